@@ -1,0 +1,48 @@
+#include "dispatch.h"
+
+#include <atomic>
+
+namespace pixelprep::detail {
+namespace {
+
+constexpr int kNotForced = -1;
+
+// Written only by the test hook; every entry point only reads it.
+std::atomic<int> forced_isa{kNotForced};
+
+Isa DetectIsa() {
+  // libgcc's check includes the operating system's support for the AVX
+  // register state, not only the CPUID bit.
+  return __builtin_cpu_supports("avx2") ? Isa::kAvx2 : Isa::kSse2;
+}
+
+}  // namespace
+
+bool CpuSupports(Isa isa) {
+  switch (isa) {
+    case Isa::kScalar:
+    case Isa::kSse2:
+      return true;
+    case Isa::kAvx2:
+      return __builtin_cpu_supports("avx2");
+  }
+  return false;
+}
+
+Isa ActiveIsa() {
+  static const Isa detected = DetectIsa();
+  const int forced = forced_isa.load(std::memory_order_relaxed);
+  return forced == kNotForced ? detected : static_cast<Isa>(forced);
+}
+
+bool ForceKernelsForTest(Isa isa) {
+  if (!CpuSupports(isa)) return false;
+  forced_isa.store(static_cast<int>(isa), std::memory_order_relaxed);
+  return true;
+}
+
+void ResetKernelsForTest() {
+  forced_isa.store(kNotForced, std::memory_order_relaxed);
+}
+
+}  // namespace pixelprep::detail
