@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "pixelprep.h"
+#include "reference/region_model.h"
 #include "support/forced_isa.h"
 #include "support/guarded_array.h"
 
@@ -88,6 +90,116 @@ TEST_P(ExtremeRecords, StatisticsOfNoPixelsReadNothing) {
     CalcMinMax(none.data(), count, extremes[0], extremes[1], extremes[2], extremes[3],
                extremes[4], extremes[5], extremes[6], extremes[7]);
     for (float e : extremes) EXPECT_TRUE(std::isnan(e));
+  }
+}
+
+// Crop and paste against a 4 x 3 three-channel larger image, each field at
+// an edge in turn (the rectangle otherwise 2 x 1 at (1, 1), the smaller
+// image of the rectangle's size unless the case says otherwise). Extents are
+// summed without overflow; a negative width that ends inside the image is
+// refused with 104, a negative channel count with 102; a negative height
+// that passes the checks copies nothing.
+struct RegionCase {
+  const char* what;
+  ImageBuffer large;  // data filled in by the test
+  ImageRect rect;
+  ImageBuffer small;
+  int status;
+};
+
+constexpr ImageBuffer Image(int32_t w, int32_t h, int32_t c) { return {w, h, c, nullptr}; }
+
+const RegionCase kRegionCases[] = {
+    {"x INT32_MIN", Image(4, 3, 3), {INT32_MIN, 1, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_X},
+    {"x -1", Image(4, 3, 3), {-1, 1, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_X},
+    {"x 0", Image(4, 3, 3), {0, 1, 2, 1}, Image(2, 1, 3), PIXELPREP_OK},
+    {"x INT32_MAX", Image(4, 3, 3), {INT32_MAX, 1, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_X},
+    {"y INT32_MIN", Image(4, 3, 3), {1, INT32_MIN, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_Y},
+    {"y -1", Image(4, 3, 3), {1, -1, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_Y},
+    {"y 0", Image(4, 3, 3), {1, 0, 2, 1}, Image(2, 1, 3), PIXELPREP_OK},
+    {"y INT32_MAX", Image(4, 3, 3), {1, INT32_MAX, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_Y},
+    {"width INT32_MIN", Image(4, 3, 3), {1, 1, INT32_MIN, 1}, Image(INT32_MIN, 1, 3),
+     PIXELPREP_ERR_RECT_RIGHT},
+    {"width -1", Image(4, 3, 3), {1, 1, -1, 1}, Image(-1, 1, 3), PIXELPREP_ERR_RECT_RIGHT},
+    {"width 0", Image(4, 3, 3), {1, 1, 0, 1}, Image(0, 1, 3), PIXELPREP_OK},
+    {"width INT32_MAX", Image(4, 3, 3), {1, 1, INT32_MAX, 1}, Image(INT32_MAX, 1, 3),
+     PIXELPREP_ERR_RECT_RIGHT},
+    {"x + width past INT32_MAX", Image(4, 3, 3), {3, 1, INT32_MAX, 1}, Image(INT32_MAX, 1, 3),
+     PIXELPREP_ERR_RECT_RIGHT},
+    {"height INT32_MIN", Image(4, 3, 3), {1, 1, 2, INT32_MIN}, Image(2, INT32_MIN, 3),
+     PIXELPREP_ERR_RECT_BOTTOM},
+    {"height -1", Image(4, 3, 3), {1, 1, 2, -1}, Image(2, -1, 3), PIXELPREP_OK},
+    {"height 0", Image(4, 3, 3), {1, 1, 2, 0}, Image(2, 0, 3), PIXELPREP_OK},
+    {"height INT32_MAX", Image(4, 3, 3), {1, 1, 2, INT32_MAX}, Image(2, INT32_MAX, 3),
+     PIXELPREP_ERR_RECT_BOTTOM},
+    {"y + height past INT32_MAX", Image(4, 3, 3), {1, 2, 2, INT32_MAX}, Image(2, INT32_MAX, 3),
+     PIXELPREP_ERR_RECT_BOTTOM},
+    {"small width INT32_MIN", Image(4, 3, 3), {1, 1, 2, 1}, Image(INT32_MIN, 1, 3),
+     PIXELPREP_ERR_RECT_SIZE},
+    {"small width -1", Image(4, 3, 3), {1, 1, 2, 1}, Image(-1, 1, 3), PIXELPREP_ERR_RECT_SIZE},
+    {"small width 0", Image(4, 3, 3), {1, 1, 2, 1}, Image(0, 1, 3), PIXELPREP_ERR_RECT_SIZE},
+    {"small width INT32_MAX", Image(4, 3, 3), {1, 1, 2, 1}, Image(INT32_MAX, 1, 3),
+     PIXELPREP_ERR_RECT_SIZE},
+    {"small height INT32_MIN", Image(4, 3, 3), {1, 1, 2, 1}, Image(2, INT32_MIN, 3),
+     PIXELPREP_ERR_RECT_SIZE},
+    {"small height INT32_MAX", Image(4, 3, 3), {1, 1, 2, 1}, Image(2, INT32_MAX, 3),
+     PIXELPREP_ERR_RECT_SIZE},
+    {"large width INT32_MIN", Image(INT32_MIN, 3, 3), {1, 1, 2, 1}, Image(2, 1, 3),
+     PIXELPREP_ERR_RECT_X},
+    {"large width -1", Image(-1, 3, 3), {1, 1, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_X},
+    {"large width 0", Image(0, 3, 3), {0, 0, 0, 0}, Image(0, 0, 3), PIXELPREP_ERR_RECT_X},
+    {"large width INT32_MAX, height 0", Image(INT32_MAX, 0, 3), {1, 0, 2, 0}, Image(2, 0, 3),
+     PIXELPREP_ERR_RECT_Y},
+    {"large height INT32_MIN", Image(4, INT32_MIN, 3), {1, 1, 2, 1}, Image(2, 1, 3),
+     PIXELPREP_ERR_RECT_Y},
+    {"large height -1", Image(4, -1, 3), {1, 1, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_Y},
+    {"large height 0", Image(4, 0, 3), {1, 0, 2, 0}, Image(2, 0, 3), PIXELPREP_ERR_RECT_Y},
+    {"large height INT32_MAX, width 0", Image(0, INT32_MAX, 3), {0, 1, 0, 1}, Image(0, 1, 3),
+     PIXELPREP_ERR_RECT_X},
+    {"both sides negative", Image(-4, -3, 3), {1, 1, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_X},
+    {"channels INT32_MIN on both", Image(4, 3, INT32_MIN), {1, 1, 2, 1}, Image(2, 1, INT32_MIN),
+     PIXELPREP_ERR_CHANNELS},
+    {"channels -1 on both", Image(4, 3, -1), {1, 1, 2, 1}, Image(2, 1, -1), PIXELPREP_ERR_CHANNELS},
+    {"channels 0 on both", Image(4, 3, 0), {1, 1, 2, 1}, Image(2, 1, 0), PIXELPREP_OK},
+    {"channels INT32_MAX against 3", Image(4, 3, 3), {1, 1, 2, 1}, Image(2, 1, INT32_MAX),
+     PIXELPREP_ERR_CHANNELS},
+    {"channels 0 against 3", Image(4, 3, 3), {1, 1, 2, 1}, Image(2, 1, 0), PIXELPREP_ERR_CHANNELS},
+    {"every field INT32_MIN", Image(INT32_MIN, INT32_MIN, INT32_MIN),
+     {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}, Image(INT32_MIN, INT32_MIN, INT32_MIN),
+     PIXELPREP_ERR_CHANNELS},
+    {"every field INT32_MAX but the large image", Image(4, 3, 3),
+     {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, Image(INT32_MAX, INT32_MAX, 3),
+     PIXELPREP_ERR_RECT_X},
+};
+
+TEST_P(ExtremeRecords, CropAndPasteGiveTheDocumentedStatusAndTouchOnlyTheRectangle) {
+  for (const RegionCase& c : kRegionCases) {
+    for (bool crop : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (crop ? "CropRect, " : "PasteRect, ") << c.what);
+      ImageBuffer large = c.large;
+      ImageBuffer small = c.small;
+      GuardedArray<uint8_t> large_pixels(OwnedBytes(large.width, large.height, large.channels));
+      GuardedArray<uint8_t> small_pixels(OwnedBytes(small.width, small.height, small.channels));
+      GuardedArray<uint8_t>& source = crop ? large_pixels : small_pixels;
+      for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 7 + 1);
+      large.data = large_pixels.data();
+      small.data = small_pixels.data();
+      const std::vector<uint8_t> want =
+          c.status != PIXELPREP_OK ? std::vector<uint8_t>()
+          : crop                   ? pixelprep::reference::ModelCrop(large, c.rect)
+                                   : pixelprep::reference::ModelPaste(large, c.rect, small);
+      const int status =
+          crop ? CropRect(&large, &c.rect, &small) : PasteRect(&small, &c.rect, &large);
+      ASSERT_EQ(status, c.status);
+      const GuardedArray<uint8_t>& destination = crop ? small_pixels : large_pixels;
+      if (c.status != PIXELPREP_OK) {
+        EXPECT_TRUE(destination.Untouched());
+      } else {
+        EXPECT_EQ(want, std::vector<uint8_t>(destination.data(),
+                                             destination.data() + destination.size()));
+      }
+      EXPECT_TRUE(destination.FrontGuardIntact());
+    }
   }
 }
 

@@ -14,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "pixelprep.h"
+#include "support/call_output.h"
 #include "support/forced_isa.h"
 
 namespace {
+
+using pixelprep::test::StatusAndBytes;
 
 constexpr int kThreads = 8;
 constexpr int kRounds = 20;
@@ -26,14 +29,6 @@ struct Call {
   std::string name;
   std::function<std::vector<uint8_t>()> run;
 };
-
-template <typename T>
-std::vector<uint8_t> Result(int status, const T* data, size_t count) {
-  std::vector<uint8_t> bytes(sizeof status + count * sizeof(T));
-  std::memcpy(bytes.data(), &status, sizeof status);
-  std::memcpy(bytes.data() + sizeof status, data, count * sizeof(T));
-  return bytes;
-}
 
 // Read-only inputs that every thread shares.
 struct Sources {
@@ -53,7 +48,7 @@ std::vector<Call> EveryCall(const Sources& s) {
                      ImageBuffer image{31, 17, 3, pixels.data()};
                      const uint8_t value[3] = {114, 115, 116};
                      const int status = FillWithPadValue(&image, value);
-                     return Result(status, pixels.data(), pixels.size());
+                     return StatusAndBytes(status, pixels.data(), pixels.size());
                    }});
   calls.push_back({"statistics", [&s] {
                      const int count = Sources::kWidth * Sources::kHeight;
@@ -62,7 +57,25 @@ std::vector<Call> EveryCall(const Sources& s) {
                      CalcStd(s.bgr.data(), count, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]);
                      CalcMinMax(s.bgr.data(), count, r[8], r[9], r[10], r[11], r[12], r[13], r[14],
                                 r[15]);
-                     return Result(PIXELPREP_OK, r, 16);
+                     return StatusAndBytes(PIXELPREP_OK, r, 16);
+                   }});
+  calls.push_back({"CropRect", [&s] {
+                     std::vector<uint8_t> pixels(29 * 13 * 3);
+                     const ImageBuffer large{Sources::kWidth, Sources::kHeight, 3,
+                                             const_cast<uint8_t*>(s.bgr.data())};
+                     ImageBuffer small{29, 13, 3, pixels.data()};
+                     const ImageRect rect{17, 9, 29, 13};
+                     const int status = CropRect(&large, &rect, &small);
+                     return StatusAndBytes(status, pixels.data(), pixels.size());
+                   }});
+  calls.push_back({"PasteRect", [&s] {
+                     std::vector<uint8_t> canvas(80 * 50 * 3, 114);
+                     const ImageBuffer small{Sources::kWidth, Sources::kHeight, 3,
+                                             const_cast<uint8_t*>(s.bgr.data())};
+                     ImageBuffer large{80, 50, 3, canvas.data()};
+                     const ImageRect rect{6, 4, Sources::kWidth, Sources::kHeight};
+                     const int status = PasteRect(&small, &rect, &large);
+                     return StatusAndBytes(status, canvas.data(), canvas.size());
                    }});
   return calls;
 }
