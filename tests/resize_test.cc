@@ -264,6 +264,33 @@ TEST_P(ResizeTest, RandomImagesMatchTheModel) {
   }
 }
 
+// Every channel count 1 to 8 and destination widths that end on every SIMD
+// tail length, against sources narrower, equal and wider, including the
+// exact ratios that take the narrow and copying paths.
+TEST_P(ResizeTest, WidthSweepMatchesTheModel) {
+  std::mt19937 rng(2024);
+  std::vector<int> widths;
+  for (int w = 1; w <= 70; ++w) widths.push_back(w);
+  for (int w : {127, 128, 129, 255, 256, 257, 300, 511}) widths.push_back(w);
+  long n = 0;
+  for (int ch = 1; ch <= 8; ++ch) {
+    for (int dw : widths) {
+      for (int sw : {1, 2, 3, dw / 2 + 1, dw, 2 * dw, 3 * dw, dw * 3 / 2 + 1}) {
+        const int sh = 2 + static_cast<int>(rng() % 3);
+        const int dh = (n++ % 3 == 0) ? sh : 2 * sh;  // scale 1 and 1:2
+        GuardedImage src(RandomBytes(rng, ByteCount(sw, sh, ch)), sw, sh, ch);
+        const Bytes want = Model(src.image, dw, dh, ch);
+        for (const EntryPoint& e : kEntryPoints) {
+          const Output out = ResizeInto(e.fn, src.image, dw, dh, ch);
+          ASSERT_EQ(out.status, PIXELPREP_OK);
+          ASSERT_EQ(out.pixels, want) << e.name << " " << sw << "x" << sh
+                                      << "x" << ch << " -> " << dw << "x" << dh;
+        }
+      }
+    }
+  }
+}
+
 // Rows wider than the column table allows are blended sample by sample.
 TEST_P(ResizeTest, VeryWideRowsMatchTheModel) {
   std::mt19937 rng(7);

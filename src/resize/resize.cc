@@ -52,61 +52,98 @@ RowBlend RowBlendOf(const Plan& p, int32_t i) {
 class Scratch {
  public:
   explicit Scratch(const Plan& p)
-      : samples_(static_cast<size_t>(p.dw) * p.ch),
-        block_(new int32_t[2 * samples_ + 2 * static_cast<size_t>(p.dw) +
-                           (p.sw == 1 ? (2 * static_cast<size_t>(p.ch) + 3) / 4
-                                      : 0)]) {}
+      : row_bytes_(static_cast<size_t>(p.dw) * p.ch * sizeof(int32_t)),
+        table_bytes_(static_cast<size_t>(p.dw) * 2 * sizeof(int32_t)),
+        block_(new unsigned char[2 * row_bytes_ + table_bytes_ +
+                                 (p.sw == 1 ? 2 * static_cast<size_t>(p.ch) : 0)]) {}
 
-  int32_t* row(int b) { return block_.get() + b * samples_; }
-  int32_t* offsets() { return block_.get() + 2 * samples_; }
-  int16_t* weights(const Plan& p) {
-    return reinterpret_cast<int16_t*>(offsets() + p.dw);
+  template <typename Sample>
+  Sample* row(int b) {
+    return reinterpret_cast<Sample*>(block_.get() + b * row_bytes_);
   }
-  uint8_t* widened(const Plan& p) {
-    return reinterpret_cast<uint8_t*>(offsets() + 2 * static_cast<size_t>(p.dw));
+  int32_t* offsets() {
+    return reinterpret_cast<int32_t*>(block_.get() + 2 * row_bytes_);
   }
+  int16_t* weights() {
+    return reinterpret_cast<int16_t*>(block_.get() + 2 * row_bytes_ +
+                                      table_bytes_ / 2);
+  }
+  uint8_t* widened() { return block_.get() + 2 * row_bytes_ + table_bytes_; }
 
  private:
-  size_t samples_;
-  std::unique_ptr<int32_t[]> block_;
+  size_t row_bytes_;
+  size_t table_bytes_;
+  std::unique_ptr<unsigned char[]> block_;
 };
 
-void FillColumns(const Plan& p, Scratch& s) {
-  p.kernels->columns(p.scale_x, p.sw, p.ch, 0, p.dw, s.offsets(),
-                     s.weights(p));
+// The column table of one pass, and how its rows are kept: narrow when every
+// weight is a multiple of 2^4 or more (the weights are then divided by it),
+// and as plain copies of source pixels when every cx1 is 0.
+struct Columns {
+  int32_t shift;  // of the vertical blend: 22, or 22 - t for narrow rows
+  bool narrow;
+  bool gather;
+  int32_t identity;  // leading columns j that read source column j alone
+};
+
+Columns FillColumns(const Plan& p, Scratch& s) {
+  int16_t* weights = s.weights();
+  p.kernels->columns(p.scale_x, p.sw, p.ch, 0, p.dw, s.offsets(), weights);
+  int32_t bits = 0;
+  for (int32_t n = 0; n < 2 * p.dw; ++n) bits |= weights[n];
+  // Each pair sums to 2048, so bits is never 0 and t is at most 11.
+  const int32_t t = __builtin_ctz(static_cast<uint32_t>(bits));
+  if (t < 4) return {kResizeShift, false, false, 0};
+  for (int32_t n = 0; n < 2 * p.dw; ++n) {
+    weights[n] = static_cast<int16_t>(weights[n] >> t);
+  }
+  if (t < 11) return {kResizeShift - t, true, false, 0};
+  const int32_t* offsets = s.offsets();
+  int32_t identity = 0;
+  while (identity < p.dw && offsets[identity] == identity * p.ch) ++identity;
+  return {kResizeShift - t, true, true, identity};
 }
 
-void HorizontalRow(const Plan& p, Scratch& s, int32_t r, int32_t* out) {
+const HorizontalKernels<int32_t>& HorizontalOf(const ResizeKernels& k, int32_t*) {
+  return k.wide;
+}
+const HorizontalKernels<int16_t>& HorizontalOf(const ResizeKernels& k, int16_t*) {
+  return k.narrow;
+}
+
+template <typename Sample>
+void HorizontalRow(const Plan& p, Scratch& s, int32_t r, Sample* out) {
   const uint8_t* row = p.SrcRow(r);
   int32_t bytes = p.sw * p.ch;
   if (p.sw == 1) {
-    uint8_t* wide = s.widened(p);
+    uint8_t* wide = s.widened();
     std::memcpy(wide, row, p.ch);
     std::memcpy(wide + p.ch, row, p.ch);
     row = wide;
     bytes = 2 * p.ch;
   }
-  p.kernels->HorizontalFor(p.ch)(row, bytes, s.offsets(), s.weights(p), p.dw,
-                                 p.ch, out);
+  HorizontalOf(*p.kernels, out).For(p.ch)(row, bytes, s.offsets(), s.weights(),
+                                          p.dw, p.ch, out);
 }
 
 // Keeps the horizontal rows of the two source rows last used, so that
 // destination rows sharing a source row compute it once.
+template <typename Sample>
 class RowCache {
  public:
   RowCache(const Plan& p, Scratch& s) : p_(p), s_(s) {}
 
-  const int32_t* Get(int32_t r, int32_t keep) {
+  const Sample* Get(int32_t r, int32_t keep) {
     for (int b = 0; b < 2; ++b) {
-      if (held_[b] == r) return s_.row(b);
+      if (held_[b] == r) return s_.row<Sample>(b);
     }
     // Replace the row that is not wanted next, else the one further up.
     const int b = held_[0] == keep ? 1
                   : held_[1] == keep ? 0
                   : (held_[0] < held_[1] ? 0 : 1);
-    HorizontalRow(p_, s_, r, s_.row(b));
+    HorizontalRow(p_, s_, r, s_.row<Sample>(b));
     held_[b] = r;
-    return s_.row(b);
+    return s_.row<Sample>(b);
   }
 
  private:
@@ -115,13 +152,61 @@ class RowCache {
   int32_t held_[2] = {-1, -1};
 };
 
-// Destination row i from the cache. A weight of 0 needs no horizontal row.
-void BlendRow(const Plan& p, RowCache& cache, int32_t i) {
+void Blend(const Plan& p, const Columns&, const int32_t* h0, const int32_t* h1,
+           const RowBlend& b, uint8_t* out) {
+  p.kernels->v(h0, h1, b.cy0, b.cy1, p.dw * p.ch, out);
+}
+void Blend(const Plan& p, const Columns& c, const int16_t* h0, const int16_t* h1,
+           const RowBlend& b, uint8_t* out) {
+  p.kernels->v_narrow(h0, h1, b.cy0, b.cy1, c.shift, p.dw * p.ch, out);
+}
+
+// A destination row that takes one source row with full weight, through a
+// column table of full weights, is a copy of source pixels: the leading
+// columns that copy the source's own columns (all but the last at scale 1)
+// as one block, the others pixel by pixel.
+void GatherRow(const Plan& p, const Columns& c, Scratch& s, int32_t r,
+               uint8_t* out) {
+  const uint8_t* row = p.SrcRow(r);
+  const int32_t* offsets = s.offsets();
+  std::memcpy(out, row, static_cast<size_t>(c.identity) * p.ch);
+  for (int32_t j = c.identity; j < p.dw; ++j) {
+    std::memcpy(out + static_cast<int64_t>(j) * p.ch, row + offsets[j], p.ch);
+  }
+}
+
+// Destination row i. A weight of 0 needs no horizontal row.
+template <typename Sample>
+void BlendRow(const Plan& p, const Columns& c, Scratch& s,
+              RowCache<Sample>& cache, int32_t i) {
   const RowBlend b = RowBlendOf(p, i);
-  const int32_t* h0 = b.cy0 == 0 ? nullptr : cache.Get(b.r0, b.r1);
-  const int32_t* h1 = b.cy1 == 0 ? h0 : cache.Get(b.r1, b.r0);
+  if (c.gather && (b.cy0 == 0 || b.cy1 == 0)) {
+    GatherRow(p, c, s, b.cy0 == 0 ? b.r1 : b.r0, p.DstRow(i));
+    return;
+  }
+  const Sample* h0 = b.cy0 == 0 ? nullptr : cache.Get(b.r0, b.r1);
+  const Sample* h1 = b.cy1 == 0 ? h0 : cache.Get(b.r1, b.r0);
   if (h0 == nullptr) h0 = h1;
-  p.kernels->v(h0, h1, b.cy0, b.cy1, p.dw * p.ch, p.DstRow(i));
+  Blend(p, c, h0, h1, b, p.DstRow(i));
+}
+
+// Rows first .. end - 1 with one scratch and row cache.
+template <typename Sample>
+void BlendRows(const Plan& p, const Columns& c, Scratch& s, int32_t first,
+               int32_t end) {
+  RowCache<Sample> cache(p, s);
+  for (int32_t i = first; i < end; ++i) BlendRow(p, c, s, cache, i);
+}
+
+// Rows first .. end - 1 with a fresh scratch and column table.
+void TableRows(const Plan& p, int32_t first, int32_t end) {
+  Scratch scratch(p);
+  const Columns c = FillColumns(p, scratch);
+  if (c.narrow) {
+    BlendRows<int16_t>(p, c, scratch, first, end);
+  } else {
+    BlendRows<int32_t>(p, c, scratch, first, end);
+  }
 }
 
 // Row i sample by sample with the four-product sum, for rows too wide for a
@@ -160,10 +245,7 @@ void ResizeWhole(const Plan& p) {
     for (int32_t i = 0; i < p.dh; ++i) DirectRow(p, i, pairs.get());
     return;
   }
-  Scratch scratch(p);
-  FillColumns(p, scratch);
-  RowCache cache(p, scratch);
-  for (int32_t i = 0; i < p.dh; ++i) BlendRow(p, cache, i);
+  TableRows(p, 0, p.dh);
 }
 
 // Every row obtains its own scratch, column table included, and releases it
@@ -175,10 +257,7 @@ void ResizeRowByRow(const Plan& p) {
       DirectRow(p, i, pairs.get());
       continue;
     }
-    Scratch scratch(p);
-    FillColumns(p, scratch);
-    RowCache cache(p, scratch);
-    BlendRow(p, cache, i);
+    TableRows(p, i, i + 1);
   }
 }
 

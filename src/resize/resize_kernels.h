@@ -6,6 +6,12 @@
 //   h(r, j) = P(r, sx) * cx0 + P(r, sx + 1) * cx1   (at most 255 * 2048),
 // followed by a vertical blend (h(sy, j) * cy0 + h(sy + 1, j) * cy1) >> 22.
 // Every value is non-negative and below 2^31, so the split changes no byte.
+//
+// When every column weight of a call is a multiple of 2^t with t >= 4 (exact
+// ratios such as 2:1, 3:1 or 1:2 give t of 9 to 11), the weights are divided
+// by 2^t, h shrinks by the same factor below 2^15, and the rows are kept as
+// 16-bit "narrow" samples blended with shift 22 - t: the same bytes with half
+// the memory and 16-bit multiply-adds.
 #ifndef PIXELPREP_SRC_RESIZE_RESIZE_KERNELS_H_
 #define PIXELPREP_SRC_RESIZE_RESIZE_KERNELS_H_
 
@@ -25,25 +31,29 @@ using ResizeColumnsRowFn = void (*)(float scale, int32_t src_width,
                                     int16_t* weights);
 
 // Horizontal pass of one source row of src_bytes bytes into width * channels
-// values at dst. Never reads outside the row.
+// samples at dst (int32_t, or int16_t for narrow rows). Never reads outside
+// the row.
+template <typename Sample>
 using ResizeRowHFn = void (*)(const uint8_t* src, int32_t src_bytes,
                               const int32_t* offsets, const int16_t* weights,
-                              int32_t width, int32_t channels, int32_t* dst);
+                              int32_t width, int32_t channels, Sample* dst);
 
-// Vertical blend of count horizontal values of two rows into bytes.
+// Vertical blend of count samples of two rows into bytes:
+// (h0 * cy0 + h1 * cy1) >> 22.
 using ResizeRowVFn = void (*)(const int32_t* h0, const int32_t* h1,
                               int16_t cy0, int16_t cy1, int32_t count,
                               uint8_t* dst);
+// The same for narrow rows, shifted by `shift`.
+using ResizeRowVNarrowFn = void (*)(const int16_t* h0, const int16_t* h1,
+                                    int16_t cy0, int16_t cy1, int32_t shift,
+                                    int32_t count, uint8_t* dst);
 
-struct ResizeKernels {
-  ResizeColumnsRowFn columns;
-  ResizeRowHFn h1;        // one channel
-  ResizeRowHFn h3;        // three channels
-  ResizeRowHFn h4;        // four channels
-  ResizeRowHFn h_any;     // any channel count
-  ResizeRowVFn v;
+// Horizontal kernels by channel count: 1, 3 and 4 have their own.
+template <typename Sample>
+struct HorizontalKernels {
+  ResizeRowHFn<Sample> h1, h3, h4, h_any;
 
-  ResizeRowHFn HorizontalFor(int32_t channels) const {
+  ResizeRowHFn<Sample> For(int32_t channels) const {
     switch (channels) {
       case 1:
         return h1;
@@ -57,6 +67,14 @@ struct ResizeKernels {
   }
 };
 
+struct ResizeKernels {
+  ResizeColumnsRowFn columns;
+  HorizontalKernels<int32_t> wide;
+  HorizontalKernels<int16_t> narrow;
+  ResizeRowVFn v;
+  ResizeRowVNarrowFn v_narrow;
+};
+
 const ResizeKernels& ResizeKernelsFor(Isa isa);
 
 // The scalar rows: the meaning of every kernel, and the tails of the SIMD
@@ -64,11 +82,15 @@ const ResizeKernels& ResizeKernelsFor(Isa isa);
 void ResizeColumnsRow_C(float scale, int32_t src_width, int32_t channels,
                         int32_t first, int32_t width, int32_t* offsets,
                         int16_t* weights);
+template <typename Sample>
 void ResizeRowH_C(const uint8_t* src, int32_t src_bytes,
                   const int32_t* offsets, const int16_t* weights,
-                  int32_t width, int32_t channels, int32_t* dst);
+                  int32_t width, int32_t channels, Sample* dst);
 void ResizeRowV_C(const int32_t* h0, const int32_t* h1, int16_t cy0,
                   int16_t cy1, int32_t count, uint8_t* dst);
+void ResizeRowVNarrow_C(const int16_t* h0, const int16_t* h1, int16_t cy0,
+                        int16_t cy1, int32_t shift, int32_t count,
+                        uint8_t* dst);
 
 }  // namespace pixelprep::detail
 
