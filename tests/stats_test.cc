@@ -2,7 +2,6 @@
 // bit for bit, under every kernel set.
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "pixelprep.h"
 #include "reference/stats_model.h"
 #include "support/guarded_array.h"
+#include "support/stats_cases.h"
 
 namespace {
 
@@ -25,35 +25,11 @@ using pixelprep::reference::Means;
 using pixelprep::reference::ModelMean;
 using pixelprep::reference::ModelMinMax;
 using pixelprep::reference::ModelStd;
+using pixelprep::test::Bits;
 using pixelprep::test::GuardedArray;
-
-uint32_t Bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
-
-// Records of floats compared by their bit patterns, with every field shown
-// when they differ.
-template <typename Record>
-::testing::AssertionResult SameBits(const Record& want, const Record& got) {
-  static_assert(sizeof(Record) % sizeof(float) == 0);
-  constexpr int kFields = sizeof(Record) / sizeof(float);
-  float w[kFields], g[kFields];
-  std::memcpy(w, &want, sizeof want);
-  std::memcpy(g, &got, sizeof got);
-  bool same = true;
-  std::string text;
-  for (int i = 0; i < kFields; ++i) {
-    same = same && Bits(w[i]) == Bits(g[i]);
-    char line[96];
-    std::snprintf(line, sizeof line, "\n  [%d] want %.9g (%08x) got %.9g (%08x)",
-                  i, w[i], Bits(w[i]), g[i], Bits(g[i]));
-    text += line;
-  }
-  if (same) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << text;
-}
+using pixelprep::test::RandomPixels;
+using pixelprep::test::RepeatedPixel;
+using pixelprep::test::SameBits;
 
 Means LibraryMean(const unsigned char* data, int count) {
   Means m;
@@ -72,26 +48,6 @@ Extremes LibraryMinMax(const unsigned char* data, int count) {
   CalcMinMax(data, count, e.min_r, e.max_r, e.min_g, e.max_g, e.min_b, e.max_b,
              e.min_all, e.max_all);
   return e;
-}
-
-std::vector<unsigned char> RandomPixels(int count, uint32_t seed, int low = 0,
-                                        int high = 255) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> byte(low, high);
-  std::vector<unsigned char> v(static_cast<size_t>(count) * 3);
-  for (unsigned char& b : v) b = static_cast<unsigned char>(byte(rng));
-  return v;
-}
-
-std::vector<unsigned char> RepeatedPixel(int count, unsigned char b,
-                                         unsigned char g, unsigned char r) {
-  std::vector<unsigned char> v(static_cast<size_t>(count) * 3);
-  for (int i = 0; i < count; ++i) {
-    v[3 * i] = b;
-    v[3 * i + 1] = g;
-    v[3 * i + 2] = r;
-  }
-  return v;
 }
 
 TEST(PixelRGBToGray, WorkedValues) {
@@ -194,9 +150,9 @@ TEST_P(Stats, RandomImagesMatchTheModel) {
                         {1000, 0, 255},     {65793, 250, 255}, {140000, 0, 255},
                         {140000, 200, 255}, {300000, 0, 255},  {300000, 128, 255},
                         {600000, 0, 255},   {9999, 0, 3}};
-  uint32_t seed = 1;
+  std::mt19937 rng(1);
   for (const Case& c : cases) {
-    const std::vector<unsigned char> px = RandomPixels(c.count, seed++, c.low, c.high);
+    const std::vector<unsigned char> px = RandomPixels(c.count, &rng, c.low, c.high);
     const Means own = ModelMean(px.data(), c.count);
     EXPECT_TRUE(SameBits(own, LibraryMean(px.data(), c.count))) << c.count;
     EXPECT_TRUE(SameBits(ModelStd(px.data(), c.count, own.r, own.g, own.b, own.gray),
