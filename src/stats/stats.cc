@@ -177,7 +177,10 @@ PIXELPREP_API void CalcStd(const unsigned char* data, int count, float meanR,
   stdR = std::sqrt(sums.red / static_cast<float>(count));
   stdG = static_cast<float>(std::sqrt(sums.green / count));
   stdB = static_cast<float>(std::sqrt(sums.blue / count));
-  stdGray = static_cast<float>(std::sqrt(sums.gray / (3 * count)));
+  // Three samples per pixel. The product is formed in double: for every
+  // count whose pixels can exist it is the same value as the 32-bit one, and
+  // a count near INT32_MIN (no pixels, an empty loop) cannot overflow it.
+  stdGray = static_cast<float>(std::sqrt(sums.gray / (3.0 * count)));
 }
 
 PIXELPREP_API void CalcMinMax(const unsigned char* data, int count,
