@@ -275,7 +275,7 @@ TEST_P(ResizeTest, WidthSweepMatchesTheModel) {
   long n = 0;
   for (int ch = 1; ch <= 8; ++ch) {
     for (int dw : widths) {
-      for (int sw : {1, 2, 3, dw / 2 + 1, dw, 2 * dw, 3 * dw, dw * 3 / 2 + 1}) {
+      for (int sw : {1, 2, 3, dw / 2 + 1, dw, 2 * dw, 3 * dw, 4 * dw, dw * 3 / 2 + 1}) {
         const int sh = 2 + static_cast<int>(rng() % 3);
         const int dh = (n++ % 3 == 0) ? sh : 2 * sh;  // scale 1 and 1:2
         GuardedImage src(RandomBytes(rng, ByteCount(sw, sh, ch)), sw, sh, ch);

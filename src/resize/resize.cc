@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "dispatch.h"
 #include "pixelprep.h"
@@ -77,31 +78,86 @@ class Scratch {
 };
 
 // The column table of one pass, and how its rows are kept: narrow when every
-// weight is a multiple of 2^4 or more (the weights are then divided by it),
-// and as plain copies of source pixels when every cx1 is 0.
+// weight is a multiple of 2^t with t >= 4 (the weights are then divided by
+// 2^t), and as plain copies of source pixels when every cx1 is 0.
 struct Columns {
-  int32_t shift;  // of the vertical blend: 22, or 22 - t for narrow rows
+  int32_t shift;     // of the vertical blend: 22, or 22 - t for narrow rows
   bool narrow;
-  bool gather;
+  bool gather;       // t = 11: every column takes one source pixel
   int32_t identity;  // leading columns j that read source column j alone
+  int32_t half;      // leading columns j that blend pixels 2j, 2j + 1 equally
 };
 
-Columns FillColumns(const Plan& p, Scratch& s) {
+// When sw = k * dw (k >= 1, dw >= 2), position (j + 0.5) * k - 0.5 is
+// k * j + (k - 1) / 2 exactly (single precision holds every half-integer
+// below 2^23): an integer for odd k, whose columns take one pixel (t = 11),
+// and a half for even k, whose columns blend two pixels equally (t = 10).
+// The columns from sw - 2 on take that column alone. This is the table the
+// rules give, without evaluating them per column.
+bool IsIntegerRatio(const Plan& p) {
+  return p.dw >= 2 && p.sw <= (int32_t{1} << 22) && p.sw % p.dw == 0;
+}
+
+Columns IntegerRatioColumns(const Plan& p, Scratch& s) {
+  const int32_t k = p.sw / p.dw;
+  const bool even = k % 2 == 0;
+  const int32_t t = even ? 10 : 11;
+  const int32_t last = p.sw - 2;
+  const int64_t start = even ? k / 2 - 1 : (k - 1) / 2;
+  // Columns before `free` start left of column sw - 2.
+  const int32_t free = static_cast<int32_t>(
+      std::min<int64_t>(p.dw, (last - start + k - 1) / k));
+  int32_t* offsets = s.offsets();
   int16_t* weights = s.weights();
-  p.kernels->columns(p.scale_x, p.sw, p.ch, 0, p.dw, s.offsets(), weights);
+  // Stepped by addition, which vectorises without 32-bit multiplies.
+  int32_t offset = static_cast<int32_t>(start) * p.ch;
+  const int32_t step = k * p.ch;
+  for (int32_t j = 0; j < free; ++j) {
+    offsets[j] = offset;
+    offset += step;
+  }
+  const int16_t second = even ? 1 : 0;
+  for (int32_t j = 0; j < free; ++j) {
+    weights[2 * j] = 1;
+    weights[2 * j + 1] = second;
+  }
+  for (int32_t j = free; j < p.dw; ++j) {
+    offsets[j] = last * p.ch;
+    weights[2 * j] = static_cast<int16_t>(kResizeOne >> t);
+    weights[2 * j + 1] = 0;
+  }
+  // At 1:1 every column but the last reads its own; at 2:1 every column but
+  // the last blends pixels 2j and 2j + 1.
+  return {kResizeShift - t, true, !even, k == 1 ? p.dw - 1 : 0,
+          k == 2 ? p.dw - 1 : 0};
+}
+
+Columns FillColumns(const Plan& p, Scratch& s) {
+  if (IsIntegerRatio(p)) return IntegerRatioColumns(p, s);
+  int32_t* offsets = s.offsets();
+  int16_t* weights = s.weights();
+  p.kernels->columns(p.scale_x, p.sw, p.ch, 0, p.dw, offsets, weights);
   int32_t bits = 0;
   for (int32_t n = 0; n < 2 * p.dw; ++n) bits |= weights[n];
   // Each pair sums to 2048, so bits is never 0 and t is at most 11.
   const int32_t t = __builtin_ctz(static_cast<uint32_t>(bits));
-  if (t < 4) return {kResizeShift, false, false, 0};
+  if (t < 4) return {kResizeShift, false, false, 0, 0};
   for (int32_t n = 0; n < 2 * p.dw; ++n) {
     weights[n] = static_cast<int16_t>(weights[n] >> t);
   }
-  if (t < 11) return {kResizeShift - t, true, false, 0};
-  const int32_t* offsets = s.offsets();
-  int32_t identity = 0;
-  while (identity < p.dw && offsets[identity] == identity * p.ch) ++identity;
-  return {kResizeShift - t, true, true, identity};
+  Columns c{kResizeShift - t, true, t == 11, 0, 0};
+  if (c.gather) {
+    while (c.identity < p.dw && offsets[c.identity] == c.identity * p.ch) {
+      ++c.identity;
+    }
+  }
+  if (t == 10) {
+    while (c.half < p.dw && offsets[c.half] == 2 * c.half * p.ch &&
+           weights[2 * c.half] == 1 && weights[2 * c.half + 1] == 1) {
+      ++c.half;
+    }
+  }
+  return c;
 }
 
 const HorizontalKernels<int32_t>& HorizontalOf(const ResizeKernels& k, int32_t*) {
@@ -112,7 +168,8 @@ const HorizontalKernels<int16_t>& HorizontalOf(const ResizeKernels& k, int16_t*)
 }
 
 template <typename Sample>
-void HorizontalRow(const Plan& p, Scratch& s, int32_t r, Sample* out) {
+void HorizontalRow(const Plan& p, const Columns& c, Scratch& s, int32_t r,
+                   Sample* out) {
   const uint8_t* row = p.SrcRow(r);
   int32_t bytes = p.sw * p.ch;
   if (p.sw == 1) {
@@ -122,8 +179,14 @@ void HorizontalRow(const Plan& p, Scratch& s, int32_t r, Sample* out) {
     row = wide;
     bytes = 2 * p.ch;
   }
-  HorizontalOf(*p.kernels, out).For(p.ch)(row, bytes, s.offsets(), s.weights(),
-                                          p.dw, p.ch, out);
+  int32_t j = 0;
+  if constexpr (std::is_same_v<Sample, int16_t>) {
+    p.kernels->half(row, c.half, p.ch, out);
+    j = c.half;
+  }
+  HorizontalOf(*p.kernels, out)
+      .For(p.ch)(row, bytes, s.offsets() + j, s.weights() + 2 * j, p.dw - j,
+                 p.ch, out + static_cast<int64_t>(j) * p.ch);
 }
 
 // Keeps the horizontal rows of the two source rows last used, so that
@@ -131,7 +194,7 @@ void HorizontalRow(const Plan& p, Scratch& s, int32_t r, Sample* out) {
 template <typename Sample>
 class RowCache {
  public:
-  RowCache(const Plan& p, Scratch& s) : p_(p), s_(s) {}
+  RowCache(const Plan& p, const Columns& c, Scratch& s) : p_(p), c_(c), s_(s) {}
 
   const Sample* Get(int32_t r, int32_t keep) {
     for (int b = 0; b < 2; ++b) {
@@ -141,13 +204,14 @@ class RowCache {
     const int b = held_[0] == keep ? 1
                   : held_[1] == keep ? 0
                   : (held_[0] < held_[1] ? 0 : 1);
-    HorizontalRow(p_, s_, r, s_.row<Sample>(b));
+    HorizontalRow(p_, c_, s_, r, s_.row<Sample>(b));
     held_[b] = r;
     return s_.row<Sample>(b);
   }
 
  private:
   const Plan& p_;
+  const Columns& c_;
   Scratch& s_;
   int32_t held_[2] = {-1, -1};
 };
@@ -194,7 +258,7 @@ void BlendRow(const Plan& p, const Columns& c, Scratch& s,
 template <typename Sample>
 void BlendRows(const Plan& p, const Columns& c, Scratch& s, int32_t first,
                int32_t end) {
-  RowCache<Sample> cache(p, s);
+  RowCache<Sample> cache(p, c, s);
   for (int32_t i = first; i < end; ++i) BlendRow(p, c, s, cache, i);
 }
 

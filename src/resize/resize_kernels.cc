@@ -13,6 +13,7 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
        ResizeRowH_C<int32_t>},
       {ResizeRowH_C<int16_t>, ResizeRowH_C<int16_t>, ResizeRowH_C<int16_t>,
        ResizeRowH_C<int16_t>},
+      ResizeRowHalf_C,
       ResizeRowV_C,
       ResizeRowVNarrow_C};
   static constexpr ResizeKernels kSse2 = {
@@ -21,6 +22,7 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
        ResizeRowH4_SSE2<int32_t>, ResizeRowH_C<int32_t>},
       {ResizeRowH1_SSE2<int16_t>, ResizeRowH3_SSE2<int16_t>,
        ResizeRowH4_SSE2<int16_t>, ResizeRowH_C<int16_t>},
+      ResizeRowHalf_SSE2,
       ResizeRowV_SSE2,
       ResizeRowVNarrow_SSE2};
   static constexpr ResizeKernels kAvx2 = {
@@ -29,6 +31,7 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
        ResizeRowH4_AVX2<int32_t>, ResizeRowH_C<int32_t>},
       {ResizeRowH1_SSE2<int16_t>, ResizeRowH3_SSE2<int16_t>,
        ResizeRowH4_AVX2<int16_t>, ResizeRowH_C<int16_t>},
+      ResizeRowHalf_AVX2,
       ResizeRowV_AVX2,
       ResizeRowVNarrow_AVX2};
   switch (isa) {

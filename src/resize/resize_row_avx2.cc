@@ -95,6 +95,33 @@ template void ResizeRowH4_AVX2<int32_t>(const uint8_t*, int32_t, const int32_t*,
 template void ResizeRowH4_AVX2<int16_t>(const uint8_t*, int32_t, const int32_t*,
                                         const int16_t*, int32_t, int32_t, int16_t*);
 
+// As ResizeRowHalf_SSE2, 32 source bytes at a time; every step stays within
+// its 128-bit lane, so the samples come out in order.
+void ResizeRowHalf_AVX2(const uint8_t* src, int32_t width, int32_t channels,
+                        int16_t* dst) {
+  const __m256i zero = _mm256_setzero_si256();
+  int32_t j = 0;
+  if (channels == 1) {
+    const __m256i even = _mm256_set1_epi16(0xFF);
+    for (; j + 16 <= width; j += 16) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * j));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j),
+                          _mm256_add_epi16(_mm256_and_si256(v, even), _mm256_srli_epi16(v, 8)));
+    }
+  } else if (channels == 4) {
+    for (; j + 4 <= width; j += 4) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 8 * j));
+      const __m256i lo = _mm256_unpacklo_epi8(v, zero);
+      const __m256i hi = _mm256_unpackhi_epi8(v, zero);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * j),
+                          _mm256_add_epi16(_mm256_unpacklo_epi64(lo, hi),
+                                           _mm256_unpackhi_epi64(lo, hi)));
+    }
+  }
+  ResizeRowHalf_SSE2(src + 2 * static_cast<int64_t>(j) * channels, width - j,
+                     channels, dst + static_cast<int64_t>(j) * channels);
+}
+
 void ResizeRowV_AVX2(const int32_t* h0, const int32_t* h1, int16_t cy0,
                      int16_t cy1, int32_t count, uint8_t* dst) {
   const __m256i w0 = _mm256_set1_epi32(cy0);

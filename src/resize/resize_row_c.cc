@@ -33,6 +33,15 @@ template void ResizeRowH_C<int32_t>(const uint8_t*, int32_t, const int32_t*,
 template void ResizeRowH_C<int16_t>(const uint8_t*, int32_t, const int32_t*,
                                     const int16_t*, int32_t, int32_t, int16_t*);
 
+void ResizeRowHalf_C(const uint8_t* src, int32_t width, int32_t channels,
+                     int16_t* dst) {
+  const int64_t count = static_cast<int64_t>(width) * channels;
+  for (int64_t n = 0; n < count; ++n) {
+    const int64_t first = n + n / channels * channels;  // 2j * channels + k
+    dst[n] = static_cast<int16_t>(src[first] + src[first + channels]);
+  }
+}
+
 void ResizeRowV_C(const int32_t* h0, const int32_t* h1, int16_t cy0,
                   int16_t cy1, int32_t count, uint8_t* dst) {
   for (int32_t n = 0; n < count; ++n) {

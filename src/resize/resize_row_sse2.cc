@@ -162,6 +162,32 @@ PIXELPREP_RESIZE_ROW_H_SSE2(ResizeRowH3_SSE2)
 PIXELPREP_RESIZE_ROW_H_SSE2(ResizeRowH4_SSE2)
 #undef PIXELPREP_RESIZE_ROW_H_SSE2
 
+// One channel: the even and odd bytes of 16 source pixels, added. Four
+// channels: the two pixels of each pair, added channel by channel.
+void ResizeRowHalf_SSE2(const uint8_t* src, int32_t width, int32_t channels,
+                        int16_t* dst) {
+  const __m128i zero = _mm_setzero_si128();
+  int32_t j = 0;
+  if (channels == 1) {
+    const __m128i even = _mm_set1_epi16(0xFF);
+    for (; j + 8 <= width; j += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * j));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j),
+                       _mm_add_epi16(_mm_and_si128(v, even), _mm_srli_epi16(v, 8)));
+    }
+  } else if (channels == 4) {
+    for (; j + 2 <= width; j += 2) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8 * j));
+      const __m128i lo = _mm_unpacklo_epi8(v, zero);
+      const __m128i hi = _mm_unpackhi_epi8(v, zero);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * j),
+                       _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi)));
+    }
+  }
+  ResizeRowHalf_C(src + 2 * static_cast<int64_t>(j) * channels, width - j,
+                  channels, dst + static_cast<int64_t>(j) * channels);
+}
+
 // SSE2 has no 32-bit multiply, so each value h (below 2^19) is split into
 // h >> 8 and h & 255; the two rows' halves form 16-bit pairs that one
 // multiply-add each weighs with (cy0, cy1), and the parts are recombined.
