@@ -276,8 +276,11 @@ TEST_P(ResizeTest, WidthSweepMatchesTheModel) {
   for (int ch = 1; ch <= 8; ++ch) {
     for (int dw : widths) {
       for (int sw : {1, 2, 3, dw / 2 + 1, dw, 2 * dw, 3 * dw, 4 * dw, dw * 3 / 2 + 1}) {
-        const int sh = 2 + static_cast<int>(rng() % 3);
-        const int dh = (n++ % 3 == 0) ? sh : 2 * sh;  // scale 1 and 1:2
+        // Rows at scale 1, 1:2 and 2:1.
+        const int h = 1 + static_cast<int>(rng() % 3);
+        const int shape = static_cast<int>(n++ % 3);
+        const int sh = shape == 2 ? 2 * h : h;
+        const int dh = shape == 1 ? 2 * h : h;
         GuardedImage src(RandomBytes(rng, ByteCount(sw, sh, ch)), sw, sh, ch);
         const Bytes want = Model(src.image, dw, dh, ch);
         for (const EntryPoint& e : kEntryPoints) {

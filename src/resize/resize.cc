@@ -239,6 +239,18 @@ void GatherRow(const Plan& p, const Columns& c, Scratch& s, int32_t r,
   }
 }
 
+void DirectColumns(const Plan& p, const RowBlend& b, int32_t i, int32_t first,
+                   int16_t* pairs);
+
+// At 2:1 on both axes the four weights of a sample are all 2^20, so the
+// sum shifted by 22 is the truncated mean of the four pixels: the leading
+// columns come straight from the two source rows, the rest one by one.
+void BoxRow(const Plan& p, const Columns& c, const RowBlend& b, int32_t i) {
+  p.kernels->box(p.SrcRow(b.r0), p.SrcRow(b.r1), c.half, p.ch, p.DstRow(i));
+  int16_t pairs[4];
+  DirectColumns(p, b, i, c.half, pairs);
+}
+
 // Destination row i. A weight of 0 needs no horizontal row.
 template <typename Sample>
 void BlendRow(const Plan& p, const Columns& c, Scratch& s,
@@ -246,6 +258,10 @@ void BlendRow(const Plan& p, const Columns& c, Scratch& s,
   const RowBlend b = RowBlendOf(p, i);
   if (c.gather && (b.cy0 == 0 || b.cy1 == 0)) {
     GatherRow(p, c, s, b.cy0 == 0 ? b.r1 : b.r0, p.DstRow(i));
+    return;
+  }
+  if (c.half > 0 && b.cy0 == 1024 && b.cy1 == 1024) {
+    BoxRow(p, c, b, i);
     return;
   }
   const Sample* h0 = b.cy0 == 0 ? nullptr : cache.Get(b.r0, b.r1);
@@ -273,16 +289,16 @@ void TableRows(const Plan& p, int32_t first, int32_t end) {
   }
 }
 
-// Row i sample by sample with the four-product sum, for rows too wide for a
-// table. Its scratch is the two coefficient pairs, cy0, cy1, cx0, cx1.
-void DirectRow(const Plan& p, int32_t i, int16_t* pairs) {
-  const RowBlend b = RowBlendOf(p, i);
+// Columns first .. dw - 1 of destination row i (blend b) sample by sample
+// with the four-product sum. pairs holds cy0, cy1, cx0, cx1.
+void DirectColumns(const Plan& p, const RowBlend& b, int32_t i, int32_t first,
+                   int16_t* pairs) {
   pairs[0] = b.cy0;
   pairs[1] = b.cy1;
   const uint8_t* row0 = p.SrcRow(b.r0);
   const uint8_t* row1 = p.SrcRow(b.r1);
   uint8_t* out = p.DstRow(i);
-  for (int32_t j = 0; j < p.dw; ++j) {
+  for (int32_t j = first; j < p.dw; ++j) {
     const ColumnCoeff c = ResizeColumnCoeff(p.scale_x, j, p.sw);
     pairs[2] = c.c0;
     pairs[3] = static_cast<int16_t>(kResizeOne - c.c0);
@@ -297,6 +313,12 @@ void DirectRow(const Plan& p, int32_t i, int16_t* pairs) {
           static_cast<uint8_t>(sum >> kResizeShift);
     }
   }
+}
+
+// Row i without a table, for rows too wide for one. Its scratch is the two
+// coefficient pairs.
+void DirectRow(const Plan& p, int32_t i, int16_t* pairs) {
+  DirectColumns(p, RowBlendOf(p, i), i, 0, pairs);
 }
 
 bool UsesTable(const Plan& p) {

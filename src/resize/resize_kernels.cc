@@ -14,6 +14,7 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       {ResizeRowH_C<int16_t>, ResizeRowH_C<int16_t>, ResizeRowH_C<int16_t>,
        ResizeRowH_C<int16_t>},
       ResizeRowHalf_C,
+      ResizeRowBox_C,
       ResizeRowV_C,
       ResizeRowVNarrow_C};
   static constexpr ResizeKernels kSse2 = {
@@ -23,6 +24,7 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       {ResizeRowH1_SSE2<int16_t>, ResizeRowH3_SSE2<int16_t>,
        ResizeRowH4_SSE2<int16_t>, ResizeRowH_C<int16_t>},
       ResizeRowHalf_SSE2,
+      ResizeRowBox_SSE2,
       ResizeRowV_SSE2,
       ResizeRowVNarrow_SSE2};
   static constexpr ResizeKernels kAvx2 = {
@@ -32,6 +34,7 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       {ResizeRowH1_SSE2<int16_t>, ResizeRowH3_SSE2<int16_t>,
        ResizeRowH4_AVX2<int16_t>, ResizeRowH_C<int16_t>},
       ResizeRowHalf_AVX2,
+      ResizeRowBox_AVX2,
       ResizeRowV_AVX2,
       ResizeRowVNarrow_AVX2};
   switch (isa) {

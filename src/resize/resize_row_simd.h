@@ -39,6 +39,8 @@ PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH3_SSE2);
 PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH4_SSE2);
 void ResizeRowHalf_SSE2(const uint8_t* src, int32_t width, int32_t channels,
                         int16_t* dst);
+void ResizeRowBox_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t width,
+                       int32_t channels, uint8_t* dst);
 void ResizeRowV_SSE2(const int32_t* h0, const int32_t* h1, int16_t cy0,
                      int16_t cy1, int32_t count, uint8_t* dst);
 void ResizeRowVNarrow_SSE2(const int16_t* h0, const int16_t* h1, int16_t cy0,
@@ -51,6 +53,8 @@ void ResizeColumnsRow_AVX2(float scale, int32_t src_width, int32_t channels,
 PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH4_AVX2);
 void ResizeRowHalf_AVX2(const uint8_t* src, int32_t width, int32_t channels,
                         int16_t* dst);
+void ResizeRowBox_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t width,
+                       int32_t channels, uint8_t* dst);
 void ResizeRowV_AVX2(const int32_t* h0, const int32_t* h1, int16_t cy0,
                      int16_t cy1, int32_t count, uint8_t* dst);
 void ResizeRowVNarrow_AVX2(const int16_t* h0, const int16_t* h1, int16_t cy0,
