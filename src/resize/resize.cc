@@ -321,11 +321,32 @@ void DirectRow(const Plan& p, int32_t i, int16_t* pairs) {
   DirectColumns(p, RowBlendOf(p, i), i, 0, pairs);
 }
 
+// At scale 1 on both axes every position is an exact integer (below 2^24),
+// so the destination is the source with its last column replaced by column
+// sw - 2 and its last row by row sh - 2: a block copy and a few pixels, with
+// no scratch memory to obtain.
+bool IsScaleOne(const Plan& p) {
+  constexpr int32_t kExact = int32_t{1} << 24;
+  return p.sw == p.dw && p.sh == p.dh && p.sw >= 2 && p.sh >= 2 &&
+         p.sw <= kExact && p.sh <= kExact;
+}
+
+void CopyScaleOne(const Plan& p) {
+  const size_t row_bytes = static_cast<size_t>(p.dw) * p.ch;
+  std::memcpy(p.dst, p.src, row_bytes * (p.dh - 1));
+  const int64_t last = static_cast<int64_t>(p.dw - 1) * p.ch;
+  for (int32_t i = 0; i < p.dh - 1; ++i) {
+    std::memcpy(p.DstRow(i) + last, p.DstRow(i) + last - p.ch, p.ch);
+  }
+  std::memcpy(p.DstRow(p.dh - 1), p.DstRow(p.dh - 2), row_bytes);
+}
+
 bool UsesTable(const Plan& p) {
   return static_cast<int64_t>(p.dw) * p.ch <= kMaxTableSamples;
 }
 
 void ResizeWhole(const Plan& p) {
+  if (IsScaleOne(p)) return CopyScaleOne(p);
   if (!UsesTable(p)) {
     std::unique_ptr<int16_t[]> pairs(new int16_t[4]);
     for (int32_t i = 0; i < p.dh; ++i) DirectRow(p, i, pairs.get());
@@ -335,8 +356,10 @@ void ResizeWhole(const Plan& p) {
 }
 
 // Every row obtains its own scratch, column table included, and releases it
-// before the next row starts.
+// before the next row starts. At scale 1 no row needs scratch, and the block
+// copy writes what the rows would write one after another.
 void ResizeRowByRow(const Plan& p) {
+  if (IsScaleOne(p)) return CopyScaleOne(p);
   for (int32_t i = 0; i < p.dh; ++i) {
     if (!UsesTable(p)) {
       std::unique_ptr<int16_t[]> pairs(new int16_t[4]);
