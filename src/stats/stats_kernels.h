@@ -22,16 +22,31 @@ constexpr int kChannels = 3;
 using SumRowFn = void (*)(const uint8_t* data, int pixels, const int shift[3],
                           uint64_t sums[3]);
 
-// For `pixels` pixels writes, per sample j (byte order), the square of
-// (sample - channel mean) to channel[j], the red one replaced by
-// (square + red_offset) - red_offset (red_offset 0 leaves it as it is), and
-// the square of (sample - mean_gray) to gray[j]. Differences are single
-// precision and squares exact in double precision, as the deviations define
-// them; mean[] is blue, green, red.
-using StdTermsRowFn = void (*)(const uint8_t* data, int pixels,
-                               const float mean[3], float mean_gray,
-                               double red_offset, double* channel,
-                               double* gray);
+// The four accumulators of the deviations: red in single precision (carried
+// as red + red_bias while red_bias is not 0), green, blue and gray in
+// double.
+struct SquareSums {
+  float red = 0.0f;
+  double biased_red = 0.0;
+  double green = 0.0, blue = 0.0, gray = 0.0;
+};
+
+// The centres of the deviations, blue, green, red, and the gray mean.
+struct Centres {
+  float mean[3];
+  float gray;
+};
+
+// Adds the squares of `pixels` pixels to the sums in pixel order, exactly as
+// the literal steps do. Differences are single precision, squares exact in
+// double precision. With red_offset 0 red takes the literal step (to double,
+// then to single); otherwise red_offset is 2^e for red's binade [2^e,
+// 2^(e+1)), which the caller guarantees red stays in, and red is carried
+// biased: each square, rounded to red's double step as
+// (square + red_offset) - red_offset, is added to biased_red in one double
+// addition.
+using StdRowFn = void (*)(const uint8_t* data, int pixels, const Centres& c,
+                          double red_offset, SquareSums* sums);
 
 // Smallest and largest byte of each channel over pixels >= 1 pixels.
 using MinMaxRowFn = void (*)(const uint8_t* data, int pixels, uint8_t lo[3],
@@ -40,7 +55,7 @@ using MinMaxRowFn = void (*)(const uint8_t* data, int pixels, uint8_t lo[3],
 struct StatsKernels {
   SumRowFn sum_row;
   int sum_group;  // pixels per step of sum_row
-  StdTermsRowFn std_terms_row;
+  StdRowFn std_row;
   MinMaxRowFn min_max_row;
 };
 
@@ -60,15 +75,10 @@ void SumRow_SSE2(const uint8_t* data, int pixels, const int shift[3],
 void SumRow_AVX2(const uint8_t* data, int pixels, const int shift[3],
                  uint64_t sums[3]);
 
-void StdTermsRow_C(const uint8_t* data, int pixels, const float mean[3],
-                   float mean_gray, double red_offset, double* channel,
-                   double* gray);
-void StdTermsRow_SSE2(const uint8_t* data, int pixels, const float mean[3],
-                      float mean_gray, double red_offset, double* channel,
-                      double* gray);
-void StdTermsRow_AVX2(const uint8_t* data, int pixels, const float mean[3],
-                      float mean_gray, double red_offset, double* channel,
-                      double* gray);
+void StdRow_C(const uint8_t* data, int pixels, const Centres& c,
+              double red_offset, SquareSums* sums);
+void StdRow_AVX2(const uint8_t* data, int pixels, const Centres& c,
+                 double red_offset, SquareSums* sums);
 
 void MinMaxRow_C(const uint8_t* data, int pixels, uint8_t lo[3], uint8_t hi[3]);
 void MinMaxRow_SSE2(const uint8_t* data, int pixels, uint8_t lo[3],

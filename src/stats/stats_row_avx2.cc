@@ -52,55 +52,95 @@ void MinMaxRow_AVX2(const uint8_t* data, int pixels, uint8_t lo[3],
 
 namespace {
 
-// Squares of eight single-precision differences, as two quads of doubles,
-// with offset added and subtracted lane by lane.
-inline void StoreSquares(__m256 d, __m256d offset_lo, __m256d offset_hi,
-                         double* out) {
-  const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(d));
-  const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(d, 1));
-  _mm256_storeu_pd(out, _mm256_sub_pd(
-                            _mm256_add_pd(_mm256_mul_pd(lo, lo), offset_lo),
-                            offset_lo));
-  _mm256_storeu_pd(out + 4, _mm256_sub_pd(
-                                _mm256_add_pd(_mm256_mul_pd(hi, hi), offset_hi),
-                                offset_hi));
+// Four pixels per step: the bytes of each channel gathered into 32-bit
+// lanes, differences in single precision, squares in double precision
+// (exact), then added to the four sums one pixel after another.
+template <bool kBiased>
+void StdRowAvx2(const uint8_t* data, int pixels, const Centres& c,
+                double red_offset, SquareSums* sums) {
+  const __m128i pick_b = _mm_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1,
+                                       -1, -1, 9, -1, -1, -1);
+  const __m128i pick_g = _mm_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1,
+                                       -1, -1, 10, -1, -1, -1);
+  const __m128i pick_r = _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1,
+                                       -1, -1, 11, -1, -1, -1);
+  const __m128 mean_b = _mm_set1_ps(c.mean[0]), mean_g = _mm_set1_ps(c.mean[1]);
+  const __m128 mean_r = _mm_set1_ps(c.mean[2]), gray = _mm_set1_ps(c.gray);
+  const __m256d offset = _mm256_set1_pd(red_offset);
+  SquareSums s = *sums;
+  __m128d blue_green = _mm_setr_pd(s.blue, s.green);
+  __m128d red_gray = _mm_setr_pd(s.biased_red, s.gray);
+  int i = 0;
+  // A step reads 16 bytes for its 12: it stops two pixels before the end.
+  for (; i + 6 <= pixels; i += 4) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 3 * i));
+    const __m128 xb = _mm_cvtepi32_ps(_mm_shuffle_epi8(v, pick_b));
+    const __m128 xg = _mm_cvtepi32_ps(_mm_shuffle_epi8(v, pick_g));
+    const __m128 xr = _mm_cvtepi32_ps(_mm_shuffle_epi8(v, pick_r));
+    const __m256d db = _mm256_cvtps_pd(_mm_sub_ps(xb, mean_b));
+    const __m256d dg = _mm256_cvtps_pd(_mm_sub_ps(xg, mean_g));
+    const __m256d dr = _mm256_cvtps_pd(_mm_sub_ps(xr, mean_r));
+    const __m256d hb = _mm256_cvtps_pd(_mm_sub_ps(xb, gray));
+    const __m256d hg = _mm256_cvtps_pd(_mm_sub_ps(xg, gray));
+    const __m256d hr = _mm256_cvtps_pd(_mm_sub_ps(xr, gray));
+    const __m256d sb = _mm256_mul_pd(db, db);
+    const __m256d sg = _mm256_mul_pd(dg, dg);
+    const __m256d sr =
+        _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(dr, dr), offset), offset);
+    const __m256d sgray = _mm256_add_pd(
+        _mm256_mul_pd(hb, hb),
+        _mm256_add_pd(_mm256_mul_pd(hg, hg), _mm256_mul_pd(hr, hr)));
+    if (kBiased) {
+      // Blue and green side by side, red and gray side by side: one vector
+      // addition each per pixel, lane by lane the same additions in the
+      // same order. (128-bit shuffles: the 256-bit ones are slow on some
+      // processors.)
+      const __m128d b01 = _mm256_castpd256_pd128(sb), b23 = _mm256_extractf128_pd(sb, 1);
+      const __m128d g01 = _mm256_castpd256_pd128(sg), g23 = _mm256_extractf128_pd(sg, 1);
+      const __m128d r01 = _mm256_castpd256_pd128(sr), r23 = _mm256_extractf128_pd(sr, 1);
+      const __m128d y01 = _mm256_castpd256_pd128(sgray),
+                    y23 = _mm256_extractf128_pd(sgray, 1);
+      blue_green = _mm_add_pd(blue_green, _mm_unpacklo_pd(b01, g01));
+      red_gray = _mm_add_pd(red_gray, _mm_unpacklo_pd(r01, y01));
+      blue_green = _mm_add_pd(blue_green, _mm_unpackhi_pd(b01, g01));
+      red_gray = _mm_add_pd(red_gray, _mm_unpackhi_pd(r01, y01));
+      blue_green = _mm_add_pd(blue_green, _mm_unpacklo_pd(b23, g23));
+      red_gray = _mm_add_pd(red_gray, _mm_unpacklo_pd(r23, y23));
+      blue_green = _mm_add_pd(blue_green, _mm_unpackhi_pd(b23, g23));
+      red_gray = _mm_add_pd(red_gray, _mm_unpackhi_pd(r23, y23));
+      continue;
+    }
+    alignas(32) double tb[4], tg[4], tr[4], tgray[4];
+    _mm256_store_pd(tb, sb);
+    _mm256_store_pd(tg, sg);
+    _mm256_store_pd(tr, sr);
+    _mm256_store_pd(tgray, sgray);
+    for (int k = 0; k < 4; ++k) {
+      s.blue += tb[k];
+      s.green += tg[k];
+      s.red = static_cast<float>(static_cast<double>(s.red) + tr[k]);
+      s.gray += tgray[k];
+    }
+  }
+  if (kBiased) {
+    _mm_storel_pd(&s.blue, blue_green);
+    _mm_storeh_pd(&s.green, blue_green);
+    _mm_storel_pd(&s.biased_red, red_gray);
+    _mm_storeh_pd(&s.gray, red_gray);
+  }
+  *sums = s;
+  StdRow_C(data + 3 * i, pixels - i, c, red_offset, sums);
 }
 
 }  // namespace
 
-// 8 pixels (24 bytes, three vectors of floats) per step; the channel of
-// float lane i of vector f is (8 f + i) % 3.
-void StdTermsRow_AVX2(const uint8_t* data, int pixels, const float mean[3],
-                      float mean_gray, double red_offset, double* channel,
-                      double* gray) {
-  const float m0 = mean[0], m1 = mean[1], m2 = mean[2];
-  const __m256 means[3] = {_mm256_setr_ps(m0, m1, m2, m0, m1, m2, m0, m1),
-                           _mm256_setr_ps(m2, m0, m1, m2, m0, m1, m2, m0),
-                           _mm256_setr_ps(m1, m2, m0, m1, m2, m0, m1, m2)};
-  // Quad p of doubles holds samples 4 p .. 4 p + 3, channels (p + i) % 3.
-  const double r = red_offset;
-  const __m256d offsets[3] = {_mm256_setr_pd(0.0, 0.0, r, 0.0),
-                              _mm256_setr_pd(0.0, r, 0.0, 0.0),
-                              _mm256_setr_pd(r, 0.0, 0.0, r)};
-  const __m256 gray_mean = _mm256_set1_ps(mean_gray);
-  const __m256d none = _mm256_setzero_pd();
-  constexpr int kStep = 8;
-  const int steps = pixels / kStep;
-  for (int s = 0; s < steps; ++s) {
-    for (int f = 0; f < 3; ++f) {
-      const int at = 3 * kStep * s + kStep * f;
-      const __m256i ints = _mm256_cvtepu8_epi32(
-          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + at)));
-      const __m256 x = _mm256_cvtepi32_ps(ints);
-      StoreSquares(_mm256_sub_ps(x, means[f]), offsets[(2 * f) % 3],
-                   offsets[(2 * f + 1) % 3], channel + at);
-      StoreSquares(_mm256_sub_ps(x, gray_mean), none, none, gray + at);
-    }
-  }
-  const int done = steps * kStep;
-  if (done < pixels) {
-    StdTermsRow_C(data + 3 * done, pixels - done, mean, mean_gray, red_offset,
-                  channel + 3 * done, gray + 3 * done);
+void StdRow_AVX2(const uint8_t* data, int pixels, const Centres& c,
+                 double red_offset, SquareSums* sums) {
+  if (red_offset != 0.0) {
+    StdRowAvx2<true>(data, pixels, c, red_offset, sums);
+  } else {
+    StdRowAvx2<false>(data, pixels, c, red_offset, sums);
   }
 }
 

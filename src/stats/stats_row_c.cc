@@ -33,19 +33,24 @@ void SumRow_C(const uint8_t* data, int pixels, const int shift[3],
   }
 }
 
-void StdTermsRow_C(const uint8_t* data, int pixels, const float mean[3],
-                   float mean_gray, double red_offset, double* channel,
-                   double* gray) {
-  for (int j = 0; j < kChannels * pixels; ++j) {
-    const int c = j % kChannels;
-    const float x = data[j];
-    const double d = x - mean[c];
-    double square = d * d;
-    if (c == 2) square = (square + red_offset) - red_offset;
-    channel[j] = square;
-    const double h = x - mean_gray;
-    gray[j] = h * h;
+void StdRow_C(const uint8_t* data, int pixels, const Centres& c,
+              double red_offset, SquareSums* sums) {
+  SquareSums s = *sums;
+  for (int i = 0; i < pixels; ++i) {
+    const uint8_t* p = data + kChannels * i;
+    const float b = p[0], g = p[1], r = p[2];
+    const double db = b - c.mean[0], dg = g - c.mean[1], dr = r - c.mean[2];
+    const double hb = b - c.gray, hg = g - c.gray, hr = r - c.gray;
+    s.blue += db * db;
+    s.green += dg * dg;
+    if (red_offset != 0.0) {
+      s.biased_red += (dr * dr + red_offset) - red_offset;
+    } else {
+      s.red = static_cast<float>(static_cast<double>(s.red) + dr * dr);
+    }
+    s.gray += hb * hb + (hg * hg + hr * hr);
   }
+  *sums = s;
 }
 
 void MinMaxRow_C(const uint8_t* data, int pixels, uint8_t lo[3],
