@@ -7,7 +7,7 @@ const StatsKernels& StatsKernelsFor(Isa isa) {
   // floating point in SSE2 registers, and the sums are one chain per pixel.
   static const StatsKernels kScalar{SumRow_C, 1, StdRow_C, MinMaxRow_C};
   static const StatsKernels kSse2{SumRow_SSE2, 16, StdRow_C, MinMaxRow_SSE2};
-  static const StatsKernels kAvx2{SumRow_AVX2, 32, StdRow_AVX2,
+  static const StatsKernels kAvx2{SumRow_AVX2, 64, StdRow_AVX2,
                                   MinMaxRow_AVX2};
   switch (isa) {
     case Isa::kScalar:
