@@ -123,26 +123,33 @@ PIXELPREP_API void CalcStd(const unsigned char* data, int count, float meanR,
                            float& stdR, float& stdG, float& stdB,
                            float& stdGray) {
   using pixelprep::detail::kStdBlock;
-  const StatsKernels& kernels = StatsKernelsFor(ActiveIsa());
-  const pixelprep::detail::Centres centres{{meanB, meanG, meanR}, meanGray};
+  const float mean[3] = {meanB, meanG, meanR};
+  // Tables of 4 x 256 squares, computed once per call (and red's again for
+  // each red offset) instead of once per pixel.
+  pixelprep::detail::SquareTables tables;
+  pixelprep::detail::FillSquareTables(mean, meanGray, &tables);
+  double tables_offset = 0.0;
   // The red difference is monotonic in the byte: its largest square is at
   // 0 or 255.
-  const double low = 0.0f - meanR, high = 255.0f - meanR;
-  const double max_square = std::max(low * low, high * high);
+  const double max_square = std::max(tables.red[0], tables.red[255]);
   pixelprep::detail::SquareSums sums;
   for (int i = 0; i < count; i += kStdBlock) {
     const int n = std::min(kStdBlock, count - i);
     const uint8_t* pixels = pixelprep::detail::Pixel(data, i);
     const double offset = pixelprep::detail::RedOffset(sums.red, n, max_square);
+    if (offset != tables_offset) {
+      pixelprep::detail::FillRedSquares(meanR, offset, &tables);
+      tables_offset = offset;
+    }
     if (offset == 0.0) {
-      kernels.std_row(pixels, n, centres, 0.0, &sums);
+      pixelprep::detail::AddSquaresRow(pixels, n, tables, false, &sums);
       continue;
     }
     // 1.5 * 2^52 single-precision steps of red: a double whose step is
     // red's, so that one addition rounds as red's two roundings do.
     const double bias = offset * 0x1.8p29;
     sums.biased_red = static_cast<double>(sums.red) + bias;
-    kernels.std_row(pixels, n, centres, offset, &sums);
+    pixelprep::detail::AddSquaresRow(pixels, n, tables, true, &sums);
     sums.red = static_cast<float>(sums.biased_red - bias);
   }
   stdR = std::sqrt(sums.red / static_cast<float>(count));

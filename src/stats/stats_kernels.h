@@ -31,22 +31,30 @@ struct SquareSums {
   double green = 0.0, blue = 0.0, gray = 0.0;
 };
 
-// The centres of the deviations, blue, green, red, and the gray mean.
-struct Centres {
-  float mean[3];
-  float gray;
+// Every square the deviations add depends on one byte and its centre only,
+// so a call computes each once per byte value: (v - mean)^2 per channel,
+// differences in single precision and squares exact in double precision;
+// the red ones rounded as (square + red_offset) - red_offset (see
+// AddSquaresRow), and (v - mean_gray)^2 for the gray sum.
+struct SquareTables {
+  double blue[256], green[256], red[256], gray[256];
 };
 
+// Fills every table of t from the centres (blue, green, red, gray).
+void FillSquareTables(const float mean[3], float mean_gray, SquareTables* t);
+// Refills the red table for another red offset.
+void FillRedSquares(float mean_red, double red_offset, SquareTables* t);
+
 // Adds the squares of `pixels` pixels to the sums in pixel order, exactly as
-// the literal steps do. Differences are single precision, squares exact in
-// double precision. With red_offset 0 red takes the literal step (to double,
-// then to single); otherwise red_offset is 2^e for red's binade [2^e,
-// 2^(e+1)), which the caller guarantees red stays in, and red is carried
-// biased: each square, rounded to red's double step as
-// (square + red_offset) - red_offset, is added to biased_red in one double
-// addition.
-using StdRowFn = void (*)(const uint8_t* data, int pixels, const Centres& c,
-                          double red_offset, SquareSums* sums);
+// the literal steps do. Not biased: red takes the literal step (to double,
+// then to single) and t.red must hold the plain squares (offset 0).
+// Biased: t.red holds the squares rounded to red's double step, with
+// red_offset = 2^e of red's binade [2^e, 2^(e+1)), which the caller
+// guarantees red stays in, and each is added to biased_red in one double
+// addition. One scalar row serves every instruction set: its time is the
+// four chains of dependent additions.
+void AddSquaresRow(const uint8_t* data, int pixels, const SquareTables& t,
+                   bool biased, SquareSums* sums);
 
 // Smallest and largest byte of each channel over pixels >= 1 pixels.
 using MinMaxRowFn = void (*)(const uint8_t* data, int pixels, uint8_t lo[3],
@@ -55,7 +63,6 @@ using MinMaxRowFn = void (*)(const uint8_t* data, int pixels, uint8_t lo[3],
 struct StatsKernels {
   SumRowFn sum_row;
   int sum_group;  // pixels per step of sum_row
-  StdRowFn std_row;
   MinMaxRowFn min_max_row;
 };
 
@@ -74,11 +81,6 @@ void SumRow_SSE2(const uint8_t* data, int pixels, const int shift[3],
                  uint64_t sums[3]);
 void SumRow_AVX2(const uint8_t* data, int pixels, const int shift[3],
                  uint64_t sums[3]);
-
-void StdRow_C(const uint8_t* data, int pixels, const Centres& c,
-              double red_offset, SquareSums* sums);
-void StdRow_AVX2(const uint8_t* data, int pixels, const Centres& c,
-                 double red_offset, SquareSums* sums);
 
 void MinMaxRow_C(const uint8_t* data, int pixels, uint8_t lo[3], uint8_t hi[3]);
 void MinMaxRow_SSE2(const uint8_t* data, int pixels, uint8_t lo[3],
