@@ -16,16 +16,14 @@
 
 #include "dispatch.h"
 #include "pixelprep.h"
+#include "support/forced_isa.h"
 #include "support/guarded_array.h"
-#include "support/isa_name.h"
 
 namespace {
 
-using pixelprep::detail::CpuSupports;
 using pixelprep::detail::ExtractKernels;
 using pixelprep::detail::ExtractKernelsFor;
 using pixelprep::detail::GrayNorm;
-using pixelprep::detail::Isa;
 using pixelprep::test::GuardedArray;
 
 constexpr int kMaxCount = 2 * 8 + 3 + 8;
@@ -59,11 +57,8 @@ void Randomise(std::mt19937& rng, GuardedArray<uint8_t>& pixels) {
   }
 }
 
-class ExtractRow : public ::testing::TestWithParam<Isa> {
+class ExtractRow : public pixelprep::test::ForcedIsaTest {
  protected:
-  void SetUp() override {
-    if (!CpuSupports(GetParam())) GTEST_SKIP() << "not supported";
-  }
   const ExtractKernels& kernels() const {
     return ExtractKernelsFor(GetParam());
   }
@@ -158,7 +153,6 @@ TEST_P(ExtractRow, GrayWeightsAndNormalisesInTheScalarOrder) {
   EXPECT_EQ(compared, 3 * 8 * (kMaxCount + 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Isa, ExtractRow, pixelprep::test::AllIsas(),
-                         pixelprep::test::IsaName);
+PIXELPREP_INSTANTIATE_FOR_EVERY_ISA(ExtractRow);
 
 }  // namespace

@@ -15,14 +15,11 @@
 #include "pixelprep.h"
 #include "reference/extract_model.h"
 #include "support/failing_allocator.h"
+#include "support/forced_isa.h"
 #include "support/guarded_array.h"
-#include "support/isa_name.h"
 
 namespace {
 
-using pixelprep::detail::ForceKernelsForTest;
-using pixelprep::detail::Isa;
-using pixelprep::detail::ResetKernelsForTest;
 using pixelprep::reference::ModelExtractColor;
 using pixelprep::reference::ModelExtractGray;
 using pixelprep::test::FailingAllocatorScope;
@@ -414,13 +411,8 @@ TEST(ExtractScratch, GrayObtainsNoMemory) {
 // ---------------------------------------------------------------------------
 // Every mode combination against the model, on every kernel set.
 
-class ExtractMatchesModel : public ::testing::TestWithParam<Isa> {
- protected:
-  void SetUp() override {
-    if (!ForceKernelsForTest(GetParam())) GTEST_SKIP() << "not supported";
-  }
-  void TearDown() override { ResetKernelsForTest(); }
-};
+// Whole calls on every kernel set.
+class ExtractMatchesModel : public pixelprep::test::ForcedIsaTest {};
 
 struct Given {
   float mean[3];
@@ -505,7 +497,6 @@ TEST_P(ExtractMatchesModel, InfinitiesAndNaNFromZeroDivisorsAreBitIdentical) {
   for (float v : inf_out) EXPECT_TRUE(std::isinf(v));
 }
 
-INSTANTIATE_TEST_SUITE_P(Isa, ExtractMatchesModel, pixelprep::test::AllIsas(),
-                         pixelprep::test::IsaName);
+PIXELPREP_INSTANTIATE_FOR_EVERY_ISA(ExtractMatchesModel);
 
 }  // namespace
