@@ -124,19 +124,23 @@ enum PixelprepStatus {
  * no channels, is left untouched. Always returns PIXELPREP_OK. */
 PIXELPREP_API int FillWithPadValue(ImageBuffer* image, const uint8_t* value);
 
-/* Copies the pixels of rect in src (the larger image) into dst, whose size
- * must be the rectangle's. The rectangle must start inside src and may end on
- * its right and bottom edge. Checks, in order: 102 channel counts differ or
- * are negative; 103 x; 104 right edge (or a negative width); 105 y;
- * 106 bottom edge; 107 dst size. On failure dst is untouched. A negative
- * rect.height that passes the checks copies nothing. The two pixel buffers
- * must not overlap. */
+/* Copies the pixels of rect in src (the larger image) into dst, packed, whose
+ * size must be the rectangle's. The rectangle must start inside src and may
+ * end on its right and bottom edge; rect.x + rect.width and rect.y +
+ * rect.height are exact sums, so a rectangle reaching past 2^31 is refused,
+ * not wrapped. Checks, in order, the first failing one deciding:
+ * 102 channel counts differ, or the shared count is negative; 103 x;
+ * 104 right edge, or a negative rect.width; 105 y; 106 bottom edge;
+ * 107 dst width or height differs from the rectangle's. On failure nothing is
+ * written. A negative rect.height that passes the checks copies nothing and
+ * returns 0. The two pixel buffers must not overlap. */
 PIXELPREP_API int CropRect(const ImageBuffer* src, const ImageRect* rect,
                            ImageBuffer* dst);
 
 /* Copies src (the smaller image, of the rectangle's size) into the pixels of
  * rect in dst (the larger image); nothing else of dst is read or written.
- * Checks and statuses as for CropRect, with dst as the larger image. */
+ * Checks and statuses as for CropRect, with dst as the larger image and src
+ * as the one whose size must be the rectangle's. */
 PIXELPREP_API int PasteRect(const ImageBuffer* src, const ImageRect* rect,
                             ImageBuffer* dst);
 
