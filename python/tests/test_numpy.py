@@ -1,7 +1,10 @@
 """The binding on numpy arrays: no copies, checked dtypes and layouts, and
 the letterbox sequence bit for bit. Exits 77 (a skip for ctest) without
 numpy."""
+import contextlib
+import io
 import os
+import re
 import sys
 import unittest
 
@@ -11,7 +14,8 @@ except ImportError:
     print("numpy is not installed: skipping the numpy tests")
     sys.exit(77)
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
 import pixelprep as pp  # noqa: E402
 
 
@@ -104,6 +108,16 @@ class Letterbox(unittest.TestCase):
         b, g, r = (image[..., k].astype(f) for k in range(3))
         expected = b * f(0.114) + (r * f(0.299) + g * f(0.587))
         self.assertEqual(gray.tobytes(), expected.tobytes())
+
+
+class ReadmeExample(unittest.TestCase):
+    def test_the_python_example_runs_as_pasted(self):
+        with open(os.path.join(HERE, "..", "..", "README.md")) as f:
+            example = re.search(r"```python\n(.*?)```", f.read(), re.S).group(1)
+        printed = io.StringIO()
+        with contextlib.redirect_stdout(printed):
+            exec(compile(example, "README.md", "exec"), {})
+        self.assertEqual(printed.getvalue(), "(1, 3, 640, 640) float32\n")
 
 
 if __name__ == "__main__":
