@@ -52,7 +52,8 @@ TEST(FillWithPadValue, MatchesTheLiteralFillAcrossBlockBoundaries) {
   for (const size_t channels : channel_counts) {
     const size_t block_pixels = std::max<size_t>(block / channels, 1);
     const size_t max_pixels = 2 * block_pixels + 2;
-    GuardedArray<uint8_t> buffer(max_pixels * channels);
+    GuardedArray<uint8_t> buffer(max_pixels * channels, 0xA5);
+    const std::vector<uint8_t> poison(buffer.size(), 0xA5);
     std::vector<uint8_t> value(channels);
     for (size_t pixels = 1; pixels <= max_pixels; ++pixels) {
       for (uint8_t& v : value) v = rng() & 0xFF;
@@ -65,10 +66,10 @@ TEST(FillWithPadValue, MatchesTheLiteralFillAcrossBlockBoundaries) {
           ModelFill(image.width, 1, image.channels, value.data());
       ASSERT_EQ(0, std::memcmp(begin, want.data(), bytes))
           << pixels << " pixels of " << channels << " channels";
-      for (const uint8_t* p = buffer.data(); p < begin; ++p) {
-        ASSERT_EQ(*p, 0xA5) << pixels << " pixels of " << channels
-                            << " channels: byte before the image written";
-      }
+      ASSERT_EQ(0, std::memcmp(buffer.data(), poison.data(),
+                               buffer.size() - bytes))
+          << pixels << " pixels of " << channels
+          << " channels: a byte before the image was written";
     }
     EXPECT_TRUE(buffer.FrontGuardIntact());
   }

@@ -10,7 +10,7 @@ namespace pixelprep::detail {
 // The block's capacity in bytes. Large enough that each block copy runs at
 // store speed, small enough to replicate cheaply for small images. A tuple
 // longer than this is itself copied as the block.
-inline constexpr size_t kFillBlockBytes = 1024;
+inline constexpr size_t kFillBlockBytes = 4096;
 
 }  // namespace pixelprep::detail
 

@@ -65,7 +65,8 @@ int CopyRegion(Direction direction, const ImageBuffer large,
     return PIXELPREP_OK;
   }
   const size_t row_bytes = static_cast<size_t>(rect.width) * channels;
-  // A negative height that passed the checks copies no row.
+  // A negative height that passed the checks, like an empty row, copies
+  // nothing.
   if (rect.height <= 0 || row_bytes == 0) return PIXELPREP_OK;
   uint8_t* large_row = large.data +
                        static_cast<size_t>(rect.y) * large_stride +
