@@ -1,0 +1,45 @@
+#include "resize/resize_kernels.h"
+
+#include "resize/resize_row_simd.h"
+
+namespace pixelprep::detail {
+
+// Where an instruction set has no kernel of its own for a row, its table
+// names the best one below it.
+const ResizeKernels& ResizeKernelsFor(Isa isa) {
+  static constexpr ResizeKernels kScalar = {
+      ResizeColumnsRow_C,
+      {ResizeRowH_C<int32_t>, ResizeRowH_C<int32_t>, ResizeRowH_C<int32_t>,
+       ResizeRowH_C<int32_t>},
+      {ResizeRowH_C<int16_t>, ResizeRowH_C<int16_t>, ResizeRowH_C<int16_t>,
+       ResizeRowH_C<int16_t>},
+      ResizeRowV_C,
+      ResizeRowVNarrow_C};
+  static constexpr ResizeKernels kSse2 = {
+      ResizeColumnsRow_SSE2,
+      {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_SSE2<int32_t>,
+       ResizeRowH4_SSE2<int32_t>, ResizeRowH_C<int32_t>},
+      {ResizeRowH1_SSE2<int16_t>, ResizeRowH3_SSE2<int16_t>,
+       ResizeRowH4_SSE2<int16_t>, ResizeRowH_C<int16_t>},
+      ResizeRowV_SSE2,
+      ResizeRowVNarrow_SSE2};
+  static constexpr ResizeKernels kAvx2 = {
+      ResizeColumnsRow_AVX2,
+      {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_SSE2<int32_t>,
+       ResizeRowH4_AVX2<int32_t>, ResizeRowH_C<int32_t>},
+      {ResizeRowH1_SSE2<int16_t>, ResizeRowH3_SSE2<int16_t>,
+       ResizeRowH4_AVX2<int16_t>, ResizeRowH_C<int16_t>},
+      ResizeRowV_AVX2,
+      ResizeRowVNarrow_AVX2};
+  switch (isa) {
+    case Isa::kScalar:
+      return kScalar;
+    case Isa::kSse2:
+      return kSse2;
+    case Isa::kAvx2:
+      return kAvx2;
+  }
+  return kScalar;
+}
+
+}  // namespace pixelprep::detail

@@ -1,0 +1,97 @@
+// Row kernels of the separable bilinear resize and their table per
+// instruction set.
+//
+// The four-product sum of a destination sample equals, in exact integer
+// arithmetic, a horizontal pass over each of the two source rows,
+//   h(r, j) = P(r, sx) * cx0 + P(r, sx + 1) * cx1   (at most 255 * 2048),
+// followed by a vertical blend (h(sy, j) * cy0 + h(sy + 1, j) * cy1) >> 22.
+// Every value is non-negative and below 2^31, so the split changes no byte.
+//
+// When every column weight of a call is a multiple of 2^t with t >= 4 (exact
+// ratios such as 2:1, 3:1 or 1:2 give t of 9 to 11), the weights are divided
+// by 2^t, h shrinks by the same factor below 2^15, and the rows are kept as
+// 16-bit "narrow" samples blended with shift 22 - t: the same bytes with half
+// the memory and 16-bit multiply-adds.
+#ifndef PIXELPREP_SRC_RESIZE_RESIZE_KERNELS_H_
+#define PIXELPREP_SRC_RESIZE_RESIZE_KERNELS_H_
+
+#include <cstdint>
+
+#include "dispatch.h"
+
+namespace pixelprep::detail {
+
+// Column table of one call: for destination column j, offsets[j] is the byte
+// offset of its first source pixel in a row and weights[2j], weights[2j + 1]
+// are cx0, cx1. The second pixel is the next one, at offsets[j] + channels.
+// Fills `width` entries starting at destination column `first`.
+using ResizeColumnsRowFn = void (*)(float scale, int32_t src_width,
+                                    int32_t channels, int32_t first,
+                                    int32_t width, int32_t* offsets,
+                                    int16_t* weights);
+
+// Horizontal pass of one source row of src_bytes bytes into width * channels
+// samples at dst (int32_t, or int16_t for narrow rows). Never reads outside
+// the row.
+template <typename Sample>
+using ResizeRowHFn = void (*)(const uint8_t* src, int32_t src_bytes,
+                              const int32_t* offsets, const int16_t* weights,
+                              int32_t width, int32_t channels, Sample* dst);
+
+// Vertical blend of count samples of two rows into bytes:
+// (h0 * cy0 + h1 * cy1) >> 22.
+using ResizeRowVFn = void (*)(const int32_t* h0, const int32_t* h1,
+                              int16_t cy0, int16_t cy1, int32_t count,
+                              uint8_t* dst);
+// The same for narrow rows, shifted by `shift`.
+using ResizeRowVNarrowFn = void (*)(const int16_t* h0, const int16_t* h1,
+                                    int16_t cy0, int16_t cy1, int32_t shift,
+                                    int32_t count, uint8_t* dst);
+
+// Horizontal kernels by channel count: 1, 3 and 4 have their own.
+template <typename Sample>
+struct HorizontalKernels {
+  ResizeRowHFn<Sample> h1, h3, h4, h_any;
+
+  ResizeRowHFn<Sample> For(int32_t channels) const {
+    switch (channels) {
+      case 1:
+        return h1;
+      case 3:
+        return h3;
+      case 4:
+        return h4;
+      default:
+        return h_any;
+    }
+  }
+};
+
+struct ResizeKernels {
+  ResizeColumnsRowFn columns;
+  HorizontalKernels<int32_t> wide;
+  HorizontalKernels<int16_t> narrow;
+  ResizeRowVFn v;
+  ResizeRowVNarrowFn v_narrow;
+};
+
+const ResizeKernels& ResizeKernelsFor(Isa isa);
+
+// The scalar rows: the meaning of every kernel, and the tails of the SIMD
+// ones.
+void ResizeColumnsRow_C(float scale, int32_t src_width, int32_t channels,
+                        int32_t first, int32_t width, int32_t* offsets,
+                        int16_t* weights);
+template <typename Sample>
+void ResizeRowH_C(const uint8_t* src, int32_t src_bytes,
+                  const int32_t* offsets, const int16_t* weights,
+                  int32_t width, int32_t channels, Sample* dst);
+void ResizeRowV_C(const int32_t* h0, const int32_t* h1, int16_t cy0,
+                  int16_t cy1, int32_t count, uint8_t* dst);
+void ResizeRowVNarrow_C(const int16_t* h0, const int16_t* h1, int16_t cy0,
+                        int16_t cy1, int32_t shift, int32_t count,
+                        uint8_t* dst);
+
+}  // namespace pixelprep::detail
+
+#endif  // PIXELPREP_SRC_RESIZE_RESIZE_KERNELS_H_

@@ -1,0 +1,146 @@
+// AVX2 rows of the bilinear resize, chosen at run time. Each gives the bytes
+// of its _C twin.
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "resize/resize_coeffs.h"
+#include "resize/resize_kernels.h"
+#include "resize/resize_row_simd.h"
+
+namespace pixelprep::detail {
+namespace {
+
+// (i + 0.5) * scale - 0.5 in double, rounded to single, for i = j .. j + 3.
+__m128 Positions4(__m256d scale, int32_t j) {
+  const __m256d index =
+      _mm256_add_pd(_mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(j),
+                                                     _mm_setr_epi32(0, 1, 2, 3))),
+                    _mm256_set1_pd(0.5));
+  return _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(scale, index), _mm256_set1_pd(0.5)));
+}
+
+// Stores eight 32-bit results as the row's samples.
+void Store8(int32_t* dst, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
+}
+void Store8(int16_t* dst, __m256i v) {
+  // The pack works per 128-bit lane; the permute joins the two halves.
+  const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0x08);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(packed));
+}
+
+}  // namespace
+
+void ResizeColumnsRow_AVX2(float scale, int32_t src_width, int32_t channels,
+                           int32_t first, int32_t width, int32_t* offsets,
+                           int16_t* weights) {
+  int32_t j = 0;
+  if (ColumnsFitSimd(src_width)) {
+    const __m256d scale_d = _mm256_set1_pd(static_cast<double>(scale));
+    const __m256i last = _mm256_set1_epi32(src_width - 2);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 unit = _mm256_set1_ps(static_cast<float>(kResizeOne));
+    const __m256i step = _mm256_set1_epi32(channels);
+    for (; j + 8 <= width; j += 8) {
+      const __m256 position = _mm256_set_m128(Positions4(scale_d, first + j + 4),
+                                              Positions4(scale_d, first + j));
+      const __m256 floor = _mm256_floor_ps(position);
+      __m256i index = _mm256_cvttps_epi32(floor);
+      __m256 fraction = _mm256_sub_ps(position, floor);
+      // Left of column 0, or at or beyond column src_width - 2: that column
+      // alone.
+      const __m256i left = _mm256_cmpgt_epi32(_mm256_setzero_si256(), index);
+      index = _mm256_max_epi32(index, _mm256_setzero_si256());
+      const __m256i right = _mm256_cmpgt_epi32(index, _mm256_sub_epi32(last, _mm256_set1_epi32(1)));
+      index = _mm256_min_epi32(index, last);
+      fraction = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_or_si256(left, right)), fraction);
+      const __m256i c0 = _mm256_cvttps_epi32(_mm256_mul_ps(unit, _mm256_sub_ps(one, fraction)));
+      const __m256i c1 = _mm256_sub_epi32(_mm256_set1_epi32(kResizeOne), c0);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(weights + 2 * j),
+                          _mm256_or_si256(c0, _mm256_slli_epi32(c1, 16)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(offsets + j),
+                          _mm256_mullo_epi32(index, step));
+    }
+  }
+  ResizeColumnsRow_C(scale, src_width, channels, first + j, width - j,
+                     offsets + j, weights + 2 * j);
+}
+
+template <typename Sample>
+void ResizeRowH4_AVX2(const uint8_t* src, int32_t src_bytes,
+                      const int32_t* offsets, const int16_t* weights,
+                      int32_t width, int32_t channels, Sample* dst) {
+  // Two columns at a time, one per 128-bit lane; each column's two pixels are
+  // the 8 bytes at its offset, inside the row.
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  int32_t j = 0;
+  for (; j + 2 <= width; j += 2) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + offsets[j]));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + offsets[j + 1]));
+    const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+    const __m256i mixed = _mm256_unpacklo_epi8(both, _mm256_srli_si256(both, 4));
+    const __m256i pairs = _mm256_permutevar8x32_epi32(
+        _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + 2 * j))),
+        spread);
+    Store8(dst + 4 * j, _mm256_madd_epi16(_mm256_unpacklo_epi8(mixed, zero), pairs));
+  }
+  ResizeRowH4_SSE2(src, src_bytes, offsets + j, weights + 2 * j, width - j,
+                   channels, dst + 4 * j);
+}
+
+template void ResizeRowH4_AVX2<int32_t>(const uint8_t*, int32_t, const int32_t*,
+                                        const int16_t*, int32_t, int32_t, int32_t*);
+template void ResizeRowH4_AVX2<int16_t>(const uint8_t*, int32_t, const int32_t*,
+                                        const int16_t*, int32_t, int32_t, int16_t*);
+
+void ResizeRowV_AVX2(const int32_t* h0, const int32_t* h1, int16_t cy0,
+                     int16_t cy1, int32_t count, uint8_t* dst) {
+  const __m256i w0 = _mm256_set1_epi32(cy0);
+  const __m256i w1 = _mm256_set1_epi32(cy1);
+  auto blend8 = [&](int32_t n) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h0 + n));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h1 + n));
+    return _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(a, w0), _mm256_mullo_epi32(b, w1)),
+        kResizeShift);
+  };
+  // The packs work per 128-bit lane; the permute puts the bytes in order.
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int32_t n = 0;
+  for (; n + 32 <= count; n += 32) {
+    const __m256i lo = _mm256_packs_epi32(blend8(n), blend8(n + 8));
+    const __m256i hi = _mm256_packs_epi32(blend8(n + 16), blend8(n + 24));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n),
+                        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(lo, hi), order));
+  }
+  ResizeRowV_SSE2(h0 + n, h1 + n, cy0, cy1, count - n, dst + n);
+}
+
+// Narrow samples of the two rows interleave into 16-bit pairs that one
+// multiply-add weighs with (cy0, cy1); packing back within each lane undoes
+// the interleave, and a last permute joins the lanes.
+void ResizeRowVNarrow_AVX2(const int16_t* h0, const int16_t* h1, int16_t cy0,
+                           int16_t cy1, int32_t shift, int32_t count,
+                           uint8_t* dst) {
+  const __m256i w = _mm256_set1_epi32(static_cast<uint16_t>(cy0) |
+                                      (static_cast<int32_t>(cy1) << 16));
+  const __m128i by = _mm_cvtsi32_si128(shift);
+  auto blend16 = [&](int32_t n) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h0 + n));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h1 + n));
+    return _mm256_packs_epi32(
+        _mm256_srl_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), w), by),
+        _mm256_srl_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), w), by));
+  };
+  int32_t n = 0;
+  for (; n + 32 <= count; n += 32) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n),
+                        _mm256_permute4x64_epi64(
+                            _mm256_packus_epi16(blend16(n), blend16(n + 16)), 0xD8));
+  }
+  ResizeRowVNarrow_SSE2(h0 + n, h1 + n, cy0, cy1, shift, count - n, dst + n);
+}
+
+}  // namespace pixelprep::detail

@@ -1,0 +1,51 @@
+#include "resize/resize_coeffs.h"
+#include "resize/resize_kernels.h"
+
+namespace pixelprep::detail {
+
+void ResizeColumnsRow_C(float scale, int32_t src_width, int32_t channels,
+                        int32_t first, int32_t width, int32_t* offsets,
+                        int16_t* weights) {
+  for (int32_t j = 0; j < width; ++j) {
+    const ColumnCoeff c = ResizeColumnCoeff(scale, first + j, src_width);
+    offsets[j] = c.column * channels;
+    weights[2 * j] = c.c0;
+    weights[2 * j + 1] = static_cast<int16_t>(kResizeOne - c.c0);
+  }
+}
+
+template <typename Sample>
+void ResizeRowH_C(const uint8_t* src, int32_t /*src_bytes*/,
+                  const int32_t* offsets, const int16_t* weights,
+                  int32_t width, int32_t channels, Sample* dst) {
+  for (int32_t j = 0; j < width; ++j) {
+    const uint8_t* p = src + offsets[j];
+    const int32_t cx0 = weights[2 * j];
+    const int32_t cx1 = weights[2 * j + 1];
+    Sample* out = dst + static_cast<int64_t>(j) * channels;
+    for (int32_t k = 0; k < channels; ++k) {
+      out[k] = static_cast<Sample>(p[k] * cx0 + p[k + channels] * cx1);
+    }
+  }
+}
+template void ResizeRowH_C<int32_t>(const uint8_t*, int32_t, const int32_t*,
+                                    const int16_t*, int32_t, int32_t, int32_t*);
+template void ResizeRowH_C<int16_t>(const uint8_t*, int32_t, const int32_t*,
+                                    const int16_t*, int32_t, int32_t, int16_t*);
+
+void ResizeRowV_C(const int32_t* h0, const int32_t* h1, int16_t cy0,
+                  int16_t cy1, int32_t count, uint8_t* dst) {
+  for (int32_t n = 0; n < count; ++n) {
+    dst[n] = static_cast<uint8_t>((h0[n] * cy0 + h1[n] * cy1) >> kResizeShift);
+  }
+}
+
+void ResizeRowVNarrow_C(const int16_t* h0, const int16_t* h1, int16_t cy0,
+                        int16_t cy1, int32_t shift, int32_t count,
+                        uint8_t* dst) {
+  for (int32_t n = 0; n < count; ++n) {
+    dst[n] = static_cast<uint8_t>((h0[n] * cy0 + h1[n] * cy1) >> shift);
+  }
+}
+
+}  // namespace pixelprep::detail

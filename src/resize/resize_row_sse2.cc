@@ -1,0 +1,215 @@
+// SSE2 rows of the bilinear resize, the x86-64 baseline. Each gives the bytes
+// of its _C twin; columns a wide load cannot reach inside the row go to it.
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "resize/resize_coeffs.h"
+#include "resize/resize_kernels.h"
+#include "resize/resize_row_simd.h"
+
+namespace pixelprep::detail {
+namespace {
+
+int32_t LoadPair(const uint8_t* p) {
+  uint16_t pair;
+  std::memcpy(&pair, p, sizeof pair);
+  return pair;
+}
+
+__m128i LoadBytes4(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return _mm_cvtsi32_si128(v);
+}
+
+// The weight pair of column j in every 32-bit lane.
+__m128i BroadcastPair(const int16_t* weights, int32_t j) {
+  int32_t pair;
+  std::memcpy(&pair, weights + 2 * j, sizeof pair);
+  return _mm_set1_epi32(pair);
+}
+
+// floor(x) as integers for |x| < 2^31: truncation, minus one where it rounded
+// up.
+__m128i FloorToInt(__m128 x) {
+  const __m128i t = _mm_cvttps_epi32(x);
+  const __m128 above = _mm_cmpgt_ps(_mm_cvtepi32_ps(t), x);
+  return _mm_add_epi32(t, _mm_castps_si128(above));
+}
+
+// (i + 0.5) * scale - 0.5 in double, rounded to single, for i = j .. j + 1.
+__m128 Positions2(__m128d scale, int32_t j) {
+  const __m128d index = _mm_add_pd(_mm_cvtepi32_pd(_mm_set_epi32(0, 0, j + 1, j)),
+                                   _mm_set1_pd(0.5));
+  return _mm_cvtpd_ps(_mm_sub_pd(_mm_mul_pd(scale, index), _mm_set1_pd(0.5)));
+}
+
+// Stores four 32-bit results as the row's samples.
+void Store4(int32_t* dst, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+}
+void Store4(int16_t* dst, __m128i v) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packs_epi32(v, v));
+}
+void Store8(int32_t* dst, __m128i lo, __m128i hi) {
+  Store4(dst, lo);
+  Store4(dst + 4, hi);
+}
+void Store8(int16_t* dst, __m128i lo, __m128i hi) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packs_epi32(lo, hi));
+}
+
+}  // namespace
+
+void ResizeColumnsRow_SSE2(float scale, int32_t src_width, int32_t channels,
+                           int32_t first, int32_t width, int32_t* offsets,
+                           int16_t* weights) {
+  int32_t j = 0;
+  if (ColumnsFitSimd(src_width)) {
+    const __m128d scale_d = _mm_set1_pd(static_cast<double>(scale));
+    const __m128i last = _mm_set1_epi32(src_width - 2);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 unit = _mm_set1_ps(static_cast<float>(kResizeOne));
+    for (; j + 4 <= width; j += 4) {
+      const __m128 position =
+          _mm_movelh_ps(Positions2(scale_d, first + j), Positions2(scale_d, first + j + 2));
+      __m128i index = FloorToInt(position);
+      __m128 fraction = _mm_sub_ps(position, _mm_cvtepi32_ps(index));
+      // Left of column 0, or at or beyond column src_width - 2: that column
+      // alone.
+      const __m128i left = _mm_cmplt_epi32(index, _mm_setzero_si128());
+      index = _mm_andnot_si128(left, index);
+      const __m128i right = _mm_cmpgt_epi32(index, _mm_sub_epi32(last, _mm_set1_epi32(1)));
+      index = _mm_or_si128(_mm_andnot_si128(right, index), _mm_and_si128(right, last));
+      fraction = _mm_andnot_ps(_mm_castsi128_ps(_mm_or_si128(left, right)), fraction);
+      const __m128i c0 = _mm_cvttps_epi32(_mm_mul_ps(unit, _mm_sub_ps(one, fraction)));
+      const __m128i c1 = _mm_sub_epi32(_mm_set1_epi32(kResizeOne), c0);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(weights + 2 * j),
+                       _mm_or_si128(c0, _mm_slli_epi32(c1, 16)));
+      int32_t columns[4];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(columns), index);
+      for (int n = 0; n < 4; ++n) offsets[j + n] = columns[n] * channels;
+    }
+  }
+  ResizeColumnsRow_C(scale, src_width, channels, first + j, width - j,
+                     offsets + j, weights + 2 * j);
+}
+
+template <typename Sample>
+void ResizeRowH1_SSE2(const uint8_t* src, int32_t src_bytes,
+                      const int32_t* offsets, const int16_t* weights,
+                      int32_t width, int32_t channels, Sample* dst) {
+  const __m128i zero = _mm_setzero_si128();
+  int32_t j = 0;
+  for (; j + 8 <= width; j += 8) {
+    __m128i pairs = _mm_cvtsi32_si128(LoadPair(src + offsets[j]));
+    pairs = _mm_insert_epi16(pairs, LoadPair(src + offsets[j + 1]), 1);
+    pairs = _mm_insert_epi16(pairs, LoadPair(src + offsets[j + 2]), 2);
+    pairs = _mm_insert_epi16(pairs, LoadPair(src + offsets[j + 3]), 3);
+    pairs = _mm_insert_epi16(pairs, LoadPair(src + offsets[j + 4]), 4);
+    pairs = _mm_insert_epi16(pairs, LoadPair(src + offsets[j + 5]), 5);
+    pairs = _mm_insert_epi16(pairs, LoadPair(src + offsets[j + 6]), 6);
+    pairs = _mm_insert_epi16(pairs, LoadPair(src + offsets[j + 7]), 7);
+    const __m128i* w = reinterpret_cast<const __m128i*>(weights + 2 * j);
+    Store8(dst + j, _mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), _mm_loadu_si128(w)),
+           _mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), _mm_loadu_si128(w + 1)));
+  }
+  ResizeRowH_C(src, src_bytes, offsets + j, weights + 2 * j, width - j,
+               channels, dst + j);
+}
+
+template <typename Sample>
+void ResizeRowH3_SSE2(const uint8_t* src, int32_t src_bytes,
+                      const int32_t* offsets, const int16_t* weights,
+                      int32_t width, int32_t channels, Sample* dst) {
+  // Two 4-byte loads per column reach 7 bytes; each store writes one value
+  // of the next column, which that column then overwrites.
+  const int32_t end = WideColumnsEnd(offsets, width - 1, src_bytes, 7);
+  const __m128i zero = _mm_setzero_si128();
+  int32_t j = 0;
+  for (; j < end; ++j) {
+    const uint8_t* p = src + offsets[j];
+    const __m128i mixed = _mm_unpacklo_epi8(LoadBytes4(p), LoadBytes4(p + 3));
+    Store4(dst + 3 * j, _mm_madd_epi16(_mm_unpacklo_epi8(mixed, zero),
+                                       BroadcastPair(weights, j)));
+  }
+  ResizeRowH_C(src, src_bytes, offsets + j, weights + 2 * j, width - j,
+               channels, dst + 3 * j);
+}
+
+template <typename Sample>
+void ResizeRowH4_SSE2(const uint8_t* src, int32_t /*src_bytes*/,
+                      const int32_t* offsets, const int16_t* weights,
+                      int32_t width, int32_t /*channels*/, Sample* dst) {
+  // The two pixels of a column are the 8 bytes at its offset, inside the row.
+  const __m128i zero = _mm_setzero_si128();
+  for (int32_t j = 0; j < width; ++j) {
+    const __m128i both = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + offsets[j]));
+    const __m128i mixed = _mm_unpacklo_epi8(both, _mm_srli_si128(both, 4));
+    Store4(dst + 4 * j, _mm_madd_epi16(_mm_unpacklo_epi8(mixed, zero),
+                                       BroadcastPair(weights, j)));
+  }
+}
+
+#define PIXELPREP_RESIZE_ROW_H_SSE2(name)                                   \
+  template void name<int32_t>(const uint8_t*, int32_t, const int32_t*,    \
+                              const int16_t*, int32_t, int32_t, int32_t*); \
+  template void name<int16_t>(const uint8_t*, int32_t, const int32_t*,    \
+                              const int16_t*, int32_t, int32_t, int16_t*);
+PIXELPREP_RESIZE_ROW_H_SSE2(ResizeRowH1_SSE2)
+PIXELPREP_RESIZE_ROW_H_SSE2(ResizeRowH3_SSE2)
+PIXELPREP_RESIZE_ROW_H_SSE2(ResizeRowH4_SSE2)
+#undef PIXELPREP_RESIZE_ROW_H_SSE2
+
+// SSE2 has no 32-bit multiply, so each value h (below 2^19) is split into
+// h >> 8 and h & 255; the two rows' halves form 16-bit pairs that one
+// multiply-add each weighs with (cy0, cy1), and the parts are recombined.
+void ResizeRowV_SSE2(const int32_t* h0, const int32_t* h1, int16_t cy0,
+                     int16_t cy1, int32_t count, uint8_t* dst) {
+  const __m128i w = _mm_set1_epi32(static_cast<uint16_t>(cy0) |
+                                   (static_cast<int32_t>(cy1) << 16));
+  const __m128i low_byte = _mm_set1_epi32(0xFF);
+  auto blend4 = [&](int32_t n) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h0 + n));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h1 + n));
+    const __m128i high = _mm_or_si128(_mm_srli_epi32(a, 8),
+                                      _mm_slli_epi32(_mm_srli_epi32(b, 8), 16));
+    const __m128i low = _mm_or_si128(_mm_and_si128(a, low_byte),
+                                     _mm_slli_epi32(_mm_and_si128(b, low_byte), 16));
+    const __m128i sum = _mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(high, w), 8),
+                                      _mm_madd_epi16(low, w));
+    return _mm_srli_epi32(sum, kResizeShift);
+  };
+  int32_t n = 0;
+  for (; n + 16 <= count; n += 16) {
+    const __m128i lo = _mm_packs_epi32(blend4(n), blend4(n + 4));
+    const __m128i hi = _mm_packs_epi32(blend4(n + 8), blend4(n + 12));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), _mm_packus_epi16(lo, hi));
+  }
+  ResizeRowV_C(h0 + n, h1 + n, cy0, cy1, count - n, dst + n);
+}
+
+// Narrow samples of the two rows interleave into 16-bit pairs that one
+// multiply-add weighs with (cy0, cy1); packing back undoes the interleave.
+void ResizeRowVNarrow_SSE2(const int16_t* h0, const int16_t* h1, int16_t cy0,
+                           int16_t cy1, int32_t shift, int32_t count,
+                           uint8_t* dst) {
+  const __m128i w = _mm_set1_epi32(static_cast<uint16_t>(cy0) |
+                                   (static_cast<int32_t>(cy1) << 16));
+  const __m128i by = _mm_cvtsi32_si128(shift);
+  auto blend8 = [&](int32_t n) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h0 + n));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h1 + n));
+    return _mm_packs_epi32(_mm_srl_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), w), by),
+                           _mm_srl_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), w), by));
+  };
+  int32_t n = 0;
+  for (; n + 16 <= count; n += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n),
+                     _mm_packus_epi16(blend8(n), blend8(n + 8)));
+  }
+  ResizeRowVNarrow_C(h0 + n, h1 + n, cy0, cy1, shift, count - n, dst + n);
+}
+
+}  // namespace pixelprep::detail

@@ -1,0 +1,22 @@
+#include "stats/stats_kernels.h"
+
+namespace pixelprep::detail {
+
+const StatsKernels& StatsKernelsFor(Isa isa) {
+  static const StatsKernels kScalar{SumRow_C, 1, StdTermsRow_C, MinMaxRow_C};
+  static const StatsKernels kSse2{SumRow_SSE2, 16, StdTermsRow_SSE2,
+                                  MinMaxRow_SSE2};
+  static const StatsKernels kAvx2{SumRow_AVX2, 32, StdTermsRow_AVX2,
+                                  MinMaxRow_AVX2};
+  switch (isa) {
+    case Isa::kScalar:
+      return kScalar;
+    case Isa::kSse2:
+      return kSse2;
+    case Isa::kAvx2:
+      return kAvx2;
+  }
+  return kScalar;
+}
+
+}  // namespace pixelprep::detail
