@@ -1,8 +1,8 @@
 # Installs the build tree BUILD_DIR into a fresh prefix under WORK_DIR, then
 # builds and runs the consumer against it twice: through the CMake package
 # and through pkg-config. Variables: BUILD_DIR, WORK_DIR, SOURCE_DIR (this
-# directory), LIBDIR, VERSION, VERSION_MAJOR, CXX and CXX_FLAGS (the sanitizer flags
-# of the build, if any).
+# directory), README (whose C example is built the second way too), LIBDIR,
+# VERSION, VERSION_MAJOR, CC, CXX and SANITIZER_FLAGS (of the build, if any).
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 
@@ -53,7 +53,7 @@ endif()
 # Through the CMake package.
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/cmake-build
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX}
-    -DCMAKE_CXX_FLAGS=${CXX_FLAGS} -DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS})
+    -DCMAKE_CXX_FLAGS=${SANITIZER_FLAGS} -DCMAKE_EXE_LINKER_FLAGS=${SANITIZER_FLAGS})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build)
 run(${WORK_DIR}/cmake-build/consumer)
 message(STATUS "CMake package: ${run_output}")
@@ -64,9 +64,21 @@ set(ENV{PKG_CONFIG_PATH} ${libdir}/pkgconfig)
 run(${PKG_CONFIG} --cflags --libs pixelprep)
 string(STRIP "${run_output}" pc_flags)
 separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
-separate_arguments(extra_flags UNIX_COMMAND "${CXX_FLAGS}")
+separate_arguments(extra_flags UNIX_COMMAND "${SANITIZER_FLAGS}")
 run(${CXX} ${extra_flags} ${SOURCE_DIR}/consumer.cc ${pc_flags}
     -o ${WORK_DIR}/consumer-pkg-config)
 set(ENV{LD_LIBRARY_PATH} ${libdir})
 run(${WORK_DIR}/consumer-pkg-config)
 message(STATUS "pkg-config: ${run_output}")
+
+# The README's C example, as a user pastes it.
+file(READ ${README} readme)
+string(REGEX MATCH "```c\n(.*)\n```\n\n## From Python" _ "${readme}")
+if(NOT CMAKE_MATCH_1)
+  message(FATAL_ERROR "no C example found in ${README}")
+endif()
+file(WRITE ${WORK_DIR}/readme_example.c "${CMAKE_MATCH_1}\n")
+run(${CC} ${extra_flags} ${WORK_DIR}/readme_example.c ${pc_flags}
+    -o ${WORK_DIR}/readme-example)
+run(${WORK_DIR}/readme-example)
+message(STATUS "README's C example: ${run_output}")
