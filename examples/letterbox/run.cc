@@ -27,7 +27,7 @@ struct ImageResult {
   bool ok = false;
   std::string error;
   Placement placement;
-  std::vector<float> tensor;
+  std::unique_ptr<float[]> tensor;  // not zeroed: the extraction writes all
   io::Bgr8Image canvas;
 };
 
@@ -36,8 +36,8 @@ ImageResult LetterboxFile(const std::string& path, const Options& options) {
   try {
     io::Bgr8Image image;
     if (!io::ReadImage(path, &image, &result.error)) return result;
-    result.tensor.resize(TensorFloats(options));
-    if (!Letterbox(image, options, &result.canvas, result.tensor.data(),
+    result.tensor.reset(new float[TensorFloats(options)]);
+    if (!Letterbox(image, options, &result.canvas, result.tensor.get(),
                    &result.placement, &result.error)) {
       result.error = path + ": " + result.error;
       return result;
@@ -125,7 +125,7 @@ int Run(const Config& config) {
                        result.error.c_str());
           return;
         }
-        if (!tensor.Append(result.tensor.data(), &error) ||
+        if (!tensor.Append(result.tensor.get(), &error) ||
             (single && !io::WritePng(canvas_png.temp_path(), result.canvas,
                                      &error))) {
           write_failed = true;
@@ -169,8 +169,9 @@ int Run(const Config& config) {
               ShapeText(manifest.shape).c_str(), manifest.layout.c_str(),
               written.c_str());
   if (!single) {
-    std::printf("letterboxed %d of %d images in %.2f s (%.1f images/s, %d threads)\n",
-                count - skipped, count, seconds, count / seconds, jobs);
+    std::printf("letterboxed %d of %d images in %.2f s (%.1f images/s, %d %s)\n",
+                count - skipped, count, seconds, count / seconds, jobs,
+                jobs == 1 ? "thread" : "threads");
   }
   if (skipped > 0) {
     std::fprintf(stderr, "%s: skipped %d of %d images\n", kProgram, skipped,
