@@ -19,7 +19,7 @@ std::string ProgressLine(int done, int total, double seconds) {
 
 Progress::Progress(int total)
     : total_(total),
-      enabled_(isatty(STDERR_FILENO) != 0),
+      enabled_(total > 1 && isatty(STDERR_FILENO) != 0),
       start_(Clock::now()),
       last_draw_(start_) {}
 

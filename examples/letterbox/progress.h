@@ -1,5 +1,6 @@
 // A one-line progress bar with a rate, redrawn in place on standard error
-// when that is a terminal; silent otherwise, so logs and pipes stay clean.
+// when that is a terminal and there is more than one item; silent
+// otherwise, so logs and pipes stay clean.
 #ifndef PIXELPREP_EXAMPLES_LETTERBOX_PROGRESS_H_
 #define PIXELPREP_EXAMPLES_LETTERBOX_PROGRESS_H_
 

@@ -197,12 +197,9 @@ class LetterboxCli(unittest.TestCase):
             self.assertEqual(batch[i * item:(i + 1) * item].tobytes(), values.tobytes(),
                              name)
 
-    def test_progress_bar_only_on_a_terminal(self):
-        args = [self.photo("chelsea.png"), self.photo("coffee.png"), "-s", "16",
-                "-o", self.out]
-        piped = self.run_letterbox(*args)
-        self.assertEqual(piped.returncode, 0, piped.stderr)
-        self.assertEqual(piped.stderr, "")
+    def run_on_terminal(self, *args):
+        """(exit status, what the program wrote) with standard error on a
+        pseudo-terminal."""
         controller, terminal = pty.openpty()
         process = subprocess.Popen([LETTERBOX, *args], stdout=subprocess.DEVNULL,
                                    stderr=terminal)
@@ -214,10 +211,24 @@ class LetterboxCli(unittest.TestCase):
         except OSError:  # the terminal closes with the program
             pass
         os.close(controller)
-        self.assertEqual(process.wait(), 0)
+        return process.wait(), seen
+
+    def test_progress_bar_only_on_a_terminal(self):
+        args = [self.photo("chelsea.png"), self.photo("coffee.png"), "-s", "16",
+                "-o", self.out]
+        piped = self.run_letterbox(*args)
+        self.assertEqual(piped.returncode, 0, piped.stderr)
+        self.assertEqual(piped.stderr, "")
+        status, seen = self.run_on_terminal(*args)
+        self.assertEqual(status, 0)
         self.assertIn(b"2/2", seen)
         self.assertIn(b"images/s", seen)
 
+    def test_no_progress_bar_for_one_image(self):
+        status, seen = self.run_on_terminal(self.photo("chelsea.png"), "-s", "16",
+                                            "-o", self.out)
+        self.assertEqual(status, 0)
+        self.assertEqual(seen, b"")
 
 if __name__ == "__main__":
     unittest.main()
