@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -47,11 +48,15 @@ TEST_P(RunOrderedTest, DeliversEveryResultInIndexOrder) {
   EXPECT_LE(most_ahead.load(), c.window + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, RunOrderedTest,
-                         testing::Values(PoolCase{0, 4, 8}, PoolCase{1, 1, 2},
-                                         PoolCase{100, 4, 8},
-                                         PoolCase{50, 8, 1},
-                                         PoolCase{3, 8, 16}));
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, RunOrderedTest,
+    testing::Values(PoolCase{0, 4, 8}, PoolCase{1, 1, 2}, PoolCase{100, 4, 8},
+                    PoolCase{50, 8, 1}, PoolCase{3, 8, 16}),
+    [](const testing::TestParamInfo<PoolCase>& info) {
+      const PoolCase& c = info.param;
+      return "Count" + std::to_string(c.count) + "Jobs" + std::to_string(c.jobs) +
+             "Window" + std::to_string(c.window);
+    });
 
 }  // namespace
 }  // namespace pixelprep::letterbox
