@@ -37,7 +37,9 @@ void Progress::Update(int done) {
 }
 
 void Progress::Clear() {
-  if (enabled_ && drawn_) std::fputs("\r\033[K", stderr);
+  if (!enabled_ || !drawn_) return;
+  std::fputs("\r\033[K", stderr);
+  drawn_ = false;  // so the next Update draws at once
 }
 
 void Progress::Finish() {

@@ -116,22 +116,20 @@ int Run(const Config& config) {
       count, jobs, 2 * jobs,
       [&](int i) { return LetterboxFile(files[i], options); },
       [&](int i, ImageResult&& result) {
-        progress.Update(i + 1);
         if (write_failed) return;
         if (!result.ok) {
           manifest.skipped.push_back(files[i]);
           progress.Clear();
           std::fprintf(stderr, "%s: %s%s\n", kProgram, single ? "" : "skipped ",
                        result.error.c_str());
-          return;
-        }
-        if (!tensor.Append(result.tensor.get(), &error) ||
-            (single && !io::WritePng(canvas_png.temp_path(), result.canvas,
-                                     &error))) {
+        } else if (tensor.Append(result.tensor.get(), &error) &&
+                   (!single || io::WritePng(canvas_png.temp_path(),
+                                            result.canvas, &error))) {
+          manifest.images.push_back({files[i], result.placement});
+        } else {
           write_failed = true;
-          return;
         }
-        manifest.images.push_back({files[i], result.placement});
+        progress.Update(i + 1);
       });
   progress.Finish();
   const double seconds = std::chrono::duration<double>(
