@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "dispatch.h"
 
@@ -61,6 +62,10 @@ class ExactBuffer {
       if (b[i] != poison) return false;
     }
     return true;
+  }
+  std::vector<uint8_t> ByteCopy() const {
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(data_.get());
+    return std::vector<uint8_t>(b, b + bytes());
   }
   bool SameBytes(const ExactBuffer& other) const {
     return bytes() == other.bytes() &&

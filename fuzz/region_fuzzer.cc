@@ -19,10 +19,6 @@ using pixelprep::fuzz::PromisedBytes;
 
 constexpr uint8_t kPoison = 0xC3;
 
-std::vector<uint8_t> Bytes(const ExactBuffer<uint8_t>& b) {
-  return std::vector<uint8_t>(b.data(), b.data() + b.size());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -48,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   ExactBuffer<uint8_t>& source = crop ? large_pixels : small_pixels;
   ExactBuffer<uint8_t>& destination = crop ? small_pixels : large_pixels;
   in.Fill(source.data(), source.size());
-  const std::vector<uint8_t> source_before = Bytes(source);
+  const std::vector<uint8_t> source_before = source.ByteCopy();
 
   const int expected = pixelprep::reference::ModelRegionStatus(large, rect, small);
   destination.Poison(kPoison);
-  std::vector<uint8_t> want = Bytes(destination);
+  std::vector<uint8_t> want = destination.ByteCopy();
   if (expected == PIXELPREP_OK) {
     want = crop ? pixelprep::reference::ModelCrop(large, rect)
                 : pixelprep::reference::ModelPaste(large, rect, small);
@@ -62,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     destination.Poison(kPoison);
     const int status = crop ? CropRect(&large, &rect, &small) : PasteRect(&small, &rect, &large);
     PIXELPREP_FUZZ_CHECK(status == expected);
-    PIXELPREP_FUZZ_CHECK(Bytes(destination) == want);
-    PIXELPREP_FUZZ_CHECK(Bytes(source) == source_before);
+    PIXELPREP_FUZZ_CHECK(destination.ByteCopy() == want);
+    PIXELPREP_FUZZ_CHECK(source.ByteCopy() == source_before);
   });
   return 0;
 }

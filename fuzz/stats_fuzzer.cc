@@ -1,5 +1,5 @@
 // CalcMean, CalcStd and CalcMinMax on exactly 3 * count bytes (none for a
-// count of 0 or less): the same bits from every kernel set.
+// count of 0 or less): the literal model's bits from every kernel set.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +7,7 @@
 #include "fuzz_input.h"
 #include "fuzz_support.h"
 #include "pixelprep.h"
+#include "reference/stats_model.h"
 
 namespace {
 
@@ -35,6 +36,22 @@ Stats Compute(const uint8_t* pixels, int32_t count, const float given_means[4],
   return s;
 }
 
+Stats Model(const uint8_t* pixels, int32_t count, const float given_means[4],
+            bool use_computed_means) {
+  namespace ref = pixelprep::reference;
+  Stats s;
+  const ref::Means m = ref::ModelMean(pixels, count);
+  s.mean[0] = m.r, s.mean[1] = m.g, s.mean[2] = m.b, s.mean[3] = m.gray;
+  const float* c = use_computed_means ? s.mean : given_means;
+  const ref::Deviations d = ref::ModelStd(pixels, count, c[0], c[1], c[2], c[3]);
+  s.std[0] = d.r, s.std[1] = d.g, s.std[2] = d.b, s.std[3] = d.gray;
+  const ref::Extremes e = ref::ModelMinMax(pixels, count);
+  const float extremes[8] = {e.min_r, e.max_r, e.min_g, e.max_g,
+                             e.min_b, e.max_b, e.min_all, e.max_all};
+  std::memcpy(s.minmax, extremes, sizeof extremes);
+  return s;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -50,13 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   ExactBuffer<uint8_t> pixels(count > 0 ? 3 * static_cast<std::size_t>(count) : 0);
   in.Fill(pixels.data(), pixels.size());
 
-  bool first = true;
-  Stats expected{};
+  const Stats expected = Model(pixels.data(), count, given_means, use_computed_means);
   pixelprep::fuzz::ForEachIsa([&](pixelprep::detail::Isa) {
-    const Stats got = Compute(pixels.data(), count, given_means, use_computed_means);
-    if (first) expected = got;
-    first = false;
-    PIXELPREP_FUZZ_CHECK(SameBits(got, expected));
+    PIXELPREP_FUZZ_CHECK(
+        SameBits(Compute(pixels.data(), count, given_means, use_computed_means), expected));
   });
   return 0;
 }

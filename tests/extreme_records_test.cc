@@ -40,6 +40,14 @@ bool SameFloat(float a, float b) {
   return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// The bytes a test gives an image: what it owns, except that a record
+// claiming more than kLargestTestImage (which every case here refuses before
+// touching pixels) gets none at all, so that any access would fault.
+size_t GivenBytes(const ImageBuffer& image) {
+  const int64_t bytes = OwnedBytes(image.width, image.height, image.channels);
+  return bytes > kLargestTestImage ? 0 : static_cast<size_t>(bytes);
+}
+
 class ExtremeRecords : public pixelprep::test::ForcedIsaTest {};
 
 TEST_P(ExtremeRecords, FillWritesExactlyThePixelsTheRecordOwns) {
@@ -178,8 +186,8 @@ TEST_P(ExtremeRecords, CropAndPasteGiveTheDocumentedStatusAndTouchOnlyTheRectang
       SCOPED_TRACE(testing::Message() << (crop ? "CropRect, " : "PasteRect, ") << c.what);
       ImageBuffer large = c.large;
       ImageBuffer small = c.small;
-      GuardedArray<uint8_t> large_pixels(OwnedBytes(large.width, large.height, large.channels));
-      GuardedArray<uint8_t> small_pixels(OwnedBytes(small.width, small.height, small.channels));
+      GuardedArray<uint8_t> large_pixels(GivenBytes(large));
+      GuardedArray<uint8_t> small_pixels(GivenBytes(small));
       GuardedArray<uint8_t>& source = crop ? large_pixels : small_pixels;
       for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 7 + 1);
       large.data = large_pixels.data();

@@ -56,7 +56,7 @@ Deviations ModelStd(const unsigned char* data, int count, float mean_r,
   d.r = std::sqrt(red / static_cast<float>(count));
   d.g = static_cast<float>(std::sqrt(green / static_cast<double>(count)));
   d.b = static_cast<float>(std::sqrt(blue / static_cast<double>(count)));
-  d.gray = static_cast<float>(std::sqrt(gray / static_cast<double>(3 * count)));
+  d.gray = static_cast<float>(std::sqrt(gray / (3.0 * count)));
   return d;
 }
 
