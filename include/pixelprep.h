@@ -91,8 +91,8 @@ typedef struct ExtractParams {
   int32_t stdMode;          /* PixelprepStatMode for the standard deviation */
   float stdDev[3];          /* given standard deviations, red, green, blue */
   int32_t rangeMode;        /* PixelprepRangeMode */
-  uint8_t keepChannelOrder; /* non-zero: blue, green, red output; zero: red, green, blue */
-  int32_t layout;           /* PixelprepLayout */
+  uint8_t keepChannelOrder; /* color output only; non-zero: blue, green, red; zero: red, green, blue */
+  int32_t layout;           /* PixelprepLayout; used by the color output, checked by both */
 } ExtractParams;
 
 /* Status codes. 103 to 107 mean different checks in different entry points;
@@ -176,8 +176,10 @@ PIXELPREP_API int ExtractRGB24AsGray(const ImageBuffer* src, float* out,
 
 /* Converts a three-channel image into 3 * width * height floats at out,
  * planar or interleaved, blue-green-red (keepChannelOrder) or red-green-blue,
- * each channel normalised as params says. Statuses as ExtractRGB24AsGray,
- * plus 101 when scratch memory cannot be had (out untouched). */
+ * each channel normalised as params says: output channel c of pixel
+ * p = y * width + x is at c * width * height + p (planar) or 3 * p + c
+ * (interleaved). Statuses as ExtractRGB24AsGray, plus 101 when scratch
+ * memory cannot be had (out untouched). */
 PIXELPREP_API int ExtractRGB24AsColor(const ImageBuffer* src, float* out,
                                       const ExtractParams* params);
 
@@ -198,7 +200,8 @@ PIXELPREP_API void CalcMean(const unsigned char* data, int count, float& meanR,
                             float& meanG, float& meanB, float& meanGray);
 
 /* Population standard deviations around the given means; stdGray measures
- * all three samples of every pixel from meanGray. */
+ * all three samples of every pixel from meanGray. A count of 0 gives NaN in
+ * all four. */
 PIXELPREP_API void CalcStd(const unsigned char* data, int count, float meanR,
                            float meanG, float meanB, float meanGray,
                            float& stdR, float& stdG, float& stdB,

@@ -15,13 +15,11 @@
 #include "pixelprep.h"
 #include "reference/extract_model.h"
 #include "support/failing_allocator.h"
+#include "support/forced_isa.h"
 #include "support/guarded_array.h"
 
 namespace {
 
-using pixelprep::detail::ForceKernelsForTest;
-using pixelprep::detail::Isa;
-using pixelprep::detail::ResetKernelsForTest;
 using pixelprep::reference::ModelExtractColor;
 using pixelprep::reference::ModelExtractGray;
 using pixelprep::test::FailingAllocatorScope;
@@ -367,24 +365,29 @@ TEST(ExtractColor, RangeBoundsMoveWithStatisticsOtherThanTheSamples) {
 // ---------------------------------------------------------------------------
 // Scratch memory.
 
+// The checks run outside the allocator scopes: a failing expectation
+// allocates its message.
 TEST(ExtractScratch, ColorTablesAreTheOnlyAllocationAndTheirFailureIs101) {
   std::vector<uint8_t> pixels(4 * 3 * 3, 9);
   ImageBuffer image{4, 3, 3, pixels.data()};
   for (int layout : {0, 1}) {
     const ExtractParams p = Params(3, 3, 2, layout);
     GuardedArray<float> out(4 * 3 * 3);
+    int failed_status = 0;
     {
       FailingAllocatorScope fail(0);
-      EXPECT_EQ(ExtractRGB24AsColor(&image, out.data(), &p),
-                PIXELPREP_ERR_NO_MEMORY);
+      failed_status = ExtractRGB24AsColor(&image, out.data(), &p);
     }
+    EXPECT_EQ(failed_status, PIXELPREP_ERR_NO_MEMORY);
     EXPECT_TRUE(out.Untouched());
+    int status = -1;
     long allocations = 0;
     {
       FailingAllocatorScope count(-1);
-      EXPECT_EQ(ExtractRGB24AsColor(&image, out.data(), &p), PIXELPREP_OK);
+      status = ExtractRGB24AsColor(&image, out.data(), &p);
       allocations = count.allocations();
     }
+    EXPECT_EQ(status, PIXELPREP_OK);
     EXPECT_EQ(allocations, 1);
   }
 }
@@ -394,21 +397,22 @@ TEST(ExtractScratch, GrayObtainsNoMemory) {
   ImageBuffer image{4, 3, 3, pixels.data()};
   const ExtractParams p = Params(3, 3, 2);
   std::vector<float> out(12);
-  FailingAllocatorScope fail(0);
-  EXPECT_EQ(ExtractRGB24AsGray(&image, out.data(), &p), PIXELPREP_OK);
-  EXPECT_EQ(fail.allocations(), 0);
+  int status = -1;
+  long allocations = 0;
+  {
+    FailingAllocatorScope fail(0);
+    status = ExtractRGB24AsGray(&image, out.data(), &p);
+    allocations = fail.allocations();
+  }
+  EXPECT_EQ(status, PIXELPREP_OK);
+  EXPECT_EQ(allocations, 0);
 }
 
 // ---------------------------------------------------------------------------
 // Every mode combination against the model, on every kernel set.
 
-class ExtractMatchesModel : public ::testing::TestWithParam<Isa> {
- protected:
-  void SetUp() override {
-    if (!ForceKernelsForTest(GetParam())) GTEST_SKIP() << "not supported";
-  }
-  void TearDown() override { ResetKernelsForTest(); }
-};
+// Whole calls on every kernel set.
+class ExtractMatchesModel : public pixelprep::test::ForcedIsaTest {};
 
 struct Given {
   float mean[3];
@@ -493,19 +497,6 @@ TEST_P(ExtractMatchesModel, InfinitiesAndNaNFromZeroDivisorsAreBitIdentical) {
   for (float v : inf_out) EXPECT_TRUE(std::isinf(v));
 }
 
-INSTANTIATE_TEST_SUITE_P(Isa, ExtractMatchesModel,
-                         ::testing::Values(Isa::kScalar, Isa::kSse2,
-                                           Isa::kAvx2),
-                         [](const ::testing::TestParamInfo<Isa>& info) {
-                           switch (info.param) {
-                             case Isa::kScalar:
-                               return std::string("Scalar");
-                             case Isa::kSse2:
-                               return std::string("SSE2");
-                             case Isa::kAvx2:
-                               return std::string("AVX2");
-                           }
-                           return std::string("Unknown");
-                         });
+PIXELPREP_INSTANTIATE_FOR_EVERY_ISA(ExtractMatchesModel);
 
 }  // namespace

@@ -275,9 +275,12 @@ TEST_P(ResizeTest, WidthSweepMatchesTheModel) {
   long n = 0;
   for (int ch = 1; ch <= 8; ++ch) {
     for (int dw : widths) {
-      for (int sw : {1, 2, 3, dw / 2 + 1, dw, 2 * dw, 3 * dw, dw * 3 / 2 + 1}) {
-        const int sh = 2 + static_cast<int>(rng() % 3);
-        const int dh = (n++ % 3 == 0) ? sh : 2 * sh;  // scale 1 and 1:2
+      for (int sw : {1, 2, 3, dw / 2 + 1, dw, 2 * dw, 3 * dw, 4 * dw, dw * 3 / 2 + 1}) {
+        // Rows at scale 1, 1:2 and 2:1.
+        const int h = 1 + static_cast<int>(rng() % 3);
+        const int shape = static_cast<int>(n++ % 3);
+        const int sh = shape == 2 ? 2 * h : h;
+        const int dh = shape == 1 ? 2 * h : h;
         GuardedImage src(RandomBytes(rng, ByteCount(sw, sh, ch)), sw, sh, ch);
         const Bytes want = Model(src.image, dw, dh, ch);
         for (const EntryPoint& e : kEntryPoints) {
@@ -375,6 +378,28 @@ TEST_P(ResizeTest, FailedScratchAllocationReturns101) {
       failed_at[written] = true;
     }
     for (int i = 0; i < s.dh; ++i) EXPECT_TRUE(failed_at[i]) << "row " << i;
+  }
+}
+
+// At scale 1 the output is a copy that needs no scratch memory, so it is
+// made even when none can be had.
+TEST_P(ResizeTest, ScaleOneNeedsNoScratch) {
+  std::mt19937 rng(5);
+  GuardedImage src(RandomBytes(rng, ByteCount(37, 11, 3)), 37, 11, 3);
+  const Bytes want = Model(src.image, 37, 11, 3);
+  for (const EntryPoint& e : kEntryPoints) {
+    GuardedArray<uint8_t> memory(want.size());
+    ImageBuffer dst{37, 11, 3, memory.data()};
+    int status;
+    long allocations;
+    {
+      FailingAllocatorScope fail(0);
+      status = e.fn(&src.image, &dst);
+      allocations = fail.allocations();
+    }
+    EXPECT_EQ(status, PIXELPREP_OK) << e.name;
+    EXPECT_EQ(allocations, 0) << e.name;
+    EXPECT_EQ(Bytes(memory.data(), memory.data() + memory.size()), want) << e.name;
   }
 }
 

@@ -58,12 +58,15 @@ int ExtractColor(const ImageBuffer& src, float* out,
                  const ExtractParams& params) {
   const int32_t count = ExtractPixelCount(src);
   const ExtractStats stats = ResolveExtractStats(src.data, count, params);
-  // The call's only scratch memory; failing to get it is the 101 status.
-  const std::unique_ptr<float[]> scratch(new float[12]);
+  // The call's only scratch memory, so failing to get it is the 101 status:
+  // the four three-entry channel tables, then the 3 x 256 output values.
+  // (Handing it to the kernels also keeps a compiler from eliding it.)
+  constexpr int kChannelFloats = 4 * 3;
+  const std::unique_ptr<float[]> scratch(new float[kChannelFloats + 3 * 256]);
   const ChannelTables channel{scratch.get(), scratch.get() + 3,
                               scratch.get() + 6, scratch.get() + 9};
   FillChannelTables(stats, params, channel);
-  alignas(64) float table[3 * 256];
+  float* const table = scratch.get() + kChannelFloats;
   FillValueTable(params, channel, table);
 
   const ExtractKernels& kernels = ExtractKernelsFor(ActiveIsa());

@@ -9,9 +9,13 @@ const ExtractKernels& ExtractKernelsFor(Isa isa) {
   static constexpr ExtractKernels kSse2 = {
       ToGrayRow_SSE2, ToFloatPlanarRow_SSE2, ToFloatInterleavedRow_SSE2,
       ToFloatInterleavedReversedRow_SSE2};
+  // The color kernels are table look-ups, bound by the loads, and AVX2 has
+  // no faster look-up: its gathers took twice the time of the SSE2 kernels'
+  // scalar loads on AMD Zen, and wider stores gained nothing. So the AVX2
+  // set keeps the SSE2 color kernels.
   static constexpr ExtractKernels kAvx2 = {
-      ToGrayRow_AVX2, ToFloatPlanarRow_AVX2, ToFloatInterleavedRow_AVX2,
-      ToFloatInterleavedReversedRow_AVX2};
+      ToGrayRow_AVX2, ToFloatPlanarRow_SSE2, ToFloatInterleavedRow_SSE2,
+      ToFloatInterleavedReversedRow_SSE2};
   switch (isa) {
     case Isa::kScalar:
       return kScalar;

@@ -80,22 +80,15 @@ void ToFloatPlanarRow_C(const uint8_t* src, const float* table, float* plane0,
 void ToFloatPlanarRow_SSE2(const uint8_t* src, const float* table,
                            float* plane0, float* plane1, float* plane2,
                            int count);
-void ToFloatPlanarRow_AVX2(const uint8_t* src, const float* table,
-                           float* plane0, float* plane1, float* plane2,
-                           int count);
 
 void ToFloatInterleavedRow_C(const uint8_t* src, const float* table, float* dst,
                              int count);
 void ToFloatInterleavedRow_SSE2(const uint8_t* src, const float* table,
                                 float* dst, int count);
-void ToFloatInterleavedRow_AVX2(const uint8_t* src, const float* table,
-                                float* dst, int count);
 
 void ToFloatInterleavedReversedRow_C(const uint8_t* src, const float* table,
                                      float* dst, int count);
 void ToFloatInterleavedReversedRow_SSE2(const uint8_t* src, const float* table,
-                                        float* dst, int count);
-void ToFloatInterleavedReversedRow_AVX2(const uint8_t* src, const float* table,
                                         float* dst, int count);
 
 struct ExtractKernels {

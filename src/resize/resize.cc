@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "dispatch.h"
 #include "pixelprep.h"
@@ -77,31 +78,86 @@ class Scratch {
 };
 
 // The column table of one pass, and how its rows are kept: narrow when every
-// weight is a multiple of 2^4 or more (the weights are then divided by it),
-// and as plain copies of source pixels when every cx1 is 0.
+// weight is a multiple of 2^t with t >= 4 (the weights are then divided by
+// 2^t), and as plain copies of source pixels when every cx1 is 0.
 struct Columns {
-  int32_t shift;  // of the vertical blend: 22, or 22 - t for narrow rows
+  int32_t shift;     // of the vertical blend: 22, or 22 - t for narrow rows
   bool narrow;
-  bool gather;
+  bool gather;       // t = 11: every column takes one source pixel
   int32_t identity;  // leading columns j that read source column j alone
+  int32_t half;      // leading columns j that blend pixels 2j, 2j + 1 equally
 };
 
-Columns FillColumns(const Plan& p, Scratch& s) {
+// When sw = k * dw (k >= 1, dw >= 2), position (j + 0.5) * k - 0.5 is
+// k * j + (k - 1) / 2 exactly (single precision holds every half-integer
+// below 2^23): an integer for odd k, whose columns take one pixel (t = 11),
+// and a half for even k, whose columns blend two pixels equally (t = 10).
+// The columns from sw - 2 on take that column alone. This is the table the
+// rules give, without evaluating them per column.
+bool IsIntegerRatio(const Plan& p) {
+  return p.dw >= 2 && p.sw <= (int32_t{1} << 22) && p.sw % p.dw == 0;
+}
+
+Columns IntegerRatioColumns(const Plan& p, Scratch& s) {
+  const int32_t k = p.sw / p.dw;
+  const bool even = k % 2 == 0;
+  const int32_t t = even ? 10 : 11;
+  const int32_t last = p.sw - 2;
+  const int64_t start = even ? k / 2 - 1 : (k - 1) / 2;
+  // Columns before `free` start left of column sw - 2.
+  const int32_t free = static_cast<int32_t>(
+      std::min<int64_t>(p.dw, (last - start + k - 1) / k));
+  int32_t* offsets = s.offsets();
   int16_t* weights = s.weights();
-  p.kernels->columns(p.scale_x, p.sw, p.ch, 0, p.dw, s.offsets(), weights);
+  // Stepped by addition, which vectorises without 32-bit multiplies.
+  int32_t offset = static_cast<int32_t>(start) * p.ch;
+  const int32_t step = k * p.ch;
+  for (int32_t j = 0; j < free; ++j) {
+    offsets[j] = offset;
+    offset += step;
+  }
+  const int16_t second = even ? 1 : 0;
+  for (int32_t j = 0; j < free; ++j) {
+    weights[2 * j] = 1;
+    weights[2 * j + 1] = second;
+  }
+  for (int32_t j = free; j < p.dw; ++j) {
+    offsets[j] = last * p.ch;
+    weights[2 * j] = static_cast<int16_t>(kResizeOne >> t);
+    weights[2 * j + 1] = 0;
+  }
+  // At 1:1 every column but the last reads its own; at 2:1 every column but
+  // the last blends pixels 2j and 2j + 1.
+  return {kResizeShift - t, true, !even, k == 1 ? p.dw - 1 : 0,
+          k == 2 ? p.dw - 1 : 0};
+}
+
+Columns FillColumns(const Plan& p, Scratch& s) {
+  if (IsIntegerRatio(p)) return IntegerRatioColumns(p, s);
+  int32_t* offsets = s.offsets();
+  int16_t* weights = s.weights();
+  p.kernels->columns(p.scale_x, p.sw, p.ch, 0, p.dw, offsets, weights);
   int32_t bits = 0;
   for (int32_t n = 0; n < 2 * p.dw; ++n) bits |= weights[n];
   // Each pair sums to 2048, so bits is never 0 and t is at most 11.
   const int32_t t = __builtin_ctz(static_cast<uint32_t>(bits));
-  if (t < 4) return {kResizeShift, false, false, 0};
+  if (t < 4) return {kResizeShift, false, false, 0, 0};
   for (int32_t n = 0; n < 2 * p.dw; ++n) {
     weights[n] = static_cast<int16_t>(weights[n] >> t);
   }
-  if (t < 11) return {kResizeShift - t, true, false, 0};
-  const int32_t* offsets = s.offsets();
-  int32_t identity = 0;
-  while (identity < p.dw && offsets[identity] == identity * p.ch) ++identity;
-  return {kResizeShift - t, true, true, identity};
+  Columns c{kResizeShift - t, true, t == 11, 0, 0};
+  if (c.gather) {
+    while (c.identity < p.dw && offsets[c.identity] == c.identity * p.ch) {
+      ++c.identity;
+    }
+  }
+  if (t == 10) {
+    while (c.half < p.dw && offsets[c.half] == 2 * c.half * p.ch &&
+           weights[2 * c.half] == 1 && weights[2 * c.half + 1] == 1) {
+      ++c.half;
+    }
+  }
+  return c;
 }
 
 const HorizontalKernels<int32_t>& HorizontalOf(const ResizeKernels& k, int32_t*) {
@@ -112,7 +168,8 @@ const HorizontalKernels<int16_t>& HorizontalOf(const ResizeKernels& k, int16_t*)
 }
 
 template <typename Sample>
-void HorizontalRow(const Plan& p, Scratch& s, int32_t r, Sample* out) {
+void HorizontalRow(const Plan& p, const Columns& c, Scratch& s, int32_t r,
+                   Sample* out) {
   const uint8_t* row = p.SrcRow(r);
   int32_t bytes = p.sw * p.ch;
   if (p.sw == 1) {
@@ -122,8 +179,14 @@ void HorizontalRow(const Plan& p, Scratch& s, int32_t r, Sample* out) {
     row = wide;
     bytes = 2 * p.ch;
   }
-  HorizontalOf(*p.kernels, out).For(p.ch)(row, bytes, s.offsets(), s.weights(),
-                                          p.dw, p.ch, out);
+  int32_t j = 0;
+  if constexpr (std::is_same_v<Sample, int16_t>) {
+    p.kernels->half(row, c.half, p.ch, out);
+    j = c.half;
+  }
+  HorizontalOf(*p.kernels, out)
+      .For(p.ch)(row, bytes, s.offsets() + j, s.weights() + 2 * j, p.dw - j,
+                 p.ch, out + static_cast<int64_t>(j) * p.ch);
 }
 
 // Keeps the horizontal rows of the two source rows last used, so that
@@ -131,7 +194,7 @@ void HorizontalRow(const Plan& p, Scratch& s, int32_t r, Sample* out) {
 template <typename Sample>
 class RowCache {
  public:
-  RowCache(const Plan& p, Scratch& s) : p_(p), s_(s) {}
+  RowCache(const Plan& p, const Columns& c, Scratch& s) : p_(p), c_(c), s_(s) {}
 
   const Sample* Get(int32_t r, int32_t keep) {
     for (int b = 0; b < 2; ++b) {
@@ -141,13 +204,14 @@ class RowCache {
     const int b = held_[0] == keep ? 1
                   : held_[1] == keep ? 0
                   : (held_[0] < held_[1] ? 0 : 1);
-    HorizontalRow(p_, s_, r, s_.row<Sample>(b));
+    HorizontalRow(p_, c_, s_, r, s_.row<Sample>(b));
     held_[b] = r;
     return s_.row<Sample>(b);
   }
 
  private:
   const Plan& p_;
+  const Columns& c_;
   Scratch& s_;
   int32_t held_[2] = {-1, -1};
 };
@@ -175,6 +239,18 @@ void GatherRow(const Plan& p, const Columns& c, Scratch& s, int32_t r,
   }
 }
 
+void DirectColumns(const Plan& p, const RowBlend& b, int32_t i, int32_t first,
+                   int16_t* pairs);
+
+// At 2:1 on both axes the four weights of a sample are all 2^20, so the
+// sum shifted by 22 is the truncated mean of the four pixels: the leading
+// columns come straight from the two source rows, the rest one by one.
+void BoxRow(const Plan& p, const Columns& c, const RowBlend& b, int32_t i) {
+  p.kernels->box(p.SrcRow(b.r0), p.SrcRow(b.r1), c.half, p.ch, p.DstRow(i));
+  int16_t pairs[4];
+  DirectColumns(p, b, i, c.half, pairs);
+}
+
 // Destination row i. A weight of 0 needs no horizontal row.
 template <typename Sample>
 void BlendRow(const Plan& p, const Columns& c, Scratch& s,
@@ -182,6 +258,10 @@ void BlendRow(const Plan& p, const Columns& c, Scratch& s,
   const RowBlend b = RowBlendOf(p, i);
   if (c.gather && (b.cy0 == 0 || b.cy1 == 0)) {
     GatherRow(p, c, s, b.cy0 == 0 ? b.r1 : b.r0, p.DstRow(i));
+    return;
+  }
+  if (c.half > 0 && b.cy0 == 1024 && b.cy1 == 1024) {
+    BoxRow(p, c, b, i);
     return;
   }
   const Sample* h0 = b.cy0 == 0 ? nullptr : cache.Get(b.r0, b.r1);
@@ -194,7 +274,7 @@ void BlendRow(const Plan& p, const Columns& c, Scratch& s,
 template <typename Sample>
 void BlendRows(const Plan& p, const Columns& c, Scratch& s, int32_t first,
                int32_t end) {
-  RowCache<Sample> cache(p, s);
+  RowCache<Sample> cache(p, c, s);
   for (int32_t i = first; i < end; ++i) BlendRow(p, c, s, cache, i);
 }
 
@@ -209,16 +289,16 @@ void TableRows(const Plan& p, int32_t first, int32_t end) {
   }
 }
 
-// Row i sample by sample with the four-product sum, for rows too wide for a
-// table. Its scratch is the two coefficient pairs, cy0, cy1, cx0, cx1.
-void DirectRow(const Plan& p, int32_t i, int16_t* pairs) {
-  const RowBlend b = RowBlendOf(p, i);
+// Columns first .. dw - 1 of destination row i (blend b) sample by sample
+// with the four-product sum. pairs holds cy0, cy1, cx0, cx1.
+void DirectColumns(const Plan& p, const RowBlend& b, int32_t i, int32_t first,
+                   int16_t* pairs) {
   pairs[0] = b.cy0;
   pairs[1] = b.cy1;
   const uint8_t* row0 = p.SrcRow(b.r0);
   const uint8_t* row1 = p.SrcRow(b.r1);
   uint8_t* out = p.DstRow(i);
-  for (int32_t j = 0; j < p.dw; ++j) {
+  for (int32_t j = first; j < p.dw; ++j) {
     const ColumnCoeff c = ResizeColumnCoeff(p.scale_x, j, p.sw);
     pairs[2] = c.c0;
     pairs[3] = static_cast<int16_t>(kResizeOne - c.c0);
@@ -235,11 +315,38 @@ void DirectRow(const Plan& p, int32_t i, int16_t* pairs) {
   }
 }
 
+// Row i without a table, for rows too wide for one. Its scratch is the two
+// coefficient pairs.
+void DirectRow(const Plan& p, int32_t i, int16_t* pairs) {
+  DirectColumns(p, RowBlendOf(p, i), i, 0, pairs);
+}
+
+// At scale 1 on both axes every position is an exact integer (below 2^24),
+// so the destination is the source with its last column replaced by column
+// sw - 2 and its last row by row sh - 2: a block copy and a few pixels, with
+// no scratch memory to obtain.
+bool IsScaleOne(const Plan& p) {
+  constexpr int32_t kExact = int32_t{1} << 24;
+  return p.sw == p.dw && p.sh == p.dh && p.sw >= 2 && p.sh >= 2 &&
+         p.sw <= kExact && p.sh <= kExact;
+}
+
+void CopyScaleOne(const Plan& p) {
+  const size_t row_bytes = static_cast<size_t>(p.dw) * p.ch;
+  std::memcpy(p.dst, p.src, row_bytes * (p.dh - 1));
+  const int64_t last = static_cast<int64_t>(p.dw - 1) * p.ch;
+  for (int32_t i = 0; i < p.dh - 1; ++i) {
+    std::memcpy(p.DstRow(i) + last, p.DstRow(i) + last - p.ch, p.ch);
+  }
+  std::memcpy(p.DstRow(p.dh - 1), p.DstRow(p.dh - 2), row_bytes);
+}
+
 bool UsesTable(const Plan& p) {
   return static_cast<int64_t>(p.dw) * p.ch <= kMaxTableSamples;
 }
 
 void ResizeWhole(const Plan& p) {
+  if (IsScaleOne(p)) return CopyScaleOne(p);
   if (!UsesTable(p)) {
     std::unique_ptr<int16_t[]> pairs(new int16_t[4]);
     for (int32_t i = 0; i < p.dh; ++i) DirectRow(p, i, pairs.get());
@@ -249,8 +356,10 @@ void ResizeWhole(const Plan& p) {
 }
 
 // Every row obtains its own scratch, column table included, and releases it
-// before the next row starts.
+// before the next row starts. At scale 1 no row needs scratch, and the block
+// copy writes what the rows would write one after another.
 void ResizeRowByRow(const Plan& p) {
+  if (IsScaleOne(p)) return CopyScaleOne(p);
   for (int32_t i = 0; i < p.dh; ++i) {
     if (!UsesTable(p)) {
       std::unique_ptr<int16_t[]> pairs(new int16_t[4]);

@@ -13,6 +13,8 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
        ResizeRowH_C<int32_t>},
       {ResizeRowH_C<int16_t>, ResizeRowH_C<int16_t>, ResizeRowH_C<int16_t>,
        ResizeRowH_C<int16_t>},
+      ResizeRowHalf_C,
+      ResizeRowBox_C,
       ResizeRowV_C,
       ResizeRowVNarrow_C};
   static constexpr ResizeKernels kSse2 = {
@@ -21,6 +23,8 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
        ResizeRowH4_SSE2<int32_t>, ResizeRowH_C<int32_t>},
       {ResizeRowH1_SSE2<int16_t>, ResizeRowH3_SSE2<int16_t>,
        ResizeRowH4_SSE2<int16_t>, ResizeRowH_C<int16_t>},
+      ResizeRowHalf_SSE2,
+      ResizeRowBox_SSE2,
       ResizeRowV_SSE2,
       ResizeRowVNarrow_SSE2};
   static constexpr ResizeKernels kAvx2 = {
@@ -29,6 +33,8 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
        ResizeRowH4_AVX2<int32_t>, ResizeRowH_C<int32_t>},
       {ResizeRowH1_SSE2<int16_t>, ResizeRowH3_SSE2<int16_t>,
        ResizeRowH4_AVX2<int16_t>, ResizeRowH_C<int16_t>},
+      ResizeRowHalf_AVX2,
+      ResizeRowBox_AVX2,
       ResizeRowV_AVX2,
       ResizeRowVNarrow_AVX2};
   switch (isa) {

@@ -48,6 +48,19 @@ using ResizeRowVNarrowFn = void (*)(const int16_t* h0, const int16_t* h1,
                                     int16_t cy0, int16_t cy1, int32_t shift,
                                     int32_t count, uint8_t* dst);
 
+// Horizontal pass of the leading columns of an exact 2:1 ratio, where column
+// j blends source pixels 2j and 2j + 1 with equal weights: narrow samples
+// dst[j * channels + k] = src[2j * channels + k] + src[(2j + 1) * channels + k]
+// for j < width (the weights 1024 divided by 2^10).
+using ResizeRowHalfFn = void (*)(const uint8_t* src, int32_t width,
+                                 int32_t channels, int16_t* dst);
+
+// The leading columns of a row at exact 2:1 on both axes, where every weight
+// of a sample is 2^20: dst[j * channels + k] is the sum of the four pixels
+// 2j and 2j + 1 of row0 and row1, channel k, shifted right by 2.
+using ResizeRowBoxFn = void (*)(const uint8_t* row0, const uint8_t* row1,
+                                int32_t width, int32_t channels, uint8_t* dst);
+
 // Horizontal kernels by channel count: 1, 3 and 4 have their own.
 template <typename Sample>
 struct HorizontalKernels {
@@ -71,6 +84,8 @@ struct ResizeKernels {
   ResizeColumnsRowFn columns;
   HorizontalKernels<int32_t> wide;
   HorizontalKernels<int16_t> narrow;
+  ResizeRowHalfFn half;
+  ResizeRowBoxFn box;
   ResizeRowVFn v;
   ResizeRowVNarrowFn v_narrow;
 };
@@ -86,6 +101,10 @@ template <typename Sample>
 void ResizeRowH_C(const uint8_t* src, int32_t src_bytes,
                   const int32_t* offsets, const int16_t* weights,
                   int32_t width, int32_t channels, Sample* dst);
+void ResizeRowHalf_C(const uint8_t* src, int32_t width, int32_t channels,
+                     int16_t* dst);
+void ResizeRowBox_C(const uint8_t* row0, const uint8_t* row1, int32_t width,
+                    int32_t channels, uint8_t* dst);
 void ResizeRowV_C(const int32_t* h0, const int32_t* h1, int16_t cy0,
                   int16_t cy1, int32_t count, uint8_t* dst);
 void ResizeRowVNarrow_C(const int16_t* h0, const int16_t* h1, int16_t cy0,

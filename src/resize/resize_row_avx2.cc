@@ -95,6 +95,68 @@ template void ResizeRowH4_AVX2<int32_t>(const uint8_t*, int32_t, const int32_t*,
 template void ResizeRowH4_AVX2<int16_t>(const uint8_t*, int32_t, const int32_t*,
                                         const int16_t*, int32_t, int32_t, int16_t*);
 
+// As the SSE2 pair sums, 32 source bytes at a time; every step stays within
+// its 128-bit lane, so the sums come out in order.
+static __m256i PairSums1(__m256i v) {
+  return _mm256_add_epi16(_mm256_and_si256(v, _mm256_set1_epi16(0xFF)),
+                          _mm256_srli_epi16(v, 8));
+}
+static __m256i PairSums4(__m256i v) {
+  const __m256i lo = _mm256_unpacklo_epi8(v, _mm256_setzero_si256());
+  const __m256i hi = _mm256_unpackhi_epi8(v, _mm256_setzero_si256());
+  return _mm256_add_epi16(_mm256_unpacklo_epi64(lo, hi), _mm256_unpackhi_epi64(lo, hi));
+}
+
+static __m256i Load32(const uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+void ResizeRowHalf_AVX2(const uint8_t* src, int32_t width, int32_t channels,
+                        int16_t* dst) {
+  int32_t j = 0;
+  if (channels == 1) {
+    for (; j + 16 <= width; j += 16) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), PairSums1(Load32(src + 2 * j)));
+    }
+  } else if (channels == 4) {
+    for (; j + 4 <= width; j += 4) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * j),
+                          PairSums4(Load32(src + 8 * j)));
+    }
+  }
+  ResizeRowHalf_SSE2(src + 2 * static_cast<int64_t>(j) * channels, width - j,
+                     channels, dst + static_cast<int64_t>(j) * channels);
+}
+
+// 64 source bytes of each row give 32 output bytes; the byte pack works per
+// lane, and the permute restores the order.
+// Output bytes [0, n) of a box row, 32 at a time, for the pair sums Sums.
+template <__m256i (*Sums)(__m256i)>
+int32_t BoxBlocks(const uint8_t* row0, const uint8_t* row1, int32_t count,
+                  uint8_t* dst) {
+  int32_t n = 0;
+  for (; n + 32 <= count; n += 32) {
+    const __m256i lo = _mm256_srli_epi16(
+        _mm256_add_epi16(Sums(Load32(row0 + 2 * n)), Sums(Load32(row1 + 2 * n))), 2);
+    const __m256i hi = _mm256_srli_epi16(
+        _mm256_add_epi16(Sums(Load32(row0 + 2 * n + 32)), Sums(Load32(row1 + 2 * n + 32))), 2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8));
+  }
+  return n;
+}
+
+// 64 source bytes of each row give 32 output bytes; the byte pack works per
+// lane, and the permute restores the order.
+void ResizeRowBox_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t width,
+                       int32_t channels, uint8_t* dst) {
+  int32_t n = 0;  // output bytes done
+  if (channels == 1) n = BoxBlocks<PairSums1>(row0, row1, width, dst);
+  if (channels == 4) n = BoxBlocks<PairSums4>(row0, row1, 4 * width, dst);
+  const int32_t j = n / channels;
+  ResizeRowBox_SSE2(row0 + 2 * n, row1 + 2 * n, width - j, channels, dst + n);
+}
+
 void ResizeRowV_AVX2(const int32_t* h0, const int32_t* h1, int16_t cy0,
                      int16_t cy1, int32_t count, uint8_t* dst) {
   const __m256i w0 = _mm256_set1_epi32(cy0);

@@ -33,6 +33,29 @@ template void ResizeRowH_C<int32_t>(const uint8_t*, int32_t, const int32_t*,
 template void ResizeRowH_C<int16_t>(const uint8_t*, int32_t, const int32_t*,
                                     const int16_t*, int32_t, int32_t, int16_t*);
 
+void ResizeRowHalf_C(const uint8_t* src, int32_t width, int32_t channels,
+                     int16_t* dst) {
+  for (int32_t j = 0; j < width; ++j) {
+    const uint8_t* p = src + 2 * static_cast<int64_t>(j) * channels;
+    int16_t* out = dst + static_cast<int64_t>(j) * channels;
+    for (int32_t k = 0; k < channels; ++k) {
+      out[k] = static_cast<int16_t>(p[k] + p[k + channels]);
+    }
+  }
+}
+
+void ResizeRowBox_C(const uint8_t* row0, const uint8_t* row1, int32_t width,
+                    int32_t channels, uint8_t* dst) {
+  for (int32_t j = 0; j < width; ++j) {
+    const int64_t n = 2 * static_cast<int64_t>(j) * channels;
+    uint8_t* out = dst + static_cast<int64_t>(j) * channels;
+    for (int32_t k = 0; k < channels; ++k) {
+      out[k] = static_cast<uint8_t>((row0[n + k] + row0[n + k + channels] +
+                                     row1[n + k] + row1[n + k + channels]) >> 2);
+    }
+  }
+}
+
 void ResizeRowV_C(const int32_t* h0, const int32_t* h1, int16_t cy0,
                   int16_t cy1, int32_t count, uint8_t* dst) {
   for (int32_t n = 0; n < count; ++n) {

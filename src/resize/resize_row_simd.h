@@ -37,6 +37,10 @@ void ResizeColumnsRow_SSE2(float scale, int32_t src_width, int32_t channels,
 PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH1_SSE2);
 PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH3_SSE2);
 PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH4_SSE2);
+void ResizeRowHalf_SSE2(const uint8_t* src, int32_t width, int32_t channels,
+                        int16_t* dst);
+void ResizeRowBox_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t width,
+                       int32_t channels, uint8_t* dst);
 void ResizeRowV_SSE2(const int32_t* h0, const int32_t* h1, int16_t cy0,
                      int16_t cy1, int32_t count, uint8_t* dst);
 void ResizeRowVNarrow_SSE2(const int16_t* h0, const int16_t* h1, int16_t cy0,
@@ -47,6 +51,10 @@ void ResizeColumnsRow_AVX2(float scale, int32_t src_width, int32_t channels,
                            int32_t first, int32_t width, int32_t* offsets,
                            int16_t* weights);
 PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH4_AVX2);
+void ResizeRowHalf_AVX2(const uint8_t* src, int32_t width, int32_t channels,
+                        int16_t* dst);
+void ResizeRowBox_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t width,
+                       int32_t channels, uint8_t* dst);
 void ResizeRowV_AVX2(const int32_t* h0, const int32_t* h1, int16_t cy0,
                      int16_t cy1, int32_t count, uint8_t* dst);
 void ResizeRowVNarrow_AVX2(const int16_t* h0, const int16_t* h1, int16_t cy0,

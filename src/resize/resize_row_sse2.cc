@@ -162,6 +162,66 @@ PIXELPREP_RESIZE_ROW_H_SSE2(ResizeRowH3_SSE2)
 PIXELPREP_RESIZE_ROW_H_SSE2(ResizeRowH4_SSE2)
 #undef PIXELPREP_RESIZE_ROW_H_SSE2
 
+// The pair sums of 16 source bytes as 16-bit values: even plus odd bytes for
+// one channel, the two pixels of each pair for four.
+static __m128i PairSums1(__m128i v) {
+  return _mm_add_epi16(_mm_and_si128(v, _mm_set1_epi16(0xFF)), _mm_srli_epi16(v, 8));
+}
+static __m128i PairSums4(__m128i v) {
+  const __m128i lo = _mm_unpacklo_epi8(v, _mm_setzero_si128());
+  const __m128i hi = _mm_unpackhi_epi8(v, _mm_setzero_si128());
+  return _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+}
+
+// One channel: the even and odd bytes of 16 source pixels, added. Four
+// channels: the two pixels of each pair, added channel by channel.
+void ResizeRowHalf_SSE2(const uint8_t* src, int32_t width, int32_t channels,
+                        int16_t* dst) {
+  int32_t j = 0;
+  if (channels == 1) {
+    for (; j + 8 <= width; j += 8) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j),
+                       PairSums1(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * j))));
+    }
+  } else if (channels == 4) {
+    for (; j + 2 <= width; j += 2) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * j),
+                       PairSums4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8 * j))));
+    }
+  }
+  ResizeRowHalf_C(src + 2 * static_cast<int64_t>(j) * channels, width - j,
+                  channels, dst + static_cast<int64_t>(j) * channels);
+}
+
+// Output bytes [0, n) of a box row, 16 at a time, for the pair sums Sums.
+template <__m128i (*Sums)(__m128i)>
+int32_t BoxBlocks(const uint8_t* row0, const uint8_t* row1, int32_t count,
+                  uint8_t* dst) {
+  auto load = [](const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  int32_t n = 0;
+  for (; n + 16 <= count; n += 16) {
+    const __m128i lo = _mm_srli_epi16(
+        _mm_add_epi16(Sums(load(row0 + 2 * n)), Sums(load(row1 + 2 * n))), 2);
+    const __m128i hi = _mm_srli_epi16(
+        _mm_add_epi16(Sums(load(row0 + 2 * n + 16)), Sums(load(row1 + 2 * n + 16))), 2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), _mm_packus_epi16(lo, hi));
+  }
+  return n;
+}
+
+// Both rows' pair sums, added and shifted: 32 source bytes of each row give
+// 16 output bytes.
+void ResizeRowBox_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t width,
+                       int32_t channels, uint8_t* dst) {
+  int32_t n = 0;  // output bytes done
+  if (channels == 1) n = BoxBlocks<PairSums1>(row0, row1, width, dst);
+  if (channels == 4) n = BoxBlocks<PairSums4>(row0, row1, 4 * width, dst);
+  const int32_t j = n / channels;
+  ResizeRowBox_C(row0 + 2 * n, row1 + 2 * n, width - j, channels, dst + n);
+}
+
 // SSE2 has no 32-bit multiply, so each value h (below 2^19) is split into
 // h >> 8 and h & 255; the two rows' halves form 16-bit pairs that one
 // multiply-add each weighs with (cy0, cy1), and the parts are recombined.

@@ -6,10 +6,10 @@
 // an accumulator stays the same over a run of pixels (see the kernels), and
 // take single literal steps where it changes.
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "dispatch.h"
@@ -70,41 +70,7 @@ void SumPixels(const StatsKernels& kernels, const unsigned char* data,
   }
 }
 
-// The four accumulators of the deviations: red in single precision, the
-// others in double.
-struct SquareSums {
-  float red = 0.0f;
-  double green = 0.0, blue = 0.0, gray = 0.0;
-};
-
-// Adds n pixels' squares to the sums in pixel order. Biased: the red
-// squares come already rounded to the double-precision step of red's
-// binade, and red is carried as red + bias, whose step is red's
-// single-precision step, so that one double addition rounds it exactly as
-// the two roundings of the literal step do.
-template <bool kBiased>
-void AddSquares(const double* channel, const double* gray_terms, int n,
-                double bias, SquareSums* sums) {
-  float red = sums->red;
-  double biased_red = static_cast<double>(red) + bias;
-  double green = sums->green, blue = sums->blue, gray = sums->gray;
-  for (int j = 0; j < kChannels * n; j += kChannels) {
-    blue += channel[j];
-    green += channel[j + 1];
-    if (kBiased) {
-      biased_red += channel[j + 2];
-    } else {
-      red = static_cast<float>(static_cast<double>(red) + channel[j + 2]);
-    }
-    gray += gray_terms[j] + (gray_terms[j + 1] + gray_terms[j + 2]);
-  }
-  sums->red = kBiased ? static_cast<float>(biased_red - bias) : red;
-  sums->green = green;
-  sums->blue = blue;
-  sums->gray = gray;
-}
-
-constexpr int kStdBlock = 256;
+constexpr int kStdBlock = 1024;
 
 // The red offset (red's binade bottom, 2^e) when the next n pixels keep
 // red's sum within its binade [2^e, 2^(e+1)), so that both of its roundings
@@ -113,10 +79,16 @@ constexpr int kStdBlock = 256;
 // rounding of this bound. Since red >= 2^e, the bound also keeps every
 // square below 2^e, as the rounding by the offset needs.
 double RedOffset(float red, int n, double max_square) {
-  if (!(red >= FLT_MIN) || !std::isfinite(red)) return 0.0;
-  const int e = std::ilogb(red);
-  const double bottom = std::ldexp(1.0, e);
-  const double step = std::ldexp(1.0, e - 23);
+  uint32_t bits;
+  std::memcpy(&bits, &red, sizeof bits);
+  const int biased_exponent = static_cast<int>(bits >> 23);  // red >= +0
+  if (biased_exponent == 0 || biased_exponent >= 255) return 0.0;
+  // 2^e and the single-precision step 2^(e - 23), built from their bits.
+  const uint64_t e = static_cast<uint64_t>(biased_exponent - 127 + 1023);
+  double bottom, step;
+  const uint64_t bottom_bits = e << 52, step_bits = (e - 23) << 52;
+  std::memcpy(&bottom, &bottom_bits, sizeof bottom);
+  std::memcpy(&step, &step_bits, sizeof step);
   const double reach = red + n * (max_square + step) * (1.0 + 0x1p-20);
   return reach < 2.0 * bottom ? bottom : 0.0;
 }
@@ -150,29 +122,35 @@ PIXELPREP_API void CalcStd(const unsigned char* data, int count, float meanR,
                            float meanG, float meanB, float meanGray,
                            float& stdR, float& stdG, float& stdB,
                            float& stdGray) {
-  using pixelprep::detail::kChannels;
   using pixelprep::detail::kStdBlock;
-  const StatsKernels& kernels = StatsKernelsFor(ActiveIsa());
   const float mean[3] = {meanB, meanG, meanR};
+  // Tables of 4 x 256 squares, computed once per call (and red's again for
+  // each red offset) instead of once per pixel.
+  pixelprep::detail::SquareTables tables;
+  pixelprep::detail::FillSquareTables(mean, meanGray, &tables);
+  double tables_offset = 0.0;
   // The red difference is monotonic in the byte: its largest square is at
   // 0 or 255.
-  const double low = 0.0f - meanR, high = 255.0f - meanR;
-  const double max_square = std::max(low * low, high * high);
+  const double max_square = std::max(tables.red[0], tables.red[255]);
   pixelprep::detail::SquareSums sums;
-  double channel[kChannels * kStdBlock], gray_terms[kChannels * kStdBlock];
   for (int i = 0; i < count; i += kStdBlock) {
     const int n = std::min(kStdBlock, count - i);
+    const uint8_t* pixels = pixelprep::detail::Pixel(data, i);
     const double offset = pixelprep::detail::RedOffset(sums.red, n, max_square);
-    kernels.std_terms_row(pixelprep::detail::Pixel(data, i), n, mean, meanGray,
-                          offset, channel, gray_terms);
-    if (offset != 0.0) {
-      // 1.5 * 2^52 single-precision steps of red: a double whose step is
-      // red's.
-      const double bias = offset * 0x1.8p29;
-      pixelprep::detail::AddSquares<true>(channel, gray_terms, n, bias, &sums);
-    } else {
-      pixelprep::detail::AddSquares<false>(channel, gray_terms, n, 0.0, &sums);
+    if (offset != tables_offset) {
+      pixelprep::detail::FillRedSquares(meanR, offset, &tables);
+      tables_offset = offset;
     }
+    if (offset == 0.0) {
+      pixelprep::detail::AddSquaresRow(pixels, n, tables, false, &sums);
+      continue;
+    }
+    // 1.5 * 2^52 single-precision steps of red: a double whose step is
+    // red's, so that one addition rounds as red's two roundings do.
+    const double bias = offset * 0x1.8p29;
+    sums.biased_red = static_cast<double>(sums.red) + bias;
+    pixelprep::detail::AddSquaresRow(pixels, n, tables, true, &sums);
+    sums.red = static_cast<float>(sums.biased_red - bias);
   }
   stdR = std::sqrt(sums.red / static_cast<float>(count));
   stdG = static_cast<float>(std::sqrt(sums.green / count));

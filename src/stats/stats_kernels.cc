@@ -3,11 +3,9 @@
 namespace pixelprep::detail {
 
 const StatsKernels& StatsKernelsFor(Isa isa) {
-  static const StatsKernels kScalar{SumRow_C, 1, StdTermsRow_C, MinMaxRow_C};
-  static const StatsKernels kSse2{SumRow_SSE2, 16, StdTermsRow_SSE2,
-                                  MinMaxRow_SSE2};
-  static const StatsKernels kAvx2{SumRow_AVX2, 32, StdTermsRow_AVX2,
-                                  MinMaxRow_AVX2};
+  static const StatsKernels kScalar{SumRow_C, 1, MinMaxRow_C};
+  static const StatsKernels kSse2{SumRow_SSE2, 16, MinMaxRow_SSE2};
+  static const StatsKernels kAvx2{SumRow_AVX2, 64, MinMaxRow_AVX2};
   switch (isa) {
     case Isa::kScalar:
       return kScalar;

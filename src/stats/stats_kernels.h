@@ -22,16 +22,39 @@ constexpr int kChannels = 3;
 using SumRowFn = void (*)(const uint8_t* data, int pixels, const int shift[3],
                           uint64_t sums[3]);
 
-// For `pixels` pixels writes, per sample j (byte order), the square of
-// (sample - channel mean) to channel[j], the red one replaced by
-// (square + red_offset) - red_offset (red_offset 0 leaves it as it is), and
-// the square of (sample - mean_gray) to gray[j]. Differences are single
-// precision and squares exact in double precision, as the deviations define
-// them; mean[] is blue, green, red.
-using StdTermsRowFn = void (*)(const uint8_t* data, int pixels,
-                               const float mean[3], float mean_gray,
-                               double red_offset, double* channel,
-                               double* gray);
+// The four accumulators of the deviations: red in single precision (carried
+// as red + red_bias while red_bias is not 0), green, blue and gray in
+// double.
+struct SquareSums {
+  float red = 0.0f;
+  double biased_red = 0.0;
+  double green = 0.0, blue = 0.0, gray = 0.0;
+};
+
+// Every square the deviations add depends on one byte and its centre only,
+// so a call computes each once per byte value: (v - mean)^2 per channel,
+// differences in single precision and squares exact in double precision;
+// the red ones rounded as (square + red_offset) - red_offset (see
+// AddSquaresRow), and (v - mean_gray)^2 for the gray sum.
+struct SquareTables {
+  double blue[256], green[256], red[256], gray[256];
+};
+
+// Fills every table of t from the centres (blue, green, red, gray).
+void FillSquareTables(const float mean[3], float mean_gray, SquareTables* t);
+// Refills the red table for another red offset.
+void FillRedSquares(float mean_red, double red_offset, SquareTables* t);
+
+// Adds the squares of `pixels` pixels to the sums in pixel order, exactly as
+// the literal steps do. Not biased: red takes the literal step (to double,
+// then to single) and t.red must hold the plain squares (offset 0).
+// Biased: t.red holds the squares rounded to red's double step, with
+// red_offset = 2^e of red's binade [2^e, 2^(e+1)), which the caller
+// guarantees red stays in, and each is added to biased_red in one double
+// addition. One scalar row serves every instruction set: its time is the
+// four chains of dependent additions.
+void AddSquaresRow(const uint8_t* data, int pixels, const SquareTables& t,
+                   bool biased, SquareSums* sums);
 
 // Smallest and largest byte of each channel over pixels >= 1 pixels.
 using MinMaxRowFn = void (*)(const uint8_t* data, int pixels, uint8_t lo[3],
@@ -40,7 +63,6 @@ using MinMaxRowFn = void (*)(const uint8_t* data, int pixels, uint8_t lo[3],
 struct StatsKernels {
   SumRowFn sum_row;
   int sum_group;  // pixels per step of sum_row
-  StdTermsRowFn std_terms_row;
   MinMaxRowFn min_max_row;
 };
 
@@ -59,16 +81,6 @@ void SumRow_SSE2(const uint8_t* data, int pixels, const int shift[3],
                  uint64_t sums[3]);
 void SumRow_AVX2(const uint8_t* data, int pixels, const int shift[3],
                  uint64_t sums[3]);
-
-void StdTermsRow_C(const uint8_t* data, int pixels, const float mean[3],
-                   float mean_gray, double red_offset, double* channel,
-                   double* gray);
-void StdTermsRow_SSE2(const uint8_t* data, int pixels, const float mean[3],
-                      float mean_gray, double red_offset, double* channel,
-                      double* gray);
-void StdTermsRow_AVX2(const uint8_t* data, int pixels, const float mean[3],
-                      float mean_gray, double red_offset, double* channel,
-                      double* gray);
 
 void MinMaxRow_C(const uint8_t* data, int pixels, uint8_t lo[3], uint8_t hi[3]);
 void MinMaxRow_SSE2(const uint8_t* data, int pixels, uint8_t lo[3],

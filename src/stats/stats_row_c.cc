@@ -33,18 +33,52 @@ void SumRow_C(const uint8_t* data, int pixels, const int shift[3],
   }
 }
 
-void StdTermsRow_C(const uint8_t* data, int pixels, const float mean[3],
-                   float mean_gray, double red_offset, double* channel,
-                   double* gray) {
-  for (int j = 0; j < kChannels * pixels; ++j) {
-    const int c = j % kChannels;
-    const float x = data[j];
-    const double d = x - mean[c];
-    double square = d * d;
-    if (c == 2) square = (square + red_offset) - red_offset;
-    channel[j] = square;
-    const double h = x - mean_gray;
-    gray[j] = h * h;
+void FillSquareTables(const float mean[3], float mean_gray, SquareTables* t) {
+  for (int v = 0; v < 256; ++v) {
+    const float x = static_cast<float>(v);
+    const double db = x - mean[0], dg = x - mean[1], h = x - mean_gray;
+    t->blue[v] = db * db;
+    t->green[v] = dg * dg;
+    t->gray[v] = h * h;
+  }
+  FillRedSquares(mean[2], 0.0, t);
+}
+
+void FillRedSquares(float mean_red, double red_offset, SquareTables* t) {
+  for (int v = 0; v < 256; ++v) {
+    const double d = static_cast<float>(v) - mean_red;
+    t->red[v] = (d * d + red_offset) - red_offset;
+  }
+}
+
+namespace {
+
+template <bool kBiased>
+void AddSquares(const uint8_t* data, int pixels, const SquareTables& t,
+                SquareSums* sums) {
+  SquareSums s = *sums;
+  for (int i = 0; i < pixels; ++i) {
+    const uint8_t* p = data + kChannels * i;
+    s.blue += t.blue[p[0]];
+    s.green += t.green[p[1]];
+    if (kBiased) {
+      s.biased_red += t.red[p[2]];
+    } else {
+      s.red = static_cast<float>(static_cast<double>(s.red) + t.red[p[2]]);
+    }
+    s.gray += t.gray[p[0]] + (t.gray[p[1]] + t.gray[p[2]]);
+  }
+  *sums = s;
+}
+
+}  // namespace
+
+void AddSquaresRow(const uint8_t* data, int pixels, const SquareTables& t,
+                   bool biased, SquareSums* sums) {
+  if (biased) {
+    AddSquares<true>(data, pixels, t, sums);
+  } else {
+    AddSquares<false>(data, pixels, t, sums);
   }
 }
 

@@ -1,8 +1,11 @@
-// The running-sum and extremes rows written once for any vector width. Each
+// The running-sum and extremes rows written once for any vector width. A
 // kernel file instantiates them with its own vector operations, compiled
 // for its own instruction set; the operations type V provides:
 //   Vec, kWidth (bytes), Load, Store, Zero, Set16, And, Or, Add16, MulHigh16,
-//   ShiftRight16<n>, ShiftLeft16<n>, Equal8, MoveMask, Min8, Max8.
+//   ShiftRight16<n>, ShiftLeft16<n>, Equal8, MoveMask, Min8, Max8
+// (the extremes row needs only Load, Store, Min8 and Max8). The running sum
+// here works on the interleaved bytes, for instruction sets without a byte
+// shuffle to gather each channel's samples; the AVX2 file has its own.
 #ifndef PIXELPREP_SRC_STATS_VECTOR_ROWS_H_
 #define PIXELPREP_SRC_STATS_VECTOR_ROWS_H_
 
@@ -14,7 +17,7 @@
 namespace pixelprep::detail {
 
 // Groups of kWidth pixels: three vectors, kWidth / 16 words of 48 tie and
-// parity bits.
+// parity bits. Each lane computes the steps of its own channel's spacing.
 template <class V>
 void SumRowVector(const uint8_t* data, int pixels, const int shift[3],
                   uint64_t sums[3]) {
