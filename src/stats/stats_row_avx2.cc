@@ -119,13 +119,20 @@ __attribute__((target("popcnt,pclmul"))) void SumRow_AVX2(const uint8_t* data,
     for (int c = 0; c < 3; ++c) {
       const int k = shift[c];
       if (k >= 9) continue;  // every byte is below half a step
+      if (k == 0) {  // exact sums: the bytes themselves, no tie
+        for (int h = 0; h < 2; ++h) {
+          pre_sum[c] = _mm256_add_epi64(pre_sum[c], _mm256_sad_epu8(ch[h][c], zero));
+        }
+        continue;
+      }
       uint64_t ties = 0, flips = 0;
+      __m256i pre_both = zero;  // pre <= 127 for k >= 1: two fit a byte
       for (int h = 0; h < 2; ++h) {
         const __m256i v = ch[h][c];
         const __m256i t = k >= 2 ? _mm256_avg_epu8(v, bias[c]) : v;
         const __m256i pre =
             _mm256_and_si256(_mm256_srl_epi16(t, pre_shift[c]), pre_mask[c]);
-        pre_sum[c] = _mm256_add_epi64(pre_sum[c], _mm256_sad_epu8(pre, zero));
+        pre_both = _mm256_add_epi8(pre_both, pre);
         const __m256i tie = _mm256_cmpeq_epi8(_mm256_and_si256(v, low[c]), half[c]);
         ties |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(tie)))
                 << (32 * h);
@@ -133,10 +140,9 @@ __attribute__((target("popcnt,pclmul"))) void SumRow_AVX2(const uint8_t* data,
                      _mm256_movemask_epi8(_mm256_slli_epi16(pre, 7))))
                  << (32 * h);
       }
-      if (k > 0) {
-        ups[c] += static_cast<uint64_t>(
-            __builtin_popcountll(TiesRoundedUp64(ties, flips, &parity[c])));
-      }
+      pre_sum[c] = _mm256_add_epi64(pre_sum[c], _mm256_sad_epu8(pre_both, zero));
+      ups[c] += static_cast<uint64_t>(
+          __builtin_popcountll(TiesRoundedUp64(ties, flips, &parity[c])));
     }
   }
   for (int c = 0; c < 3; ++c) {
