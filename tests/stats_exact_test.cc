@@ -275,10 +275,12 @@ TEST(StatsExact, FullHdPhotograph) {
                         "photo 1920x1080");
 }
 
-TEST(StatsExact, ZeroAndOnePixel) {
+// No pixel: NaN from 0 / 0, or the signed zeros of a negative count.
+TEST(StatsExact, OneZeroAndNegativeCounts) {
   const std::vector<unsigned char> one = {10, 200, 33};
   ExpectEveryIsaMatches(one, 1, GrayOf(1, 2, 3), "one pixel");
   ExpectEveryIsaMatches(one, 0, GrayOf(1, 2, 3), "no pixel");
+  ExpectEveryIsaMatches(one, -1, GrayOf(1, 2, 3), "negative count");
 }
 
 // Extremes over every count up to a few vector groups, so that every tail
