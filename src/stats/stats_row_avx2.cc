@@ -94,6 +94,7 @@ __attribute__((target("popcnt,pclmul"))) void SumRow_AVX2(const uint8_t* data,
                                                    const int shift[3],
                                                    uint64_t sums[3]) {
   static const Deinterleave deinterleave;
+  constexpr int kPrefetchAhead = 2048;  // bytes
   const __m256i zero = _mm256_setzero_si256();
   __m256i bias[3], low[3], half[3], pre_mask[3];
   __m128i pre_shift[3];
@@ -114,6 +115,13 @@ __attribute__((target("popcnt,pclmul"))) void SumRow_AVX2(const uint8_t* data,
   const int groups = pixels / 64;
   for (int g = 0; g < groups; ++g) {
     __m256i ch[2][3];
+    // The row does enough work per byte that the hardware prefetcher alone
+    // leaves it waiting on memory for large images; a prefetch never
+    // faults, also past the end of the pixels.
+    for (int line = 0; line < 192; line += 64) {
+      _mm_prefetch(reinterpret_cast<const char*>(data + 192 * g + kPrefetchAhead + line),
+                   _MM_HINT_T0);
+    }
     deinterleave.Split(data + 192 * g, ch[0]);
     deinterleave.Split(data + 192 * g + 96, ch[1]);
     for (int c = 0; c < 3; ++c) {
