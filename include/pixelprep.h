@@ -200,21 +200,26 @@ PIXELPREP_API int ExtractRGB24AsColor(const ImageBuffer* src, float* out,
  * b * 0.114 + (r * 0.299 + g * 0.587). */
 PIXELPREP_API float PixelRGBToGray(float r, float g, float b);
 
-/* Per-channel means from single-precision running sums, and the gray value of
- * the means. A count of 0 gives NaN in all four. */
+/* Per-channel means from single-precision running sums (bytes added in pixel
+ * order; past 2^24 the sums round, and that rounding is part of the result),
+ * and the gray value of the means. A count of 0 gives NaN in all four. Each
+ * output is written once, after every pixel is read. */
 PIXELPREP_API void CalcMean(const unsigned char* data, int count, float& meanR,
                             float& meanG, float& meanB, float& meanGray);
 
-/* Population standard deviations around the given means; stdGray measures
- * all three samples of every pixel from meanGray. A count of 0 gives NaN in
- * all four. */
+/* Population standard deviations around the given means (which need not be
+ * the image's own); stdGray measures all three samples of every pixel from
+ * meanGray. Red accumulates in single precision, the others in double. A
+ * count of 0 gives NaN in all four. Each output is written once, after every
+ * pixel is read. */
 PIXELPREP_API void CalcStd(const unsigned char* data, int count, float meanR,
                            float meanG, float meanB, float meanGray,
                            float& stdR, float& stdG, float& stdB,
                            float& stdGray);
 
 /* Per-channel extremes, and minAll / maxAll over every sample. A count of 0
- * or less reads no pixel and gives NaN in all eight. */
+ * or less reads no pixel and gives NaN in all eight. Each output is written
+ * once, after every pixel is read. */
 PIXELPREP_API void CalcMinMax(const unsigned char* data, int count,
                               float& minR, float& maxR, float& minG,
                               float& maxG, float& minB, float& maxB,
