@@ -154,7 +154,10 @@ void ReadFloor(benchmark::State& state, const Image* image) {
 }
 
 #if defined(PIXELPREP_HAVE_OPENCV)
+// The image as OpenCV sees it; OpenCV limited to the calling thread, as the
+// library runs.
 cv::Mat AsMat(const Image* image) {
+  cv::setNumThreads(1);
   return cv::Mat(image->height, image->width, CV_8UC3, image->bytes.data);
 }
 

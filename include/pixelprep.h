@@ -83,8 +83,13 @@ enum PixelprepLayout {
 /* Normalisation of the float extraction. Each output value v is computed in
  * single precision as: v = sample; v -= mean (meanMode != StatNone);
  * v /= stdDev (stdMode != StatNone); v = (v - lower) / (upper - lower)
- * (rangeMode != RangeNone), where the range bounds go through the same shift
- * and division. The record is only read. */
+ * (rangeMode != RangeNone). The bounds are the image's extremes moved by a
+ * mean and a deviation too: per-channel bounds always by that channel's own
+ * (even when the values use the gray ones), the overall bounds of
+ * RangeGlobal always by the gray ones (even when the values use each
+ * channel's own). The deviations computed from the image are centred on the
+ * means in use, which with StatNone are the given ones. The record is only
+ * read. */
 typedef struct ExtractParams {
   int32_t meanMode;         /* PixelprepStatMode for the mean */
   float mean[3];            /* given means, red, green, blue */
@@ -178,8 +183,9 @@ PIXELPREP_API int ExtractRGB24AsGray(const ImageBuffer* src, float* out,
  * planar or interleaved, blue-green-red (keepChannelOrder) or red-green-blue,
  * each channel normalised as params says: output channel c of pixel
  * p = y * width + x is at c * width * height + p (planar) or 3 * p + c
- * (interleaved). Statuses as ExtractRGB24AsGray, plus 101 when scratch
- * memory cannot be had (out untouched). */
+ * (interleaved). Statuses, and images without pixels, as
+ * ExtractRGB24AsGray, plus 101 when scratch memory cannot be had (out
+ * untouched). */
 PIXELPREP_API int ExtractRGB24AsColor(const ImageBuffer* src, float* out,
                                       const ExtractParams* params);
 
@@ -194,21 +200,26 @@ PIXELPREP_API int ExtractRGB24AsColor(const ImageBuffer* src, float* out,
  * b * 0.114 + (r * 0.299 + g * 0.587). */
 PIXELPREP_API float PixelRGBToGray(float r, float g, float b);
 
-/* Per-channel means from single-precision running sums, and the gray value of
- * the means. A count of 0 gives NaN in all four. */
+/* Per-channel means from single-precision running sums (bytes added in pixel
+ * order; past 2^24 the sums round, and that rounding is part of the result),
+ * and the gray value of the means. A count of 0 gives NaN in all four. Each
+ * output is written once, after every pixel is read. */
 PIXELPREP_API void CalcMean(const unsigned char* data, int count, float& meanR,
                             float& meanG, float& meanB, float& meanGray);
 
-/* Population standard deviations around the given means; stdGray measures
- * all three samples of every pixel from meanGray. A count of 0 gives NaN in
- * all four. */
+/* Population standard deviations around the given means (which need not be
+ * the image's own); stdGray measures all three samples of every pixel from
+ * meanGray. Red accumulates in single precision, the others in double. A
+ * count of 0 gives NaN in all four. Each output is written once, after every
+ * pixel is read. */
 PIXELPREP_API void CalcStd(const unsigned char* data, int count, float meanR,
                            float meanG, float meanB, float meanGray,
                            float& stdR, float& stdG, float& stdB,
                            float& stdGray);
 
 /* Per-channel extremes, and minAll / maxAll over every sample. A count of 0
- * or less reads no pixel and gives NaN in all eight. */
+ * or less reads no pixel and gives NaN in all eight. Each output is written
+ * once, after every pixel is read. */
 PIXELPREP_API void CalcMinMax(const unsigned char* data, int count,
                               float& minR, float& maxR, float& minG,
                               float& maxG, float& minB, float& maxB,

@@ -10,11 +10,16 @@ constexpr int kNotForced = -1;
 // Written only by the test hook; every entry point only reads it.
 std::atomic<int> forced_isa{kNotForced};
 
-Isa DetectIsa() {
-  // libgcc's check includes the operating system's support for the AVX
-  // register state, not only the CPUID bit.
-  return __builtin_cpu_supports("avx2") ? Isa::kAvx2 : Isa::kSse2;
+// The AVX2 kernels also use POPCNT and carry-less multiplication, which
+// every AVX2 processor has; checking them costs nothing and promises it.
+// libgcc's check includes the operating system's support for the AVX
+// register state, not only the CPUID bit.
+bool HasAvx2Level() {
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+         __builtin_cpu_supports("pclmul");
 }
+
+Isa DetectIsa() { return HasAvx2Level() ? Isa::kAvx2 : Isa::kSse2; }
 
 }  // namespace
 
@@ -24,7 +29,7 @@ bool CpuSupports(Isa isa) {
     case Isa::kSse2:
       return true;
     case Isa::kAvx2:
-      return __builtin_cpu_supports("avx2");
+      return HasAvx2Level();
   }
   return false;
 }

@@ -17,6 +17,22 @@ bool CpuSupports(Isa isa);
 // this value, so the entry points never test processor flags themselves.
 Isa ActiveIsa();
 
+// The one of a job's three kernel sets that isa names, for the job's
+// KernelsFor(Isa) function.
+template <typename Kernels>
+const Kernels& KernelsForIsa(Isa isa, const Kernels& scalar,
+                             const Kernels& sse2, const Kernels& avx2) {
+  switch (isa) {
+    case Isa::kScalar:
+      return scalar;
+    case Isa::kSse2:
+      return sse2;
+    case Isa::kAvx2:
+      return avx2;
+  }
+  return scalar;
+}
+
 // Test hook, not exported: makes ActiveIsa() return isa from now on, so that
 // whole-call tests can run every kernel set. Returns false (and changes
 // nothing) when the processor lacks isa.

@@ -275,17 +275,27 @@ TEST(ExtractColor, GivenMeansShiftEachChannelAndImageGrayShiftsAllByOne) {
 
 TEST(ExtractColor, ImageDeviationsDivideByGrayOrByEachChannelsOwn) {
   std::vector<uint8_t> pixels = {10, 20, 30, 40, 80, 160, 0, 5, 9};
+  // With meanMode 0 no mean is subtracted, but the deviations are still
+  // centred on the caller's triple and its gray value, not on 0 and not on
+  // the image's own means.
+  const float given[3] = {70, 9, 33};  // red, green, blue
   float sr, sg, sb, gray;
-  // With meanMode 0 the deviations are centred on the given means, 0 here.
-  CalcStd(pixels.data(), 3, 0, 0, 0, PixelRGBToGray(0, 0, 0), sr, sg, sb, gray);
+  CalcStd(pixels.data(), 3, given[0], given[1], given[2],
+          PixelRGBToGray(given[0], given[1], given[2]), sr, sg, sb, gray);
+  float zr, zg, zb, zero_gray;
+  CalcStd(pixels.data(), 3, 0, 0, 0, 0, zr, zg, zb, zero_gray);
+  ASSERT_NE(Bits(gray), Bits(zero_gray));
+  ASSERT_NE(Bits(sr), Bits(zr));
   const float own[3] = {sb, sg, sr};  // byte order
-  const std::vector<float> by_gray =
-      Extract(kColor, pixels, 3, 1, Params(0, 2, 0, 1));
-  const std::vector<float> by_own =
-      Extract(kColor, pixels, 3, 1, Params(0, 3, 0, 1));
+  ExtractParams by_gray_params = Params(0, 2, 0, 1);
+  std::memcpy(by_gray_params.mean, given, sizeof given);
+  ExtractParams by_own_params = Params(0, 3, 0, 1);
+  std::memcpy(by_own_params.mean, given, sizeof given);
+  const std::vector<float> by_gray = Extract(kColor, pixels, 3, 1, by_gray_params);
+  const std::vector<float> by_own = Extract(kColor, pixels, 3, 1, by_own_params);
   for (int i = 0; i < 9; ++i) {
-    EXPECT_EQ(by_gray[i], pixels[i] / gray) << i;
-    EXPECT_EQ(by_own[i], pixels[i] / own[i % 3]) << i;
+    EXPECT_EQ(Bits(by_gray[i]), Bits(pixels[i] / gray)) << i;
+    EXPECT_EQ(Bits(by_own[i]), Bits(pixels[i] / own[i % 3])) << i;
   }
 }
 
@@ -351,14 +361,28 @@ TEST(ExtractColor, RangeBoundsMoveWithStatisticsOtherThanTheSamples) {
       Extract(kColor, pixels, 3, 1, Params(3, 0, 1, LayoutInterleaved));
   const std::vector<float> own =
       Extract(kColor, pixels, 3, 1, Params(2, 0, 2, LayoutInterleaved));
+  // The same with the caller's means: the bounds shift by their gray value.
+  const float given[3] = {50, 120, 9};  // red, green, blue
+  const float given_gray = PixelRGBToGray(given[0], given[1], given[2]);
+  ExtractParams given_params = Params(StatGiven, 0, 1, LayoutInterleaved);
+  std::memcpy(given_params.mean, given, sizeof given);
+  const std::vector<float> global_given =
+      Extract(kColor, pixels, 3, 1, given_params);
   for (int i = 0; i < 9; ++i) {
     const int c = 2 - i % 3;  // red, green, blue index of byte position i % 3
     const float all_lower = min_all - gray, all_upper = max_all - gray;
-    EXPECT_EQ(global[i],
-              ((pixels[i] - m[c]) - all_lower) / (all_upper - all_lower))
+    EXPECT_EQ(Bits(global[i]),
+              Bits(((pixels[i] - m[c]) - all_lower) / (all_upper - all_lower)))
         << i;
     const float lower = cmin[c] - m[c], upper = cmax[c] - m[c];
-    EXPECT_EQ(own[i], ((pixels[i] - gray) - lower) / (upper - lower)) << i;
+    EXPECT_EQ(Bits(own[i]), Bits(((pixels[i] - gray) - lower) / (upper - lower)))
+        << i;
+    const float given_lower = min_all - given_gray;
+    const float given_upper = max_all - given_gray;
+    EXPECT_EQ(Bits(global_given[i]),
+              Bits(((pixels[i] - given[c]) - given_lower) /
+                   (given_upper - given_lower)))
+        << i;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -274,10 +275,12 @@ TEST(StatsExact, FullHdPhotograph) {
                         "photo 1920x1080");
 }
 
-TEST(StatsExact, ZeroAndOnePixel) {
+// No pixel: NaN from 0 / 0, or the signed zeros of a negative count.
+TEST(StatsExact, OneZeroAndNegativeCounts) {
   const std::vector<unsigned char> one = {10, 200, 33};
   ExpectEveryIsaMatches(one, 1, GrayOf(1, 2, 3), "one pixel");
   ExpectEveryIsaMatches(one, 0, GrayOf(1, 2, 3), "no pixel");
+  ExpectEveryIsaMatches(one, -1, GrayOf(1, 2, 3), "negative count");
 }
 
 // Extremes over every count up to a few vector groups, so that every tail
@@ -297,6 +300,44 @@ TEST(StatsExact, ExtremesForEveryTail) {
     ResetKernelsForTest();
     ++random_cases;
   }
+}
+
+// The statistics keep no state between calls: eight threads on their own
+// images give each its model's bits.
+TEST(StatsExact, ConcurrentCallsOnDisjointImages) {
+  constexpr int kThreads = 8;
+  std::vector<std::vector<unsigned char>> images;
+  std::mt19937 rng(21);
+  for (int t = 0; t < kThreads; ++t) {
+    images.push_back(RandomPixels(20000 + 4099 * t, &rng));
+  }
+  bool same[kThreads] = {};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const std::vector<unsigned char>& px = images[t];
+      const int count = static_cast<int>(px.size() / 3);
+      const Means want = ModelMean(px.data(), count);
+      bool ok = true;
+      for (int round = 0; round < 5; ++round) {
+        Means m;
+        CalcMean(px.data(), count, m.r, m.g, m.b, m.gray);
+        Deviations d;
+        CalcStd(px.data(), count, m.r, m.g, m.b, m.gray, d.r, d.g, d.b, d.gray);
+        Extremes x;
+        CalcMinMax(px.data(), count, x.min_r, x.max_r, x.min_g, x.max_g,
+                   x.min_b, x.max_b, x.min_all, x.max_all);
+        ok = ok && SameBits(want, m) &&
+             SameBits(ModelStd(px.data(), count, want.r, want.g, want.b,
+                               want.gray),
+                      d) &&
+             SameBits(ModelMinMax(px.data(), count), x);
+      }
+      same[t] = ok;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(same[t]) << "thread " << t;
 }
 
 // Past 2^32 a byte is less than half a step and the sums stop growing.

@@ -16,15 +16,7 @@ const ExtractKernels& ExtractKernelsFor(Isa isa) {
   static constexpr ExtractKernels kAvx2 = {
       ToGrayRow_AVX2, ToFloatPlanarRow_SSE2, ToFloatInterleavedRow_SSE2,
       ToFloatInterleavedReversedRow_SSE2};
-  switch (isa) {
-    case Isa::kScalar:
-      return kScalar;
-    case Isa::kSse2:
-      return kSse2;
-    case Isa::kAvx2:
-      return kAvx2;
-  }
-  return kScalar;
+  return KernelsForIsa(isa, kScalar, kSse2, kAvx2);
 }
 
 }  // namespace pixelprep::detail

@@ -70,27 +70,32 @@ void SumPixels(const StatsKernels& kernels, const unsigned char* data,
   }
 }
 
-constexpr int kStdBlock = 1024;
+constexpr int kStdBlock = 1024;  // most pixels per biased run
+constexpr int kStdMinRun = 64;   // fewest pixels worth a biased run
 
-// The red offset (red's binade bottom, 2^e) when the next n pixels keep
-// red's sum within its binade [2^e, 2^(e+1)), so that both of its roundings
-// have a fixed step; 0 otherwise (literal steps). Each step adds at most
-// the largest square plus one single-precision step; the margin covers the
-// rounding of this bound. Since red >= 2^e, the bound also keeps every
-// square below 2^e, as the rounding by the offset needs.
-double RedOffset(float red, int n, double max_square) {
+// How many of the next pixels (up to kStdBlock) keep red's sum within its
+// binade [2^e, 2^(e+1)), so that both of its roundings have a fixed step,
+// with *offset = 2^e; 0 when red is zero, subnormal or not finite. Each
+// step adds at most the largest square plus one single-precision step; the
+// margin covers the rounding of this bound. Since red >= 2^e, the bound also
+// keeps every square below 2^e, as the rounding by the offset needs.
+int BiasedRedPixels(float red, double max_square, double* offset) {
   uint32_t bits;
   std::memcpy(&bits, &red, sizeof bits);
   const int biased_exponent = static_cast<int>(bits >> 23);  // red >= +0
-  if (biased_exponent == 0 || biased_exponent >= 255) return 0.0;
+  if (biased_exponent == 0 || biased_exponent >= 255) return 0;
   // 2^e and the single-precision step 2^(e - 23), built from their bits.
   const uint64_t e = static_cast<uint64_t>(biased_exponent - 127 + 1023);
   double bottom, step;
   const uint64_t bottom_bits = e << 52, step_bits = (e - 23) << 52;
   std::memcpy(&bottom, &bottom_bits, sizeof bottom);
   std::memcpy(&step, &step_bits, sizeof step);
-  const double reach = red + n * (max_square + step) * (1.0 + 0x1p-20);
-  return reach < 2.0 * bottom ? bottom : 0.0;
+  const double per_pixel = (max_square + step) * (1.0 + 0x1p-20);
+  const double pixels = (2.0 * bottom - red) / per_pixel - 1.0;
+  *offset = bottom;
+  // Also false for a NaN bound (a NaN mean).
+  if (!(pixels >= 1.0)) return 0;
+  return pixels < kStdBlock ? static_cast<int>(pixels) : kStdBlock;
 }
 
 }  // namespace
@@ -122,7 +127,6 @@ PIXELPREP_API void CalcStd(const unsigned char* data, int count, float meanR,
                            float meanG, float meanB, float meanGray,
                            float& stdR, float& stdG, float& stdB,
                            float& stdGray) {
-  using pixelprep::detail::kStdBlock;
   const float mean[3] = {meanB, meanG, meanR};
   // Tables of 4 x 256 squares, computed once per call (and red's again for
   // each red offset) instead of once per pixel.
@@ -133,10 +137,18 @@ PIXELPREP_API void CalcStd(const unsigned char* data, int count, float meanR,
   // 0 or 255.
   const double max_square = std::max(tables.red[0], tables.red[255]);
   pixelprep::detail::SquareSums sums;
-  for (int i = 0; i < count; i += kStdBlock) {
-    const int n = std::min(kStdBlock, count - i);
+  for (int i = 0; i < count;) {
+    const int left = count - i;
+    double offset;
+    int n = pixelprep::detail::BiasedRedPixels(sums.red, max_square, &offset);
+    if (n < std::min(left, pixelprep::detail::kStdMinRun)) {
+      // Near the top of red's binade (or before red has one): literal steps.
+      offset = 0.0;
+      n = pixelprep::detail::kStdMinRun;
+    }
+    n = std::min(n, left);
     const uint8_t* pixels = pixelprep::detail::Pixel(data, i);
-    const double offset = pixelprep::detail::RedOffset(sums.red, n, max_square);
+    i += n;
     if (offset != tables_offset) {
       pixelprep::detail::FillRedSquares(meanR, offset, &tables);
       tables_offset = offset;

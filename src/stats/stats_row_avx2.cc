@@ -94,6 +94,7 @@ __attribute__((target("popcnt,pclmul"))) void SumRow_AVX2(const uint8_t* data,
                                                    const int shift[3],
                                                    uint64_t sums[3]) {
   static const Deinterleave deinterleave;
+  constexpr int kPrefetchAhead = 2048;  // bytes
   const __m256i zero = _mm256_setzero_si256();
   __m256i bias[3], low[3], half[3], pre_mask[3];
   __m128i pre_shift[3];
@@ -114,18 +115,32 @@ __attribute__((target("popcnt,pclmul"))) void SumRow_AVX2(const uint8_t* data,
   const int groups = pixels / 64;
   for (int g = 0; g < groups; ++g) {
     __m256i ch[2][3];
+    // The row does enough work per byte that the hardware prefetcher alone
+    // leaves it waiting on memory for large images; a prefetch never
+    // faults, also past the end of the pixels.
+    for (int line = 0; line < 192; line += 64) {
+      _mm_prefetch(reinterpret_cast<const char*>(data + 192 * g + kPrefetchAhead + line),
+                   _MM_HINT_T0);
+    }
     deinterleave.Split(data + 192 * g, ch[0]);
     deinterleave.Split(data + 192 * g + 96, ch[1]);
     for (int c = 0; c < 3; ++c) {
       const int k = shift[c];
       if (k >= 9) continue;  // every byte is below half a step
+      if (k == 0) {  // exact sums: the bytes themselves, no tie
+        for (int h = 0; h < 2; ++h) {
+          pre_sum[c] = _mm256_add_epi64(pre_sum[c], _mm256_sad_epu8(ch[h][c], zero));
+        }
+        continue;
+      }
       uint64_t ties = 0, flips = 0;
+      __m256i pre_both = zero;  // pre <= 127 for k >= 1: two fit a byte
       for (int h = 0; h < 2; ++h) {
         const __m256i v = ch[h][c];
         const __m256i t = k >= 2 ? _mm256_avg_epu8(v, bias[c]) : v;
         const __m256i pre =
             _mm256_and_si256(_mm256_srl_epi16(t, pre_shift[c]), pre_mask[c]);
-        pre_sum[c] = _mm256_add_epi64(pre_sum[c], _mm256_sad_epu8(pre, zero));
+        pre_both = _mm256_add_epi8(pre_both, pre);
         const __m256i tie = _mm256_cmpeq_epi8(_mm256_and_si256(v, low[c]), half[c]);
         ties |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(tie)))
                 << (32 * h);
@@ -133,10 +148,9 @@ __attribute__((target("popcnt,pclmul"))) void SumRow_AVX2(const uint8_t* data,
                      _mm256_movemask_epi8(_mm256_slli_epi16(pre, 7))))
                  << (32 * h);
       }
-      if (k > 0) {
-        ups[c] += static_cast<uint64_t>(
-            __builtin_popcountll(TiesRoundedUp64(ties, flips, &parity[c])));
-      }
+      pre_sum[c] = _mm256_add_epi64(pre_sum[c], _mm256_sad_epu8(pre_both, zero));
+      ups[c] += static_cast<uint64_t>(
+          __builtin_popcountll(TiesRoundedUp64(ties, flips, &parity[c])));
     }
   }
   for (int c = 0; c < 3; ++c) {

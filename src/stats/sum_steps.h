@@ -100,8 +100,13 @@ static inline void ScanTies48(uint64_t ties, uint64_t flips, unsigned* parity,
   const uint64_t after = x ^ ((*parity * kChannel0) & ~reset);
   const uint64_t before = (after << 3) | *parity;
   const uint64_t up = ties & (before ^ flips);
+  // The ties of each channel counted without POPCNT, which SSE2 processors
+  // may lack: pairs of samples summed into 6-bit fields, then all fields
+  // by one multiply (no field exceeds 16, so none carries into the next).
   for (int c = 0; c < 3; ++c) {
-    ups[c] += static_cast<uint64_t>(__builtin_popcountll(up & (kChannel0 << c)));
+    const uint64_t a = (up >> c) & kChannel0;
+    const uint64_t pairs = (a + (a >> 3)) & 0xC30C30C30C3;
+    ups[c] += ((pairs * 0x41041041041) >> 42) & 63;
   }
   *parity = static_cast<unsigned>(after >> 45) & 7;
 }

@@ -9,6 +9,8 @@
 #ifndef PIXELPREP_SRC_STATS_VECTOR_ROWS_H_
 #define PIXELPREP_SRC_STATS_VECTOR_ROWS_H_
 
+#include <xmmintrin.h>
+
 #include <cstdint>
 
 #include "stats/stats_kernels.h"
@@ -97,6 +99,8 @@ void MinMaxRowVector(const uint8_t* data, int pixels, uint8_t lo[3],
   for (int m = 0; m < 3; ++m) vmin[m] = vmax[m] = V::Load(data + kWidth * m);
   for (int g = 1; g < groups; ++g) {
     const uint8_t* p = data + 3 * kWidth * g;
+    _mm_prefetch(reinterpret_cast<const char*>(p + 2048), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(p + 2048 + 3 * kWidth - 1), _MM_HINT_T0);
     for (int m = 0; m < 3; ++m) {
       const Vec v = V::Load(p + kWidth * m);
       vmin[m] = V::Min8(vmin[m], v);
