@@ -245,11 +245,14 @@ void DirectColumns(const Plan& p, const RowBlend& b, int32_t i, int32_t first,
 // At 2:1 on both axes the four weights of a sample are all 2^20, so the
 // sum shifted by 22 is the truncated mean of the four pixels: the leading
 // columns come straight from the two source rows, the rest one by one.
-void BoxRow(const Plan& p, const Columns& c, const RowBlend& b, int32_t i) {
-  p.kernels->box(p.SrcRow(b.r0), p.SrcRow(b.r1), c.half, p.ch, p.DstRow(i));
+// The row needs no table: `half` is the number of leading columns.
+void BoxRow(const Plan& p, int32_t half, const RowBlend& b, int32_t i) {
+  p.kernels->box(p.SrcRow(b.r0), p.SrcRow(b.r1), half, p.ch, p.DstRow(i));
   int16_t pairs[4];
-  DirectColumns(p, b, i, c.half, pairs);
+  DirectColumns(p, b, i, half, pairs);
 }
+
+bool IsBoxRow(const RowBlend& b) { return b.cy0 == 1024 && b.cy1 == 1024; }
 
 // Destination row i. A weight of 0 needs no horizontal row.
 template <typename Sample>
@@ -260,8 +263,13 @@ void BlendRow(const Plan& p, const Columns& c, Scratch& s,
     GatherRow(p, c, s, b.cy0 == 0 ? b.r1 : b.r0, p.DstRow(i));
     return;
   }
-  if (c.half > 0 && b.cy0 == 1024 && b.cy1 == 1024) {
-    BoxRow(p, c, b, i);
+  if (c.gather) {
+    p.kernels->gather_v(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw * p.ch,
+                        s.offsets(), p.dw, p.ch, b.cy0, b.cy1, p.DstRow(i));
+    return;
+  }
+  if (c.half > 0 && IsBoxRow(b)) {
+    BoxRow(p, c.half, b, i);
     return;
   }
   const Sample* h0 = b.cy0 == 0 ? nullptr : cache.Get(b.r0, b.r1);
@@ -360,7 +368,17 @@ void ResizeWhole(const Plan& p) {
 // copy writes what the rows would write one after another.
 void ResizeRowByRow(const Plan& p) {
   if (IsScaleOne(p)) return CopyScaleOne(p);
+  // At 2:1 across, box rows need no scratch either: their leading columns
+  // are known, the last one follows the four-product rule.
+  const bool half_columns = IsIntegerRatio(p) && p.sw == 2 * p.dw;
   for (int32_t i = 0; i < p.dh; ++i) {
+    if (half_columns) {
+      const RowBlend b = RowBlendOf(p, i);
+      if (IsBoxRow(b)) {
+        BoxRow(p, p.dw - 1, b, i);
+        continue;
+      }
+    }
     if (!UsesTable(p)) {
       std::unique_ptr<int16_t[]> pairs(new int16_t[4]);
       DirectRow(p, i, pairs.get());
