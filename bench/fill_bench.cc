@@ -5,6 +5,10 @@
 #include "pixelprep.h"
 #include "support/photo.h"
 
+#ifdef PIXELPREP_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#endif
+
 namespace {
 
 using pixelprep::bench::AlignedBytes;
@@ -34,5 +38,21 @@ void BM_Fill_Memset_1920x1080_c3(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * canvas.size);
 }
 BENCHMARK(BM_Fill_Memset_1920x1080_c3);
+
+#ifdef PIXELPREP_HAVE_OPENCV
+void BM_Fill_OpenCV_SetTo_1920x1080_c3(benchmark::State& state) {
+  AlignedBytes canvas(1920 * 1080 * 3);
+  cv::Mat image(1080, 1920, CV_8UC3, canvas.data);
+  const cv::Scalar value(114, 114, 114);
+  for (auto _ : state) {
+    image.setTo(value);
+    benchmark::DoNotOptimize(canvas.data);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+  state.SetBytesProcessed(state.iterations() * canvas.size);
+}
+BENCHMARK(BM_Fill_OpenCV_SetTo_1920x1080_c3);
+#endif  // PIXELPREP_HAVE_OPENCV
 
 }  // namespace

@@ -91,8 +91,8 @@ typedef struct ExtractParams {
   int32_t stdMode;          /* PixelprepStatMode for the standard deviation */
   float stdDev[3];          /* given standard deviations, red, green, blue */
   int32_t rangeMode;        /* PixelprepRangeMode */
-  uint8_t keepChannelOrder; /* non-zero: blue, green, red output; zero: red, green, blue */
-  int32_t layout;           /* PixelprepLayout */
+  uint8_t keepChannelOrder; /* color output only; non-zero: blue, green, red; zero: red, green, blue */
+  int32_t layout;           /* PixelprepLayout; used by the color output, checked by both */
 } ExtractParams;
 
 /* Status codes. 103 to 107 mean different checks in different entry points;
@@ -124,19 +124,23 @@ enum PixelprepStatus {
  * no channels, is left untouched. Always returns PIXELPREP_OK. */
 PIXELPREP_API int FillWithPadValue(ImageBuffer* image, const uint8_t* value);
 
-/* Copies the pixels of rect in src (the larger image) into dst, whose size
- * must be the rectangle's. The rectangle must start inside src and may end on
- * its right and bottom edge. Checks, in order: 102 channel counts differ or
- * are negative; 103 x; 104 right edge (or a negative width); 105 y;
- * 106 bottom edge; 107 dst size. On failure dst is untouched. A negative
- * rect.height that passes the checks copies nothing. The two pixel buffers
- * must not overlap. */
+/* Copies the pixels of rect in src (the larger image) into dst, packed, whose
+ * size must be the rectangle's. The rectangle must start inside src and may
+ * end on its right and bottom edge; rect.x + rect.width and rect.y +
+ * rect.height are exact sums, so a rectangle reaching past 2^31 is refused,
+ * not wrapped. Checks, in order, the first failing one deciding:
+ * 102 channel counts differ, or the shared count is negative; 103 x;
+ * 104 right edge, or a negative rect.width; 105 y; 106 bottom edge;
+ * 107 dst width or height differs from the rectangle's. On failure nothing is
+ * written. A negative rect.height that passes the checks copies nothing and
+ * returns 0. The two pixel buffers must not overlap. */
 PIXELPREP_API int CropRect(const ImageBuffer* src, const ImageRect* rect,
                            ImageBuffer* dst);
 
 /* Copies src (the smaller image, of the rectangle's size) into the pixels of
  * rect in dst (the larger image); nothing else of dst is read or written.
- * Checks and statuses as for CropRect, with dst as the larger image. */
+ * Checks and statuses as for CropRect, with dst as the larger image and src
+ * as the one whose size must be the rectangle's. */
 PIXELPREP_API int PasteRect(const ImageBuffer* src, const ImageRect* rect,
                             ImageBuffer* dst);
 
@@ -172,8 +176,10 @@ PIXELPREP_API int ExtractRGB24AsGray(const ImageBuffer* src, float* out,
 
 /* Converts a three-channel image into 3 * width * height floats at out,
  * planar or interleaved, blue-green-red (keepChannelOrder) or red-green-blue,
- * each channel normalised as params says. Statuses as ExtractRGB24AsGray,
- * plus 101 when scratch memory cannot be had (out untouched). */
+ * each channel normalised as params says: output channel c of pixel
+ * p = y * width + x is at c * width * height + p (planar) or 3 * p + c
+ * (interleaved). Statuses as ExtractRGB24AsGray, plus 101 when scratch
+ * memory cannot be had (out untouched). */
 PIXELPREP_API int ExtractRGB24AsColor(const ImageBuffer* src, float* out,
                                       const ExtractParams* params);
 
@@ -194,7 +200,8 @@ PIXELPREP_API void CalcMean(const unsigned char* data, int count, float& meanR,
                             float& meanG, float& meanB, float& meanGray);
 
 /* Population standard deviations around the given means; stdGray measures
- * all three samples of every pixel from meanGray. */
+ * all three samples of every pixel from meanGray. A count of 0 gives NaN in
+ * all four. */
 PIXELPREP_API void CalcStd(const unsigned char* data, int count, float meanR,
                            float meanG, float meanB, float meanGray,
                            float& stdR, float& stdG, float& stdB,

@@ -1,23 +1,21 @@
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "pixelprep.h"
+#include "reference/region_model.h"
+#include "region/fill.h"
 #include "support/guarded_array.h"
 
 namespace {
 
+using pixelprep::detail::kFillBlockBytes;
+using pixelprep::reference::ModelFill;
 using pixelprep::test::GuardedArray;
-
-// Literal fill: every pixel index in order, every channel in order.
-std::vector<uint8_t> ModelFill(int width, int height, int channels,
-                               const uint8_t* value) {
-  std::vector<uint8_t> out(static_cast<size_t>(width) * height * channels);
-  for (int p = 0; p < width * height; ++p)
-    for (int k = 0; k < channels; ++k) out[p * channels + k] = value[k];
-  return out;
-}
 
 TEST(FillWithPadValue, WritesTheTupleIntoEveryPixelForEachChannelCount) {
   const uint8_t value[8] = {11, 22, 33, 44, 55, 66, 77, 88};
@@ -36,6 +34,44 @@ TEST(FillWithPadValue, WritesTheTupleIntoEveryPixelForEachChannelCount) {
         EXPECT_TRUE(buffer.FrontGuardIntact());
       }
     }
+  }
+}
+
+// Every pixel count from one pixel to past two of the fill's blocks, so that
+// images smaller than a block, whole blocks and every partial last block are
+// written, with a fresh random tuple each time. The image ends at the guard
+// page and grows towards the front, so bytes before it must keep the poison.
+TEST(FillWithPadValue, MatchesTheLiteralFillAcrossBlockBoundaries) {
+  std::mt19937 rng(99);
+  const size_t block = kFillBlockBytes;
+  const size_t channel_counts[] = {1,         2,         3,         4,
+                                   5,         6,         7,         8,
+                                   9,         12,        15,        16,
+                                   17,        31,        64,        block / 3,
+                                   block - 1, block,     block + 1, 3 * block};
+  for (const size_t channels : channel_counts) {
+    const size_t block_pixels = std::max<size_t>(block / channels, 1);
+    const size_t max_pixels = 2 * block_pixels + 2;
+    GuardedArray<uint8_t> buffer(max_pixels * channels, 0xA5);
+    const std::vector<uint8_t> poison(buffer.size(), 0xA5);
+    std::vector<uint8_t> value(channels);
+    for (size_t pixels = 1; pixels <= max_pixels; ++pixels) {
+      for (uint8_t& v : value) v = rng() & 0xFF;
+      const size_t bytes = pixels * channels;
+      uint8_t* begin = buffer.data() + buffer.size() - bytes;
+      ImageBuffer image{static_cast<int>(pixels), 1, static_cast<int>(channels),
+                        begin};
+      ASSERT_EQ(FillWithPadValue(&image, value.data()), PIXELPREP_OK);
+      const std::vector<uint8_t> want =
+          ModelFill(image.width, 1, image.channels, value.data());
+      ASSERT_EQ(0, std::memcmp(begin, want.data(), bytes))
+          << pixels << " pixels of " << channels << " channels";
+      ASSERT_EQ(0, std::memcmp(buffer.data(), poison.data(),
+                               buffer.size() - bytes))
+          << pixels << " pixels of " << channels
+          << " channels: a byte before the image was written";
+    }
+    EXPECT_TRUE(buffer.FrontGuardIntact());
   }
 }
 

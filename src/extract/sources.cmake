@@ -1,1 +1,8 @@
-set(PIXELPREP_EXTRACT_SOURCES)
+set(PIXELPREP_EXTRACT_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/extract_params.cc
+  ${CMAKE_CURRENT_LIST_DIR}/extract_gray.cc
+  ${CMAKE_CURRENT_LIST_DIR}/extract_color.cc
+  ${CMAKE_CURRENT_LIST_DIR}/extract_kernels.cc
+  ${CMAKE_CURRENT_LIST_DIR}/extract_row_c.cc
+  ${CMAKE_CURRENT_LIST_DIR}/extract_row_sse2.cc
+  ${CMAKE_CURRENT_LIST_DIR}/extract_row_avx2.cc)

@@ -1,2 +1,3 @@
 set(PIXELPREP_REGION_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/fill.cc)
+  ${CMAKE_CURRENT_LIST_DIR}/fill.cc
+  ${CMAKE_CURRENT_LIST_DIR}/region_copy.cc)

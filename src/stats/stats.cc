@@ -1,9 +1,104 @@
 // Pixel statistics with every accumulator's precision and every operation's
 // order fixed, so that the results are the same bits on every machine.
+//
+// The running sums are long chains of dependent roundings. The entry points
+// keep those roundings but take them in bulk wherever the rounding step of
+// an accumulator stays the same over a run of pixels (see the kernels), and
+// take single literal steps where it changes.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
+#include "dispatch.h"
 #include "pixelprep.h"
+#include "stats/stats_kernels.h"
+
+namespace pixelprep::detail {
+namespace {
+
+const uint8_t* Pixel(const unsigned char* data, int i) {
+  return data + static_cast<std::ptrdiff_t>(kChannels) * i;
+}
+
+// Base-2 logarithm of the spacing of the single-precision values around an
+// integer sum: 0 up to 2^24, where every integer is exact.
+int SumShift(uint64_t sum) {
+  if (sum < (uint64_t{1} << 24)) return 0;
+  return 63 - __builtin_clzll(sum) - 23;
+}
+
+// Pixels that can be added to the sum while the spacing stays 2^shift: each
+// adds at most 255 plus half a step of rounding.
+int64_t PixelsWithinShift(uint64_t sum, int shift) {
+  if (shift == 0) return static_cast<int64_t>(((uint64_t{1} << 24) - sum) / 255);
+  if (shift >= 9) return std::numeric_limits<int64_t>::max();
+  const uint64_t limit = (uint64_t{1} << (24 + shift)) - 1;
+  return static_cast<int64_t>((limit - sum) / (255 + (uint64_t{1} << shift)));
+}
+
+// The blue, green and red single-precision sums of count pixels, as the
+// integers they hold.
+void SumPixels(const StatsKernels& kernels, const unsigned char* data,
+               int count, uint64_t sums[3]) {
+  int i = 0;
+  while (i < count) {
+    int shift[3];
+    int64_t run = count - i;
+    for (int c = 0; c < kChannels; ++c) {
+      shift[c] = SumShift(sums[c]);
+      run = std::min(run, PixelsWithinShift(sums[c], shift[c]));
+    }
+    run -= run % kernels.sum_group;
+    if (run > 0) {
+      kernels.sum_row(Pixel(data, i), static_cast<int>(run), shift, sums);
+      i += static_cast<int>(run);
+      continue;
+    }
+    // A spacing changes within the next group: literal steps over it.
+    const int end = std::min(count, i + kernels.sum_group);
+    for (; i < end; ++i) {
+      const uint8_t* p = Pixel(data, i);
+      for (int c = 0; c < kChannels; ++c) {
+        float sum = static_cast<float>(sums[c]);
+        sum += static_cast<float>(p[c]);
+        sums[c] = static_cast<uint64_t>(sum);
+      }
+    }
+  }
+}
+
+constexpr int kStdBlock = 1024;
+
+// The red offset (red's binade bottom, 2^e) when the next n pixels keep
+// red's sum within its binade [2^e, 2^(e+1)), so that both of its roundings
+// have a fixed step; 0 otherwise (literal steps). Each step adds at most
+// the largest square plus one single-precision step; the margin covers the
+// rounding of this bound. Since red >= 2^e, the bound also keeps every
+// square below 2^e, as the rounding by the offset needs.
+double RedOffset(float red, int n, double max_square) {
+  uint32_t bits;
+  std::memcpy(&bits, &red, sizeof bits);
+  const int biased_exponent = static_cast<int>(bits >> 23);  // red >= +0
+  if (biased_exponent == 0 || biased_exponent >= 255) return 0.0;
+  // 2^e and the single-precision step 2^(e - 23), built from their bits.
+  const uint64_t e = static_cast<uint64_t>(biased_exponent - 127 + 1023);
+  double bottom, step;
+  const uint64_t bottom_bits = e << 52, step_bits = (e - 23) << 52;
+  std::memcpy(&bottom, &bottom_bits, sizeof bottom);
+  std::memcpy(&step, &step_bits, sizeof step);
+  const double reach = red + n * (max_square + step) * (1.0 + 0x1p-20);
+  return reach < 2.0 * bottom ? bottom : 0.0;
+}
+
+}  // namespace
+}  // namespace pixelprep::detail
+
+using pixelprep::detail::ActiveIsa;
+using pixelprep::detail::StatsKernels;
+using pixelprep::detail::StatsKernelsFor;
 
 PIXELPREP_API float PixelRGBToGray(float r, float g, float b) {
   float t = r * 0.299f;
@@ -13,19 +108,13 @@ PIXELPREP_API float PixelRGBToGray(float r, float g, float b) {
 
 PIXELPREP_API void CalcMean(const unsigned char* data, int count, float& meanR,
                             float& meanG, float& meanB, float& meanGray) {
-  meanR = 0.0f;
-  meanG = 0.0f;
-  meanB = 0.0f;
-  for (int i = 0; i < count; ++i) {
-    const unsigned char* p = data + 3 * i;
-    meanB += static_cast<float>(p[0]);
-    meanG += static_cast<float>(p[1]);
-    meanR += static_cast<float>(p[2]);
-  }
+  uint64_t sums[3] = {0, 0, 0};
+  pixelprep::detail::SumPixels(StatsKernelsFor(ActiveIsa()), data, count,
+                               sums);
   const float n = static_cast<float>(count);
-  meanB /= n;
-  meanG /= n;
-  meanR /= n;
+  meanB = static_cast<float>(sums[0]) / n;
+  meanG = static_cast<float>(sums[1]) / n;
+  meanR = static_cast<float>(sums[2]) / n;
   meanGray = PixelRGBToGray(meanR, meanG, meanB);
 }
 
@@ -33,27 +122,43 @@ PIXELPREP_API void CalcStd(const unsigned char* data, int count, float meanR,
                            float meanG, float meanB, float meanGray,
                            float& stdR, float& stdG, float& stdB,
                            float& stdGray) {
-  float red = 0.0f;
-  double green = 0.0;
-  double blue = 0.0;
-  double gray = 0.0;
-  for (int i = 0; i < count; ++i) {
-    const unsigned char* p = data + 3 * i;
-    const double db = static_cast<float>(p[0]) - meanB;
-    const double dg = static_cast<float>(p[1]) - meanG;
-    const double dr = static_cast<float>(p[2]) - meanR;
-    const double gb = static_cast<float>(p[0]) - meanGray;
-    const double gg = static_cast<float>(p[1]) - meanGray;
-    const double gr = static_cast<float>(p[2]) - meanGray;
-    blue += db * db;
-    green += dg * dg;
-    red = static_cast<float>(static_cast<double>(red) + dr * dr);
-    gray += gb * gb + (gg * gg + gr * gr);
+  using pixelprep::detail::kStdBlock;
+  const float mean[3] = {meanB, meanG, meanR};
+  // Tables of 4 x 256 squares, computed once per call (and red's again for
+  // each red offset) instead of once per pixel.
+  pixelprep::detail::SquareTables tables;
+  pixelprep::detail::FillSquareTables(mean, meanGray, &tables);
+  double tables_offset = 0.0;
+  // The red difference is monotonic in the byte: its largest square is at
+  // 0 or 255.
+  const double max_square = std::max(tables.red[0], tables.red[255]);
+  pixelprep::detail::SquareSums sums;
+  for (int i = 0; i < count; i += kStdBlock) {
+    const int n = std::min(kStdBlock, count - i);
+    const uint8_t* pixels = pixelprep::detail::Pixel(data, i);
+    const double offset = pixelprep::detail::RedOffset(sums.red, n, max_square);
+    if (offset != tables_offset) {
+      pixelprep::detail::FillRedSquares(meanR, offset, &tables);
+      tables_offset = offset;
+    }
+    if (offset == 0.0) {
+      pixelprep::detail::AddSquaresRow(pixels, n, tables, false, &sums);
+      continue;
+    }
+    // 1.5 * 2^52 single-precision steps of red: a double whose step is
+    // red's, so that one addition rounds as red's two roundings do.
+    const double bias = offset * 0x1.8p29;
+    sums.biased_red = static_cast<double>(sums.red) + bias;
+    pixelprep::detail::AddSquaresRow(pixels, n, tables, true, &sums);
+    sums.red = static_cast<float>(sums.biased_red - bias);
   }
-  stdR = std::sqrt(red / static_cast<float>(count));
-  stdG = static_cast<float>(std::sqrt(green / count));
-  stdB = static_cast<float>(std::sqrt(blue / count));
-  stdGray = static_cast<float>(std::sqrt(gray / (3 * count)));
+  stdR = std::sqrt(sums.red / static_cast<float>(count));
+  stdG = static_cast<float>(std::sqrt(sums.green / count));
+  stdB = static_cast<float>(std::sqrt(sums.blue / count));
+  // Three samples per pixel. The product is formed in double: for every
+  // count whose pixels can exist it is the same value as the 32-bit one, and
+  // a count near INT32_MIN (no pixels, an empty loop) cannot overflow it.
+  stdGray = static_cast<float>(std::sqrt(sums.gray / (3.0 * count)));
 }
 
 PIXELPREP_API void CalcMinMax(const unsigned char* data, int count,
@@ -66,19 +171,14 @@ PIXELPREP_API void CalcMinMax(const unsigned char* data, int count,
     minR = maxR = minG = maxG = minB = maxB = minAll = maxAll = nan;
     return;
   }
-  minB = maxB = data[0];
-  minG = maxG = data[1];
-  minR = maxR = data[2];
-  for (int i = 0; i < count; ++i) {
-    const unsigned char* p = data + 3 * i;
-    const float r = p[2], g = p[1], b = p[0];
-    if (minR > r) minR = r;
-    if (r > maxR) maxR = r;
-    if (minG > g) minG = g;
-    if (g > maxG) maxG = g;
-    if (minB > b) minB = b;
-    if (b > maxB) maxB = b;
-  }
-  minAll = std::fmin(minR, std::fmin(minG, minB));
-  maxAll = std::fmax(maxR, std::fmax(maxG, maxB));
+  uint8_t lo[3], hi[3];
+  StatsKernelsFor(ActiveIsa()).min_max_row(data, count, lo, hi);
+  minB = lo[0];
+  maxB = hi[0];
+  minG = lo[1];
+  maxG = hi[1];
+  minR = lo[2];
+  maxR = hi[2];
+  minAll = std::min({lo[0], lo[1], lo[2]});
+  maxAll = std::max({hi[0], hi[1], hi[2]});
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <exception>
 #include <new>
 
 namespace pixelprep::test {
@@ -12,11 +13,25 @@ namespace {
 thread_local bool armed = false;
 thread_local long fail_at_count = -1;
 thread_local long allocation_count = 0;
+thread_local AllocationFailure failure_kind = AllocationFailure::kBadAlloc;
+
+// Thrown for AllocationFailure::kOtherException. It holds no string, so
+// throwing it allocates nothing through operator new.
+struct InjectedFailure : std::exception {
+  const char* what() const noexcept override {
+    return "allocation failure injected by a test";
+  }
+};
 
 void* Allocate(std::size_t size, std::size_t align = alignof(std::max_align_t)) {
   if (armed) {
     const long index = allocation_count++;
-    if (fail_at_count >= 0 && index >= fail_at_count) throw std::bad_alloc();
+    if (fail_at_count >= 0 && index >= fail_at_count) {
+      if (failure_kind == AllocationFailure::kOtherException) {
+        throw InjectedFailure();
+      }
+      throw std::bad_alloc();
+    }
   }
   // aligned_alloc wants a size that is a multiple of the alignment.
   size = (size + align - 1) / align * align;
@@ -28,8 +43,9 @@ void* Allocate(std::size_t size, std::size_t align = alignof(std::max_align_t)) 
 
 }  // namespace
 
-FailingAllocatorScope::FailingAllocatorScope(long fail_at) {
+FailingAllocatorScope::FailingAllocatorScope(long fail_at, AllocationFailure failure) {
   fail_at_count = fail_at;
+  failure_kind = failure;
   allocation_count = 0;
   armed = true;
 }
@@ -47,14 +63,14 @@ void* operator new[](std::size_t size) {
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   try {
     return pixelprep::test::Allocate(size);
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     return nullptr;
   }
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   try {
     return pixelprep::test::Allocate(size);
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     return nullptr;
   }
 }

@@ -5,12 +5,19 @@
 
 namespace pixelprep::test {
 
+// What a failing allocation throws: std::bad_alloc, as operator new does, or
+// an exception of another type (derived from std::exception only), which shows that an
+// entry point's guard catches every exception and not only bad_alloc.
+enum class AllocationFailure { kBadAlloc, kOtherException };
+
 // While alive, counts this thread's allocations through operator new and
 // makes the one numbered fail_at (0 is the first) and every later one throw
-// std::bad_alloc. A negative fail_at fails none and only counts.
+// (std::bad_alloc unless told otherwise). A negative fail_at fails none and
+// only counts.
 class FailingAllocatorScope {
  public:
-  explicit FailingAllocatorScope(long fail_at);
+  explicit FailingAllocatorScope(long fail_at,
+                                 AllocationFailure failure = AllocationFailure::kBadAlloc);
   ~FailingAllocatorScope();
   FailingAllocatorScope(const FailingAllocatorScope&) = delete;
   FailingAllocatorScope& operator=(const FailingAllocatorScope&) = delete;

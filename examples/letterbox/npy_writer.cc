@@ -1,0 +1,100 @@
+#include "npy_writer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace pixelprep::letterbox {
+namespace {
+
+constexpr char kMagic[] = "\x93NUMPY\x01\x00";
+constexpr size_t kMagicBytes = 8;  // with the version bytes 1, 0
+constexpr size_t kPreambleBytes = kMagicBytes + 2;  // and the length
+// NumPy wants the data to start on a multiple of 64 bytes.
+constexpr size_t kAlignment = 64;
+
+std::string Dictionary(const std::vector<int64_t>& shape) {
+  std::string text = "{'descr': '<f4', 'fortran_order': False, 'shape': (";
+  for (size_t i = 0; i < shape.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += std::to_string(shape[i]);
+  }
+  if (shape.size() == 1) text += ",";  // Python's one-element tuple
+  return text + "), }";
+}
+
+size_t PaddedHeaderBytes(const std::vector<int64_t>& shape) {
+  const size_t bytes = kPreambleBytes + Dictionary(shape).size() + 1;  // '\n'
+  return (bytes + kAlignment - 1) / kAlignment * kAlignment;
+}
+
+}  // namespace
+
+std::string NpyHeader(const std::vector<int64_t>& shape, size_t header_bytes) {
+  std::string dictionary = Dictionary(shape);
+  dictionary.resize(header_bytes - kPreambleBytes - 1, ' ');
+  dictionary += '\n';
+  std::string header(kMagic, kMagicBytes);
+  const size_t length = dictionary.size();
+  header += static_cast<char>(length & 0xff);
+  header += static_cast<char>(length >> 8);
+  return header + dictionary;
+}
+
+NpyWriter::NpyWriter(const std::string& path, std::vector<int64_t> item_shape)
+    : file_(path), item_shape_(std::move(item_shape)) {
+  for (const int64_t extent : item_shape_) item_floats_ *= extent;
+  // Room for the longest count there can be.
+  header_bytes_ = PaddedHeaderBytes(Shape(std::numeric_limits<int64_t>::max()));
+}
+
+NpyWriter::~NpyWriter() {
+  if (stream_ != nullptr) std::fclose(stream_);
+}
+
+std::vector<int64_t> NpyWriter::Shape(int64_t count) const {
+  std::vector<int64_t> shape = {count};
+  shape.insert(shape.end(), item_shape_.begin(), item_shape_.end());
+  return shape;
+}
+
+bool NpyWriter::Open(std::string* error) {
+  stream_ = std::fopen(file_.temp_path().c_str(), "wb");
+  if (stream_ == nullptr) {
+    *error = file_.path() + ": " + std::strerror(errno);
+    return false;
+  }
+  const std::string header = NpyHeader(Shape(0), header_bytes_);
+  if (std::fwrite(header.data(), 1, header.size(), stream_) != header.size()) {
+    *error = file_.path() + ": write failed";
+    return false;
+  }
+  return true;
+}
+
+bool NpyWriter::Append(const float* values, std::string* error) {
+  static_assert(sizeof(float) == 4, "float32 samples");
+  if (std::fwrite(values, sizeof(float), item_floats_, stream_) !=
+      item_floats_) {
+    *error = file_.path() + ": write failed";
+    return false;
+  }
+  ++count_;
+  return true;
+}
+
+bool NpyWriter::Finish(std::string* error) {
+  const std::string header = NpyHeader(Shape(count_), header_bytes_);
+  const bool ok =
+      std::fseek(stream_, 0, SEEK_SET) == 0 &&
+      std::fwrite(header.data(), 1, header.size(), stream_) == header.size();
+  const bool closed = std::fclose(stream_) == 0;
+  stream_ = nullptr;
+  if (!ok || !closed) {
+    *error = file_.path() + ": write failed";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace pixelprep::letterbox

@@ -1,0 +1,51 @@
+// A float32 .npy file (NumPy's array format, version 1.0) of shape
+// (count, item shape...), written one item at a time when count is known
+// only at the end: the header is written with room for any count and
+// rewritten with the final one.
+#ifndef PIXELPREP_EXAMPLES_LETTERBOX_NPY_WRITER_H_
+#define PIXELPREP_EXAMPLES_LETTERBOX_NPY_WRITER_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "output_file.h"
+
+namespace pixelprep::letterbox {
+
+// The header (magic, version, length, dictionary, padding) for a
+// little-endian float32 array of shape, padded to header_bytes.
+std::string NpyHeader(const std::vector<int64_t>& shape, size_t header_bytes);
+
+class NpyWriter {
+ public:
+  NpyWriter(const std::string& path, std::vector<int64_t> item_shape);
+  ~NpyWriter();
+  NpyWriter(const NpyWriter&) = delete;
+  NpyWriter& operator=(const NpyWriter&) = delete;
+
+  // Creates the temporary file and writes a provisional header.
+  bool Open(std::string* error);
+  // Appends one item of the item shape's product floats.
+  bool Append(const float* values, std::string* error);
+  // Writes the final header and closes the file; Commit file() afterwards.
+  bool Finish(std::string* error);
+
+  OutputFile& file() { return file_; }
+  int64_t count() const { return count_; }
+
+ private:
+  std::vector<int64_t> Shape(int64_t count) const;
+
+  OutputFile file_;
+  std::vector<int64_t> item_shape_;
+  size_t item_floats_ = 1;
+  size_t header_bytes_ = 0;
+  FILE* stream_ = nullptr;
+  int64_t count_ = 0;
+};
+
+}  // namespace pixelprep::letterbox
+
+#endif  // PIXELPREP_EXAMPLES_LETTERBOX_NPY_WRITER_H_

@@ -1,0 +1,92 @@
+#include "cli.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace pixelprep::letterbox {
+namespace {
+
+TEST(ParseArguments, ReadsEveryOption) {
+  Config config;
+  std::string error;
+  ASSERT_EQ(ParseArguments({"a.png", "-s", "320", "--pad=0,128,255",
+                            "--mean", "0.485,0.456,0.406", "--std=0.229,0.224,0.225",
+                            "--gray", "--interleaved", "-o", "out/batch",
+                            "--jobs", "3", "photos", "--", "-odd.png"},
+                           &config, &error),
+            Parsed::kRun)
+      << error;
+  const Options& o = config.options;
+  EXPECT_EQ(o.size, 320);
+  EXPECT_EQ(o.pad_rgb[0], 0);
+  EXPECT_EQ(o.pad_rgb[1], 128);
+  EXPECT_EQ(o.pad_rgb[2], 255);
+  EXPECT_TRUE(o.subtract_mean);
+  EXPECT_EQ(o.mean_rgb[0], 0.485f);
+  EXPECT_EQ(o.mean_rgb[2], 0.406f);
+  EXPECT_EQ(o.std_rgb[1], 0.224f);
+  EXPECT_TRUE(o.gray);
+  EXPECT_TRUE(o.interleaved);
+  EXPECT_EQ(config.output, "out/batch");
+  EXPECT_EQ(config.jobs, 3);
+  EXPECT_EQ(config.inputs, (std::vector<std::string>{"a.png", "photos", "-odd.png"}));
+}
+
+TEST(ParseArguments, DefaultsAreTheCommonDetectorInput) {
+  Config config;
+  std::string error;
+  ASSERT_EQ(ParseArguments({"a.png"}, &config, &error), Parsed::kRun) << error;
+  EXPECT_EQ(config.options.size, 640);
+  EXPECT_EQ(config.options.pad_rgb[1], 114);
+  EXPECT_FALSE(config.options.subtract_mean);
+  EXPECT_EQ(config.options.std_rgb[0], 1.0f);
+  EXPECT_FALSE(config.options.gray);
+  EXPECT_FALSE(config.options.interleaved);
+  EXPECT_EQ(config.output, "letterbox");
+  EXPECT_GE(config.jobs, 1);
+}
+
+TEST(ParseArguments, RefusesBadValuesWithTheReason) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{"a.png", "--size", "0"}, "--size must be a whole number from 1 to 16384, got '0'"},
+      {{"a.png", "--size", "-5"}, "--size must be"},
+      {{"a.png", "--size", "16385"}, "--size must be"},
+      {{"a.png", "--size", "64px"}, "--size must be"},
+      {{"a.png", "--size"}, "--size needs a value"},
+      {{"a.png", "--pad", "1,2"}, "--pad must be three numbers 0-255"},
+      {{"a.png", "--pad", "1,2,256"}, "--pad must be"},
+      {{"a.png", "--pad", "1,2,3,4"}, "--pad must be"},
+      {{"a.png", "--mean", "0.5,x,0.5"}, "--mean must be three numbers"},
+      {{"a.png", "--std", "0.2,0,0.2"}, "--std must be three positive numbers"},
+      {{"a.png", "--std", "0.2,nan,0.2"}, "--std must be"},
+      {{"a.png", "--jobs", "0"}, "--jobs must be a whole number from 1 to 1024"},
+      {{"a.png", "--output="}, "--output needs a path"},
+      {{"a.png", "--frobnicate"}, "unknown option --frobnicate"},
+      {{"--gray"}, "no input images"},
+  };
+  for (const Case& c : cases) {
+    Config config;
+    std::string error;
+    EXPECT_EQ(ParseArguments(c.arguments, &config, &error), Parsed::kError)
+        << c.reason;
+    EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
+  }
+}
+
+TEST(ParseArguments, HelpIsAnsweredWhenReachedBeforeAnError) {
+  Config config;
+  std::string error;
+  EXPECT_EQ(ParseArguments({"--size", "0", "-h"}, &config, &error),
+            Parsed::kError);
+  EXPECT_EQ(ParseArguments({"--help", "--size", "0"}, &config, &error),
+            Parsed::kHelp);
+}
+
+}  // namespace
+}  // namespace pixelprep::letterbox

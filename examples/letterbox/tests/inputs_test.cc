@@ -1,0 +1,46 @@
+#include "inputs.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace pixelprep::letterbox {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(HasImageExtension, KnowsPngAndJpegInAnyCase) {
+  for (const char* yes : {"a.png", "a.PNG", "b.jpg", "c.JpEg", "d.tar.png"}) {
+    EXPECT_TRUE(HasImageExtension(yes)) << yes;
+  }
+  for (const char* no : {"a.gif", "png", "a.png.txt", "a.", ".jpgx"}) {
+    EXPECT_FALSE(HasImageExtension(no)) << no;
+  }
+}
+
+TEST(ExpandInputs, ReplacesFoldersByTheirImagesInNameOrder) {
+  const fs::path root =
+      fs::path(testing::TempDir()) / ("inputs_test_" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "photos" / "nested.png");
+  for (const char* name : {"b.png", "a.JPG", "c.jpeg", "notes.txt"}) {
+    std::ofstream(root / "photos" / name) << "x";
+  }
+  std::ofstream(root / "photos" / "nested.png" / "inner.png") << "x";
+
+  std::vector<std::string> files;
+  std::string error;
+  const std::string folder = (root / "photos").string();
+  ASSERT_TRUE(ExpandInputs({"z.png", folder, "missing.png"}, &files, &error))
+      << error;
+  EXPECT_EQ(files, (std::vector<std::string>{
+                       "z.png", folder + "/a.JPG", folder + "/b.png",
+                       folder + "/c.jpeg", "missing.png"}));
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace pixelprep::letterbox

@@ -1,0 +1,96 @@
+#include "npy_writer.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace pixelprep::letterbox {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+std::string TempPath(const std::string& name) {
+  return testing::TempDir() + "/npy_writer_test_" + std::to_string(getpid()) +
+         "_" + name;
+}
+
+TEST(NpyHeader, IsAlignedAndNamesTheShapeAsAPythonTuple) {
+  struct Case {
+    std::vector<int64_t> shape;
+    const char* tuple;
+  };
+  for (const Case& c : {Case{{5}, "(5,)"}, Case{{2, 3, 640, 640}, "(2, 3, 640, 640)"}}) {
+    const std::string header = NpyHeader(c.shape, 128);
+    ASSERT_EQ(header.size(), 128u);
+    EXPECT_EQ(header.compare(0, 8, std::string("\x93NUMPY\x01\x00", 8)), 0);
+    const size_t length = static_cast<unsigned char>(header[8]) |
+                          static_cast<unsigned char>(header[9]) << 8;
+    EXPECT_EQ(length, 128u - 10u);
+    EXPECT_EQ(header.back(), '\n');
+    EXPECT_NE(header.find(std::string("'shape': ") + c.tuple + ", }"),
+              std::string::npos)
+        << header;
+    EXPECT_NE(header.find("'descr': '<f4', 'fortran_order': False"),
+              std::string::npos);
+  }
+}
+
+TEST(NpyWriter, WritesTheItemsAfterAHeaderWithTheFinalCount) {
+  const std::string path = TempPath("two.npy");
+  const float items[2][6] = {{0.0f, 1.5f, -2.0f, 3.25f, 4.0f, 5.0f},
+                             {6.0f, 7.0f, 8.0f, 9.0f, 10.0f, 1e-30f}};
+  std::string error;
+  {
+    NpyWriter writer(path, {2, 3});
+    ASSERT_TRUE(writer.Open(&error)) << error;
+    ASSERT_TRUE(writer.Append(items[0], &error)) << error;
+    ASSERT_TRUE(writer.Append(items[1], &error)) << error;
+    ASSERT_TRUE(writer.Finish(&error)) << error;
+    EXPECT_FALSE(Exists(path)) << "visible before Commit";
+    ASSERT_TRUE(writer.file().Commit(&error)) << error;
+    EXPECT_FALSE(Exists(writer.file().temp_path()));
+  }
+  const std::string bytes = ReadFile(path);
+  ASSERT_GT(bytes.size(), sizeof items);
+  const size_t header_bytes = bytes.size() - sizeof items;
+  EXPECT_EQ(header_bytes % 64, 0u);
+  EXPECT_NE(bytes.find("'shape': (2, 2, 3), }"), std::string::npos);
+  EXPECT_EQ(std::memcmp(bytes.data() + header_bytes, items, sizeof items), 0);
+  std::remove(path.c_str());
+}
+
+TEST(NpyWriter, LeavesNothingBehindWithoutCommit) {
+  const std::string path = TempPath("abandoned.npy");
+  std::string temp_path;
+  {
+    NpyWriter writer(path, {1});
+    std::string error;
+    ASSERT_TRUE(writer.Open(&error)) << error;
+    const float one = 1.0f;
+    ASSERT_TRUE(writer.Append(&one, &error)) << error;
+    temp_path = writer.file().temp_path();
+    EXPECT_TRUE(Exists(temp_path));
+  }
+  EXPECT_FALSE(Exists(temp_path));
+  EXPECT_FALSE(Exists(path));
+}
+
+TEST(NpyWriter, ReportsAFolderThatDoesNotExist) {
+  NpyWriter writer(TempPath("no/such/folder/out.npy"), {1});
+  std::string error;
+  EXPECT_FALSE(writer.Open(&error));
+  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace pixelprep::letterbox

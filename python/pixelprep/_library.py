@@ -1,0 +1,76 @@
+"""Finds and loads libpixelprep and declares the entry points' C types."""
+import ctypes
+import os
+
+from .records import ExtractParams, ImageBuffer, ImageRect
+
+# The environment variable that names the library file to load.
+LIBRARY_ENV = "PIXELPREP_LIBRARY"
+_SONAME = "libpixelprep.so.1"
+
+# Type-encoded names of the C++ statistics functions.
+_CALC_MEAN = "_Z8CalcMeanPKhiRfS1_S1_S1_"
+_CALC_STD = "_Z7CalcStdPKhiffffRfS1_S1_S1_"
+_CALC_MIN_MAX = "_Z10CalcMinMaxPKhiRfS1_S1_S1_S1_S1_S1_S1_"
+_PIXEL_RGB_TO_GRAY = "_Z14PixelRGBToGrayfff"
+
+
+def _candidates():
+    """Where to look, in order: the environment variable, next to this
+    package, then the system's library search path."""
+    named = os.environ.get(LIBRARY_ENV)
+    if named:
+        return [named]
+    here = os.path.dirname(os.path.abspath(__file__))
+    beside = [os.path.join(here, name) for name in (_SONAME, "libpixelprep.so")]
+    return [path for path in beside if os.path.exists(path)] + [_SONAME]
+
+
+def _declare(lib):
+    u8p = ctypes.POINTER(ctypes.c_uint8)
+    f32p = ctypes.POINTER(ctypes.c_float)
+    image_p = ctypes.POINTER(ImageBuffer)
+    rect_p = ctypes.POINTER(ImageRect)
+    params_p = ctypes.POINTER(ExtractParams)
+    signatures = {
+        "FillWithPadValue": [image_p, u8p],
+        "CropRect": [image_p, rect_p, image_p],
+        "PasteRect": [image_p, rect_p, image_p],
+        "ResizeBilinear": [image_p, image_p],
+        "ResizeBilinearParallel": [image_p, image_p],
+        "ExtractRGB24AsGray": [image_p, f32p, params_p],
+        "ExtractRGB24AsColor": [image_p, f32p, params_p],
+    }
+    for name, argtypes in signatures.items():
+        function = getattr(lib, name)
+        function.argtypes = argtypes
+        function.restype = ctypes.c_int
+    f32 = ctypes.c_float
+    statistics = {
+        _PIXEL_RGB_TO_GRAY: ([f32, f32, f32], f32),
+        _CALC_MEAN: ([u8p, ctypes.c_int] + [f32p] * 4, None),
+        _CALC_STD: ([u8p, ctypes.c_int] + [f32] * 4 + [f32p] * 4, None),
+        _CALC_MIN_MAX: ([u8p, ctypes.c_int] + [f32p] * 8, None),
+    }
+    for name, (argtypes, restype) in statistics.items():
+        function = getattr(lib, name)
+        function.argtypes = argtypes
+        function.restype = restype
+    lib.PixelRGBToGray = getattr(lib, _PIXEL_RGB_TO_GRAY)
+    lib.CalcMean = getattr(lib, _CALC_MEAN)
+    lib.CalcStd = getattr(lib, _CALC_STD)
+    lib.CalcMinMax = getattr(lib, _CALC_MIN_MAX)
+    return lib
+
+
+def load():
+    """The loaded library, with every entry point typed. Raises OSError
+    naming the places tried when none works."""
+    errors = []
+    for candidate in _candidates():
+        try:
+            return _declare(ctypes.CDLL(candidate))
+        except (OSError, AttributeError) as error:
+            errors.append(f"{candidate}: {error}")
+    raise OSError(f"cannot load libpixelprep (set {LIBRARY_ENV} to its path): "
+                  + "; ".join(errors))

@@ -1,0 +1,95 @@
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+#include "extract/extract_params.h"
+#include "extract/extract_row.h"
+#include "pixelprep.h"
+
+namespace pixelprep::detail {
+namespace {
+
+// The normalisation of byte position k (0 blue, 1 green, 2 red): its mean,
+// deviation and range bounds, each a three-entry table.
+struct ChannelTables {
+  float* mean;
+  float* dev;
+  float* lower;
+  float* upper;
+};
+
+void FillChannelTables(const ExtractStats& s, const ExtractParams& params,
+                       ChannelTables t) {
+  const Bounds all =
+      MoveBounds({s.min_all, s.max_all}, params, s.gray_mean, s.gray_std);
+  for (int k = 0; k < 3; ++k) {
+    const int c = 2 - k;  // the triples are red, green, blue
+    t.mean[k] = params.meanMode == StatImageGray ? s.gray_mean : s.mean[c];
+    t.dev[k] = params.stdMode == StatImageGray ? s.gray_std : s.std_dev[c];
+    // Each channel's own bounds move with its own mean and deviation even
+    // where its values use the gray ones.
+    const Bounds own =
+        MoveBounds({s.min[c], s.max[c]}, params, s.mean[c], s.std_dev[c]);
+    const Bounds& b = params.rangeMode == RangeGlobal ? all : own;
+    t.lower[k] = b.lower;
+    t.upper[k] = b.upper;
+  }
+}
+
+// Every output value is a function of its byte position and the byte's
+// value alone, so the 3 x 256 possible values are computed once, with the
+// operations each sample would get, and the pixels are only looked up.
+void FillValueTable(const ExtractParams& params, const ChannelTables& t,
+                    float* table) {
+  for (int k = 0; k < 3; ++k) {
+    for (int byte = 0; byte < 256; ++byte) {
+      float v = static_cast<float>(byte);
+      if (params.meanMode != StatNone) v = v - t.mean[k];
+      if (params.stdMode != StatNone) v = v / t.dev[k];
+      if (params.rangeMode != RangeNone) {
+        v = (v - t.lower[k]) / (t.upper[k] - t.lower[k]);
+      }
+      table[256 * k + byte] = v;
+    }
+  }
+}
+
+int ExtractColor(const ImageBuffer& src, float* out,
+                 const ExtractParams& params) {
+  const int32_t count = ExtractPixelCount(src);
+  const ExtractStats stats = ResolveExtractStats(src.data, count, params);
+  // The call's only scratch memory, so failing to get it is the 101 status:
+  // the four three-entry channel tables, then the 3 x 256 output values.
+  // (Handing it to the kernels also keeps a compiler from eliding it.)
+  constexpr int kChannelFloats = 4 * 3;
+  const std::unique_ptr<float[]> scratch(new float[kChannelFloats + 3 * 256]);
+  const ChannelTables channel{scratch.get(), scratch.get() + 3,
+                              scratch.get() + 6, scratch.get() + 9};
+  FillChannelTables(stats, params, channel);
+  float* const table = scratch.get() + kChannelFloats;
+  FillValueTable(params, channel, table);
+
+  const ExtractKernels& kernels = ExtractKernelsFor(ActiveIsa());
+  const bool keep_order = params.keepChannelOrder != 0;
+  if (params.layout == LayoutPlanar) {
+    float* first = out;
+    float* third = out + 2 * static_cast<ptrdiff_t>(count);
+    if (!keep_order) std::swap(first, third);
+    kernels.to_float_planar(src.data, table, first, out + count, third, count);
+  } else if (keep_order) {
+    kernels.to_float_interleaved(src.data, table, out, count);
+  } else {
+    kernels.to_float_interleaved_reversed(src.data, table, out, count);
+  }
+  return PIXELPREP_OK;
+}
+
+}  // namespace
+}  // namespace pixelprep::detail
+
+extern "C" PIXELPREP_API int ExtractRGB24AsColor(const ImageBuffer* src,
+                                                 float* out,
+                                                 const ExtractParams* params) {
+  return pixelprep::detail::GuardedExtract(src, out, params,
+                                           pixelprep::detail::ExtractColor);
+}

@@ -1,0 +1,82 @@
+#include "extract/extract_params.h"
+
+namespace pixelprep::detail {
+namespace {
+
+bool ComputedFromImage(int32_t stat_mode) {
+  return stat_mode == StatImageGray || stat_mode == StatImagePerChannel;
+}
+
+}  // namespace
+
+int32_t ExtractPixelCount(const ImageBuffer& src) {
+  if (src.width <= 0 || src.height <= 0) return 0;
+  return src.width * src.height;
+}
+
+int ValidateExtractParams(const ImageBuffer& src, const ExtractParams& params) {
+  if (src.channels != 3) return PIXELPREP_ERR_CHANNELS;
+  if (params.meanMode < StatNone || params.meanMode > StatImagePerChannel)
+    return PIXELPREP_ERR_MEAN_MODE;
+  if (params.stdMode < StatNone || params.stdMode > StatImagePerChannel)
+    return PIXELPREP_ERR_STD_MODE;
+  if (params.rangeMode < RangeNone || params.rangeMode > RangePerChannel)
+    return PIXELPREP_ERR_RANGE_MODE;
+  if (params.layout < LayoutPlanar || params.layout > LayoutInterleaved)
+    return PIXELPREP_ERR_LAYOUT;
+  return PIXELPREP_OK;
+}
+
+ExtractStats ResolveExtractStats(const uint8_t* data, int32_t count,
+                                 const ExtractParams& params) {
+  ExtractStats s{};
+  for (int c = 0; c < 3; ++c) {
+    s.mean[c] = params.mean[c];
+    s.std_dev[c] = params.stdDev[c];
+  }
+  if (ComputedFromImage(params.meanMode)) {
+    CalcMean(data, count, s.mean[0], s.mean[1], s.mean[2], s.gray_mean);
+  } else {
+    s.gray_mean = PixelRGBToGray(s.mean[0], s.mean[1], s.mean[2]);
+  }
+  // The deviations are centred on whatever means the step above left, the
+  // caller's too when no mean is applied to the values.
+  if (ComputedFromImage(params.stdMode)) {
+    CalcStd(data, count, s.mean[0], s.mean[1], s.mean[2], s.gray_mean,
+            s.std_dev[0], s.std_dev[1], s.std_dev[2], s.gray_std);
+  } else {
+    s.gray_std = PixelRGBToGray(s.std_dev[0], s.std_dev[1], s.std_dev[2]);
+  }
+  if (params.rangeMode != RangeNone) {
+    CalcMinMax(data, count, s.min[0], s.max[0], s.min[1], s.max[1], s.min[2],
+               s.max[2], s.min_all, s.max_all);
+  }
+  return s;
+}
+
+int GuardedExtract(const ImageBuffer* src, float* out,
+                   const ExtractParams* params, ConvertFn convert) {
+  const ImageBuffer image = *src;
+  const ExtractParams record = *params;
+  if (const int status = ValidateExtractParams(image, record)) return status;
+  try {
+    return convert(image, out, record);
+  } catch (...) {
+    return PIXELPREP_ERR_NO_MEMORY;
+  }
+}
+
+Bounds MoveBounds(Bounds b, const ExtractParams& params, float mean,
+                  float dev) {
+  if (params.meanMode != StatNone) {
+    b.lower = b.lower - mean;
+    b.upper = b.upper - mean;
+  }
+  if (params.stdMode != StatNone) {
+    b.lower = b.lower / dev;
+    b.upper = b.upper / dev;
+  }
+  return b;
+}
+
+}  // namespace pixelprep::detail

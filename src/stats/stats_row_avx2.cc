@@ -1,0 +1,155 @@
+// AVX2 statistics rows, chosen at run time.
+#include <immintrin.h>
+
+#include "stats/stats_kernels.h"
+#include "stats/vector_rows.h"
+
+#include <cstdint>
+
+namespace pixelprep::detail {
+namespace {
+
+// The operations of the shared extremes row.
+struct Avx2 {
+  using Vec = __m256i;
+  static constexpr int kWidth = 32;
+  static Vec Load(const void* p) {
+    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+  }
+  static void Store(void* p, Vec v) {
+    _mm256_store_si256(static_cast<__m256i*>(p), v);
+  }
+  static Vec Min8(Vec a, Vec b) { return _mm256_min_epu8(a, b); }
+  static Vec Max8(Vec a, Vec b) { return _mm256_max_epu8(a, b); }
+};
+
+// pshufb masks that gather channel c of 16 pixels (48 bytes in three
+// vectors) from source vector s, in pixel order; the same in both 128-bit
+// lanes.
+struct Deinterleave {
+  __m256i pick[3][3];
+  Deinterleave() {
+    for (int c = 0; c < 3; ++c) {
+      for (int s = 0; s < 3; ++s) {
+        alignas(32) int8_t m[32];
+        for (int j = 0; j < 16; ++j) {
+          const int byte = 3 * j + c;
+          m[j] = m[j + 16] = static_cast<int8_t>(byte / 16 == s ? byte % 16 : -128);
+        }
+        pick[c][s] = _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
+      }
+    }
+  }
+  // 96 bytes at p into the 32 blue, green and red samples, in order.
+  void Split(const uint8_t* p, __m256i out[3]) const {
+    __m256i v[3];
+    for (int s = 0; s < 3; ++s) {
+      const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * s));
+      const __m128i hi =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48 + 16 * s));
+      v[s] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    }
+    for (int c = 0; c < 3; ++c) {
+      out[c] = _mm256_or_si256(
+          _mm256_or_si256(_mm256_shuffle_epi8(v[0], pick[c][0]),
+                          _mm256_shuffle_epi8(v[1], pick[c][1])),
+          _mm256_shuffle_epi8(v[2], pick[c][2]));
+    }
+  }
+};
+
+// The tie rule over 64 samples of one channel in order (bit i of each mask
+// is sample i): ties marks the samples at exactly half a step, flips the
+// parity of pre(a); *parity is the parity of the step count before them and
+// receives it after them. Returns the ties that rounded up.
+//
+// After a tie the count is even, so the count's parity at sample i is the
+// XOR of the flips since the last tie t, R(i) ^ R(t) with R the prefix XOR
+// (the incoming parity folded in). R(t) of the last tie is spread over the
+// samples after it by a carry: adding a bit just above each tie with R = 1
+// to the non-tie mask ripples through the run of non-ties that follows, up
+// to and including the next tie.
+__attribute__((target("pclmul"))) inline uint64_t TiesRoundedUp64(
+    uint64_t ties, uint64_t flips, uint64_t* parity) {
+  // The prefix XOR is the carry-less product with all ones.
+  const __m128i product = _mm_clmulepi64_si128(
+      _mm_cvtsi64_si128(static_cast<int64_t>(flips)), _mm_set1_epi64x(-1), 0);
+  const uint64_t r =
+      static_cast<uint64_t>(_mm_cvtsi128_si64(product)) ^ (0 - *parity);
+  const uint64_t others = ~ties;
+  const uint64_t last_tie = (others + ((ties & r) << 1)) ^ others;
+  const uint64_t odd = r ^ last_tie;  // parity after (at a tie: before rounding)
+  *parity = (odd & others) >> 63;
+  return ties & odd;
+}
+
+}  // namespace
+
+// Groups of 64 pixels: each channel's samples gathered in order, so that a
+// channel's spacing applies to whole vectors and its ties form one 64-bit
+// word. Every processor with AVX2 has POPCNT and PCLMULQDQ, which the tie
+// count uses.
+__attribute__((target("popcnt,pclmul"))) void SumRow_AVX2(const uint8_t* data,
+                                                   int pixels,
+                                                   const int shift[3],
+                                                   uint64_t sums[3]) {
+  static const Deinterleave deinterleave;
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i bias[3], low[3], half[3], pre_mask[3];
+  __m128i pre_shift[3];
+  uint64_t parity[3], ups[3] = {0, 0, 0};
+  for (int c = 0; c < 3; ++c) {
+    const int k = shift[c] < 9 ? shift[c] : 0;
+    // pre(a) = (a + u/2 - 1) >> k as (avg(a, u/2 - 2) >> (k - 1)) for
+    // k >= 2, a >> 1 for k = 1, a for k = 0.
+    bias[c] = _mm256_set1_epi8(static_cast<char>(k >= 2 ? (1 << (k - 1)) - 2 : 0));
+    const int s = k >= 2 ? k - 1 : k;
+    pre_shift[c] = _mm_cvtsi32_si128(s);
+    pre_mask[c] = _mm256_set1_epi8(static_cast<char>(0xFF >> s));
+    low[c] = _mm256_set1_epi8(static_cast<char>((1 << k) - 1));
+    half[c] = _mm256_set1_epi8(static_cast<char>(k == 0 ? 1 : 1 << (k - 1)));
+    parity[c] = (sums[c] >> k) & 1;
+  }
+  __m256i pre_sum[3] = {zero, zero, zero};
+  const int groups = pixels / 64;
+  for (int g = 0; g < groups; ++g) {
+    __m256i ch[2][3];
+    deinterleave.Split(data + 192 * g, ch[0]);
+    deinterleave.Split(data + 192 * g + 96, ch[1]);
+    for (int c = 0; c < 3; ++c) {
+      const int k = shift[c];
+      if (k >= 9) continue;  // every byte is below half a step
+      uint64_t ties = 0, flips = 0;
+      for (int h = 0; h < 2; ++h) {
+        const __m256i v = ch[h][c];
+        const __m256i t = k >= 2 ? _mm256_avg_epu8(v, bias[c]) : v;
+        const __m256i pre =
+            _mm256_and_si256(_mm256_srl_epi16(t, pre_shift[c]), pre_mask[c]);
+        pre_sum[c] = _mm256_add_epi64(pre_sum[c], _mm256_sad_epu8(pre, zero));
+        const __m256i tie = _mm256_cmpeq_epi8(_mm256_and_si256(v, low[c]), half[c]);
+        ties |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(tie)))
+                << (32 * h);
+        flips |= static_cast<uint64_t>(static_cast<uint32_t>(
+                     _mm256_movemask_epi8(_mm256_slli_epi16(pre, 7))))
+                 << (32 * h);
+      }
+      if (k > 0) {
+        ups[c] += static_cast<uint64_t>(
+            __builtin_popcountll(TiesRoundedUp64(ties, flips, &parity[c])));
+      }
+    }
+  }
+  for (int c = 0; c < 3; ++c) {
+    if (shift[c] >= 9) continue;
+    alignas(32) uint64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), pre_sum[c]);
+    sums[c] += (lanes[0] + lanes[1] + lanes[2] + lanes[3] + ups[c]) << shift[c];
+  }
+}
+
+void MinMaxRow_AVX2(const uint8_t* data, int pixels, uint8_t lo[3],
+                    uint8_t hi[3]) {
+  MinMaxRowVector<Avx2>(data, pixels, lo, hi);
+}
+
+}  // namespace pixelprep::detail

@@ -1,0 +1,111 @@
+// Scalar statistics rows: the meaning of the vector rows, one sample at a
+// time.
+#include <algorithm>
+
+#include "stats/stats_kernels.h"
+
+namespace pixelprep::detail {
+
+// Within one spacing u = 2^k of representable values, adding a byte a to a
+// sum of n steps gives n + floor(a / u) steps, plus one when the remainder
+// is above half a step; at exactly half a step the sum rounds to an even
+// count of steps. So the running sum is an integer count and one parity.
+void SumRow_C(const uint8_t* data, int pixels, const int shift[3],
+              uint64_t sums[3]) {
+  for (int c = 0; c < kChannels; ++c) {
+    const int k = shift[c];
+    if (k >= 9) continue;  // every byte is below half a step
+    const unsigned half = k == 0 ? 0 : 1u << (k - 1);
+    const unsigned low = (1u << k) - 1;
+    uint64_t n = sums[c] >> k;
+    for (int i = 0; i < pixels; ++i) {
+      const unsigned a = data[kChannels * i + c];
+      const unsigned q = a >> k, r = a & low;
+      if (k == 0 || r < half) {
+        n += q;
+      } else if (r > half) {
+        n += q + 1;
+      } else {
+        n = (n + q + 1) & ~uint64_t{1};
+      }
+    }
+    sums[c] = n << k;
+  }
+}
+
+void FillSquareTables(const float mean[3], float mean_gray, SquareTables* t) {
+  for (int v = 0; v < 256; ++v) {
+    const float x = static_cast<float>(v);
+    const double db = x - mean[0], dg = x - mean[1], h = x - mean_gray;
+    t->blue[v] = db * db;
+    t->green[v] = dg * dg;
+    t->gray[v] = h * h;
+  }
+  FillRedSquares(mean[2], 0.0, t);
+}
+
+void FillRedSquares(float mean_red, double red_offset, SquareTables* t) {
+  for (int v = 0; v < 256; ++v) {
+    const double d = static_cast<float>(v) - mean_red;
+    t->red[v] = (d * d + red_offset) - red_offset;
+  }
+}
+
+namespace {
+
+template <bool kBiased>
+void AddSquares(const uint8_t* data, int pixels, const SquareTables& t,
+                SquareSums* sums) {
+  SquareSums s = *sums;
+  for (int i = 0; i < pixels; ++i) {
+    const uint8_t* p = data + kChannels * i;
+    s.blue += t.blue[p[0]];
+    s.green += t.green[p[1]];
+    if (kBiased) {
+      s.biased_red += t.red[p[2]];
+    } else {
+      s.red = static_cast<float>(static_cast<double>(s.red) + t.red[p[2]]);
+    }
+    s.gray += t.gray[p[0]] + (t.gray[p[1]] + t.gray[p[2]]);
+  }
+  *sums = s;
+}
+
+}  // namespace
+
+void AddSquaresRow(const uint8_t* data, int pixels, const SquareTables& t,
+                   bool biased, SquareSums* sums) {
+  if (biased) {
+    AddSquares<true>(data, pixels, t, sums);
+  } else {
+    AddSquares<false>(data, pixels, t, sums);
+  }
+}
+
+void MinMaxRow_C(const uint8_t* data, int pixels, uint8_t lo[3],
+                 uint8_t hi[3]) {
+  for (int c = 0; c < kChannels; ++c) lo[c] = hi[c] = data[c];
+  for (int i = 1; i < pixels; ++i) {
+    for (int c = 0; c < kChannels; ++c) {
+      const uint8_t v = data[kChannels * i + c];
+      if (v < lo[c]) lo[c] = v;
+      if (v > hi[c]) hi[c] = v;
+    }
+  }
+}
+
+void MergeExtremes(const uint8_t* mins, const uint8_t* maxs, int positions,
+                   const uint8_t* rest, int tail, uint8_t lo[3],
+                   uint8_t hi[3]) {
+  for (int c = 0; c < kChannels; ++c) lo[c] = mins[c], hi[c] = maxs[c];
+  for (int j = kChannels; j < positions; ++j) {
+    lo[j % kChannels] = std::min(lo[j % kChannels], mins[j]);
+    hi[j % kChannels] = std::max(hi[j % kChannels], maxs[j]);
+  }
+  for (int j = 0; j < kChannels * tail; ++j) {
+    lo[j % kChannels] = std::min(lo[j % kChannels], rest[j]);
+    hi[j % kChannels] = std::max(hi[j % kChannels], rest[j]);
+  }
+}
+
+}  // namespace pixelprep::detail

@@ -1,0 +1,216 @@
+// Records whose fields sit at the edges of what int32_t holds (0, -1,
+// INT32_MIN, INT32_MAX, next to the small sizes 1 and 2), in every entry
+// point: each gives its documented status or documented no-op, touches no
+// byte outside the buffers that the record owns (each buffer ends at an
+// inaccessible page) and, in the sanitizer build, runs clean under
+// UndefinedBehaviorSanitizer. Records that would own more than a few
+// megabytes are left out: INT32_MAX x 1 x 1 is a valid image, but 2 GiB.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pixelprep.h"
+#include "reference/region_model.h"
+#include "support/forced_isa.h"
+#include "support/guarded_array.h"
+
+namespace {
+
+using pixelprep::test::GuardedArray;
+
+constexpr int32_t kEdgeValues[] = {INT32_MIN, -1, 0, 1, 2, INT32_MAX};
+
+// The largest image these tests allocate.
+constexpr int64_t kLargestTestImage = int64_t{1} << 22;
+
+// Bytes an image record owns: none when a factor is 0 or negative; a value
+// above kLargestTestImage, without overflow, when the product is larger.
+int64_t OwnedBytes(int32_t width, int32_t height, int32_t channels) {
+  if (width <= 0 || height <= 0 || channels <= 0) return 0;
+  const int64_t area = int64_t{width} * height;
+  return area > kLargestTestImage ? kLargestTestImage + 1 : area * channels;
+}
+
+// Float results compared by bit pattern; a NaN matches any NaN, since the
+// sign of a 0 / 0 NaN depends on whether the compiler folded the division.
+bool SameFloat(float a, float b) {
+  return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The bytes a test gives an image: what it owns, except that a record
+// claiming more than kLargestTestImage (which every case here refuses before
+// touching pixels) gets none at all, so that any access would fault.
+size_t GivenBytes(const ImageBuffer& image) {
+  const int64_t bytes = OwnedBytes(image.width, image.height, image.channels);
+  return bytes > kLargestTestImage ? 0 : static_cast<size_t>(bytes);
+}
+
+class ExtremeRecords : public pixelprep::test::ForcedIsaTest {};
+
+TEST_P(ExtremeRecords, FillWritesExactlyThePixelsTheRecordOwns) {
+  for (int32_t width : kEdgeValues) {
+    for (int32_t height : kEdgeValues) {
+      for (int32_t channels : kEdgeValues) {
+        const int64_t bytes = OwnedBytes(width, height, channels);
+        if (bytes > kLargestTestImage) continue;
+        SCOPED_TRACE(testing::Message() << width << " x " << height << " x " << channels);
+        // A record without pixels must not read its tuple either.
+        GuardedArray<uint8_t> value(bytes > 0 ? channels : 0);
+        for (size_t k = 0; k < value.size(); ++k) value[k] = static_cast<uint8_t>(k + 1);
+        GuardedArray<uint8_t> pixels(static_cast<size_t>(bytes));
+        ImageBuffer image{width, height, channels, pixels.data()};
+        ASSERT_EQ(FillWithPadValue(&image, value.data()), PIXELPREP_OK);
+        for (size_t p = 0; p < pixels.size(); p += value.size()) {
+          ASSERT_EQ(0, std::memcmp(pixels.data() + p, value.data(), value.size()));
+        }
+        EXPECT_TRUE(pixels.FrontGuardIntact());
+      }
+    }
+  }
+}
+
+// With no pixels the loops are empty and the sums stay 0, so each result is
+// its final formula over zero sums; nothing is read, not even a first pixel.
+TEST_P(ExtremeRecords, StatisticsOfNoPixelsReadNothing) {
+  for (int32_t count : {INT32_MIN, -1, 0}) {
+    SCOPED_TRACE(count);
+    GuardedArray<uint8_t> none(0);
+    const float n = static_cast<float>(count);
+    const float zero_mean = 0.0f / n;
+
+    float mean[4];
+    CalcMean(none.data(), count, mean[0], mean[1], mean[2], mean[3]);
+    EXPECT_TRUE(SameFloat(mean[0], zero_mean) && SameFloat(mean[1], zero_mean) &&
+                SameFloat(mean[2], zero_mean));
+    EXPECT_TRUE(SameFloat(mean[3], PixelRGBToGray(zero_mean, zero_mean, zero_mean)));
+
+    float std[4];
+    CalcStd(none.data(), count, 1.0f, 2.0f, 3.0f, 4.0f, std[0], std[1], std[2], std[3]);
+    EXPECT_TRUE(SameFloat(std[0], std::sqrt(0.0f / n)));
+    EXPECT_TRUE(SameFloat(std[1], static_cast<float>(std::sqrt(0.0 / count))));
+    EXPECT_TRUE(SameFloat(std[2], static_cast<float>(std::sqrt(0.0 / count))));
+    EXPECT_TRUE(SameFloat(std[3], static_cast<float>(std::sqrt(0.0 / (3.0 * count)))));
+
+    float extremes[8];
+    CalcMinMax(none.data(), count, extremes[0], extremes[1], extremes[2], extremes[3],
+               extremes[4], extremes[5], extremes[6], extremes[7]);
+    for (float e : extremes) EXPECT_TRUE(std::isnan(e));
+  }
+}
+
+// Crop and paste against a 4 x 3 three-channel larger image, each field at
+// an edge in turn (the rectangle otherwise 2 x 1 at (1, 1), the smaller
+// image of the rectangle's size unless the case says otherwise). Extents are
+// summed without overflow; a negative width that ends inside the image is
+// refused with 104, a negative channel count with 102; a negative height
+// that passes the checks copies nothing.
+struct RegionCase {
+  const char* what;
+  ImageBuffer large;  // data filled in by the test
+  ImageRect rect;
+  ImageBuffer small;
+  int status;
+};
+
+constexpr ImageBuffer Image(int32_t w, int32_t h, int32_t c) { return {w, h, c, nullptr}; }
+
+const RegionCase kRegionCases[] = {
+    {"x INT32_MIN", Image(4, 3, 3), {INT32_MIN, 1, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_X},
+    {"x -1", Image(4, 3, 3), {-1, 1, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_X},
+    {"x 0", Image(4, 3, 3), {0, 1, 2, 1}, Image(2, 1, 3), PIXELPREP_OK},
+    {"x INT32_MAX", Image(4, 3, 3), {INT32_MAX, 1, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_X},
+    {"y INT32_MIN", Image(4, 3, 3), {1, INT32_MIN, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_Y},
+    {"y -1", Image(4, 3, 3), {1, -1, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_Y},
+    {"y 0", Image(4, 3, 3), {1, 0, 2, 1}, Image(2, 1, 3), PIXELPREP_OK},
+    {"y INT32_MAX", Image(4, 3, 3), {1, INT32_MAX, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_Y},
+    {"width INT32_MIN", Image(4, 3, 3), {1, 1, INT32_MIN, 1}, Image(INT32_MIN, 1, 3),
+     PIXELPREP_ERR_RECT_RIGHT},
+    {"width -1", Image(4, 3, 3), {1, 1, -1, 1}, Image(-1, 1, 3), PIXELPREP_ERR_RECT_RIGHT},
+    {"width 0", Image(4, 3, 3), {1, 1, 0, 1}, Image(0, 1, 3), PIXELPREP_OK},
+    {"width INT32_MAX", Image(4, 3, 3), {1, 1, INT32_MAX, 1}, Image(INT32_MAX, 1, 3),
+     PIXELPREP_ERR_RECT_RIGHT},
+    {"x + width past INT32_MAX", Image(4, 3, 3), {3, 1, INT32_MAX, 1}, Image(INT32_MAX, 1, 3),
+     PIXELPREP_ERR_RECT_RIGHT},
+    {"height INT32_MIN", Image(4, 3, 3), {1, 1, 2, INT32_MIN}, Image(2, INT32_MIN, 3),
+     PIXELPREP_ERR_RECT_BOTTOM},
+    {"height -1", Image(4, 3, 3), {1, 1, 2, -1}, Image(2, -1, 3), PIXELPREP_OK},
+    {"height 0", Image(4, 3, 3), {1, 1, 2, 0}, Image(2, 0, 3), PIXELPREP_OK},
+    {"height INT32_MAX", Image(4, 3, 3), {1, 1, 2, INT32_MAX}, Image(2, INT32_MAX, 3),
+     PIXELPREP_ERR_RECT_BOTTOM},
+    {"y + height past INT32_MAX", Image(4, 3, 3), {1, 2, 2, INT32_MAX}, Image(2, INT32_MAX, 3),
+     PIXELPREP_ERR_RECT_BOTTOM},
+    {"small width INT32_MIN", Image(4, 3, 3), {1, 1, 2, 1}, Image(INT32_MIN, 1, 3),
+     PIXELPREP_ERR_RECT_SIZE},
+    {"small width -1", Image(4, 3, 3), {1, 1, 2, 1}, Image(-1, 1, 3), PIXELPREP_ERR_RECT_SIZE},
+    {"small width 0", Image(4, 3, 3), {1, 1, 2, 1}, Image(0, 1, 3), PIXELPREP_ERR_RECT_SIZE},
+    {"small width INT32_MAX", Image(4, 3, 3), {1, 1, 2, 1}, Image(INT32_MAX, 1, 3),
+     PIXELPREP_ERR_RECT_SIZE},
+    {"small height INT32_MIN", Image(4, 3, 3), {1, 1, 2, 1}, Image(2, INT32_MIN, 3),
+     PIXELPREP_ERR_RECT_SIZE},
+    {"small height INT32_MAX", Image(4, 3, 3), {1, 1, 2, 1}, Image(2, INT32_MAX, 3),
+     PIXELPREP_ERR_RECT_SIZE},
+    {"large width INT32_MIN", Image(INT32_MIN, 3, 3), {1, 1, 2, 1}, Image(2, 1, 3),
+     PIXELPREP_ERR_RECT_X},
+    {"large width -1", Image(-1, 3, 3), {1, 1, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_X},
+    {"large width 0", Image(0, 3, 3), {0, 0, 0, 0}, Image(0, 0, 3), PIXELPREP_ERR_RECT_X},
+    {"large width INT32_MAX, height 0", Image(INT32_MAX, 0, 3), {1, 0, 2, 0}, Image(2, 0, 3),
+     PIXELPREP_ERR_RECT_Y},
+    {"large height INT32_MIN", Image(4, INT32_MIN, 3), {1, 1, 2, 1}, Image(2, 1, 3),
+     PIXELPREP_ERR_RECT_Y},
+    {"large height -1", Image(4, -1, 3), {1, 1, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_Y},
+    {"large height 0", Image(4, 0, 3), {1, 0, 2, 0}, Image(2, 0, 3), PIXELPREP_ERR_RECT_Y},
+    {"large height INT32_MAX, width 0", Image(0, INT32_MAX, 3), {0, 1, 0, 1}, Image(0, 1, 3),
+     PIXELPREP_ERR_RECT_X},
+    {"both sides negative", Image(-4, -3, 3), {1, 1, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_X},
+    {"channels INT32_MIN on both", Image(4, 3, INT32_MIN), {1, 1, 2, 1}, Image(2, 1, INT32_MIN),
+     PIXELPREP_ERR_CHANNELS},
+    {"channels -1 on both", Image(4, 3, -1), {1, 1, 2, 1}, Image(2, 1, -1), PIXELPREP_ERR_CHANNELS},
+    {"channels 0 on both", Image(4, 3, 0), {1, 1, 2, 1}, Image(2, 1, 0), PIXELPREP_OK},
+    {"channels INT32_MAX against 3", Image(4, 3, 3), {1, 1, 2, 1}, Image(2, 1, INT32_MAX),
+     PIXELPREP_ERR_CHANNELS},
+    {"channels 0 against 3", Image(4, 3, 3), {1, 1, 2, 1}, Image(2, 1, 0), PIXELPREP_ERR_CHANNELS},
+    {"every field INT32_MIN", Image(INT32_MIN, INT32_MIN, INT32_MIN),
+     {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}, Image(INT32_MIN, INT32_MIN, INT32_MIN),
+     PIXELPREP_ERR_CHANNELS},
+    {"every field INT32_MAX but the large image", Image(4, 3, 3),
+     {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, Image(INT32_MAX, INT32_MAX, 3),
+     PIXELPREP_ERR_RECT_X},
+};
+
+TEST_P(ExtremeRecords, CropAndPasteGiveTheDocumentedStatusAndTouchOnlyTheRectangle) {
+  for (const RegionCase& c : kRegionCases) {
+    for (bool crop : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (crop ? "CropRect, " : "PasteRect, ") << c.what);
+      ImageBuffer large = c.large;
+      ImageBuffer small = c.small;
+      GuardedArray<uint8_t> large_pixels(GivenBytes(large));
+      GuardedArray<uint8_t> small_pixels(GivenBytes(small));
+      GuardedArray<uint8_t>& source = crop ? large_pixels : small_pixels;
+      for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 7 + 1);
+      large.data = large_pixels.data();
+      small.data = small_pixels.data();
+      const std::vector<uint8_t> want =
+          c.status != PIXELPREP_OK ? std::vector<uint8_t>()
+          : crop                   ? pixelprep::reference::ModelCrop(large, c.rect)
+                                   : pixelprep::reference::ModelPaste(large, c.rect, small);
+      const int status =
+          crop ? CropRect(&large, &c.rect, &small) : PasteRect(&small, &c.rect, &large);
+      ASSERT_EQ(status, c.status);
+      const GuardedArray<uint8_t>& destination = crop ? small_pixels : large_pixels;
+      if (c.status != PIXELPREP_OK) {
+        EXPECT_TRUE(destination.Untouched());
+      } else {
+        EXPECT_EQ(want, std::vector<uint8_t>(destination.data(),
+                                             destination.data() + destination.size()));
+      }
+      EXPECT_TRUE(destination.FrontGuardIntact());
+    }
+  }
+}
+
+PIXELPREP_INSTANTIATE_FOR_EVERY_ISA(ExtremeRecords);
+
+}  // namespace

@@ -1,0 +1,319 @@
+// The rounding rules the fast statistics stand on, each kernel at every
+// rounding step, and whole calls of every kernel set against the literal
+// model where the rules are easiest to get wrong: where a sum's rounding
+// step changes, at ties, with means that are not the image's own.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dispatch.h"
+#include "pixelprep.h"
+#include "reference/stats_model.h"
+#include "stats/stats_kernels.h"
+#include "support/photo.h"
+#include "support/stats_cases.h"
+
+namespace {
+
+using pixelprep::detail::ForceKernelsForTest;
+using pixelprep::detail::Isa;
+using pixelprep::detail::ResetKernelsForTest;
+using pixelprep::detail::StatsKernels;
+using pixelprep::detail::StatsKernelsFor;
+using pixelprep::reference::Deviations;
+using pixelprep::reference::Extremes;
+using pixelprep::reference::Means;
+using pixelprep::reference::ModelMean;
+using pixelprep::reference::ModelMinMax;
+using pixelprep::reference::ModelStd;
+using pixelprep::test::Bits;
+using pixelprep::test::RandomPixels;
+using pixelprep::test::RepeatedPixel;
+using pixelprep::test::SameBits;
+
+constexpr Isa kIsas[] = {Isa::kScalar, Isa::kSse2, Isa::kAvx2};
+const char* const kIsaNames[] = {"scalar", "sse2", "avx2"};
+
+// Random cases compared with the model, reported at the end.
+int random_cases = 0;
+
+// What each kernel set's entry points give, compared with the model once.
+struct Expected {
+  Means mean;
+  Deviations own, given;
+  Extremes extremes;
+};
+
+void ExpectEveryIsaMatches(const std::vector<unsigned char>& px, int count,
+                           const Means& given, const std::string& what) {
+  Expected want;
+  want.mean = ModelMean(px.data(), count);
+  const Means& own = want.mean;
+  want.own = ModelStd(px.data(), count, own.r, own.g, own.b, own.gray);
+  want.given = ModelStd(px.data(), count, given.r, given.g, given.b, given.gray);
+  want.extremes = ModelMinMax(px.data(), count);
+  for (int k = 0; k < 3; ++k) {
+    if (!ForceKernelsForTest(kIsas[k])) continue;
+    Means m;
+    CalcMean(px.data(), count, m.r, m.g, m.b, m.gray);
+    Deviations d, e;
+    CalcStd(px.data(), count, own.r, own.g, own.b, own.gray, d.r, d.g, d.b,
+            d.gray);
+    CalcStd(px.data(), count, given.r, given.g, given.b, given.gray, e.r, e.g,
+            e.b, e.gray);
+    Extremes x;
+    CalcMinMax(px.data(), count, x.min_r, x.max_r, x.min_g, x.max_g, x.min_b,
+               x.max_b, x.min_all, x.max_all);
+    const std::string where = what + " count " + std::to_string(count) + " " +
+                              kIsaNames[k];
+    EXPECT_TRUE(SameBits(want.mean, m)) << where << " mean";
+    EXPECT_TRUE(SameBits(want.own, d)) << where << " std (own means)";
+    EXPECT_TRUE(SameBits(want.given, e)) << where << " std (given means)";
+    EXPECT_TRUE(SameBits(want.extremes, x)) << where << " extremes";
+  }
+  ResetKernelsForTest();
+}
+
+Means GrayOf(float r, float g, float b) {
+  return Means{r, g, b, PixelRGBToGray(r, g, b)};
+}
+
+// --- The rules, checked against the processor's own arithmetic. ---
+
+// A single-precision sum s holding an integer, plus a byte, in steps of
+// u = 2^k: floor(a / u) steps, one more above half a step, and at exactly
+// half the even count of steps. The scalar row states that rule; here it
+// meets the processor's own additions at every step and both parities.
+TEST(SumRule, MatchesSinglePrecisionAdditionAtEveryStepAndParity) {
+  for (int k = 0; k <= 10; ++k) {
+    const uint64_t bottom = k == 0 ? 0 : uint64_t{1} << (23 + k);
+    const uint64_t top = uint64_t{1} << (24 + k);
+    const uint64_t u = uint64_t{1} << k;
+    // Both parities, at the bottom, inside and as high as a byte can go
+    // without leaving the binade.
+    const uint64_t starts[] = {bottom,          bottom + u,
+                               bottom + 777 * u, bottom + 778 * u,
+                               top - 512 * u,   top - 511 * u};
+    for (uint64_t s : starts) {
+      for (int a = 0; a <= 255; ++a) {
+        if (s + a >= top) continue;
+        const float want = static_cast<float>(s) + static_cast<float>(a);
+        const unsigned char pixel[3] = {static_cast<unsigned char>(a),
+                                        static_cast<unsigned char>(a),
+                                        static_cast<unsigned char>(a)};
+        const int shift[3] = {k, k, k};
+        uint64_t sums[3] = {s, s, s};
+        pixelprep::detail::SumRow_C(pixel, 1, shift, sums);
+        ASSERT_EQ(Bits(want), Bits(static_cast<float>(sums[0])))
+            << "k " << k << " s " << s << " a " << a;
+      }
+    }
+  }
+}
+
+// red = float(double(red) + square) equals one double addition of the
+// square, first rounded to red's double-precision step, to red biased so
+// that its step is red's single-precision step, while the sum stays in
+// red's binade [2^e, 2^(e+1)) and square < 2^e.
+TEST(RedRule, OneBiasedAdditionEqualsTheTwoRoundings) {
+  std::mt19937_64 rng(7);
+  int checked = 0;
+  for (int e : {-20, 0, 5, 23, 24, 30, 40}) {
+    const double bottom = std::ldexp(1.0, e);
+    const double u = std::ldexp(1.0, e - 23);  // single-precision step
+    const double w = std::ldexp(1.0, e - 52);  // double-precision step
+    const double bias = bottom * 0x1.8p29;
+    std::uniform_int_distribution<int64_t> steps(0, (int64_t{1} << 23) - 1);
+    for (int i = 0; i < 20000; ++i) {
+      const float red = static_cast<float>(bottom + steps(rng) * u);
+      double square;
+      switch (i % 4) {
+        case 0:  // arbitrary
+          square = std::ldexp(static_cast<double>(rng() >> 11), e - 60 - i % 20);
+          break;
+        case 1:  // exactly half a single-precision step
+          square = (steps(rng) % 4096) * u + u / 2;
+          break;
+        case 2:  // exactly half a double-precision step
+          square = (steps(rng) % 4096) * u + (rng() % 1000) * w + w / 2;
+          break;
+        default:  // half a single step, missed by a double step
+          square = (steps(rng) % 4096) * u + u / 2 + ((i & 8) ? w : -w);
+          break;
+      }
+      if (!(square < bottom) || red + square >= 2 * bottom) continue;
+      const float want =
+          static_cast<float>(static_cast<double>(red) + square);
+      const double rounded = (square + bottom) - bottom;
+      const float got = static_cast<float>(((red + bias) + rounded) - bias);
+      ASSERT_EQ(Bits(want), Bits(got))
+          << "e " << e << " red " << red << " square " << square;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 100000);
+}
+
+// --- Each kernel at every rounding step, against literal steps. ---
+
+TEST(SumRow, EveryKernelMatchesLiteralStepsAtEveryShift) {
+  std::mt19937 rng(11);
+  for (int k = 0; k < 3; ++k) {
+    if (!pixelprep::detail::CpuSupports(kIsas[k])) continue;
+    const StatsKernels& kernels = StatsKernelsFor(kIsas[k]);
+    for (int trial = 0; trial < 300; ++trial) {
+      const int pixels = kernels.sum_group * (1 + trial % 40);
+      // Bytes drawn from a narrow band, every value, or only ties.
+      const int band = trial % 3;
+      const std::vector<unsigned char> px =
+          RandomPixels(pixels, &rng, band == 0 ? 120 : 0, band == 0 ? 136 : 255);
+      int shift[3];
+      uint64_t sums[3], want[3];
+      for (int c = 0; c < 3; ++c) {
+        shift[c] = (trial / 3 + 4 * c) % 11;  // 0 .. 10, channels differ
+        const int s = shift[c];
+        const uint64_t bottom = s == 0 ? 0 : uint64_t{1} << (23 + s);
+        const uint64_t span = (uint64_t{1} << (23 + (s == 0 ? 1 : s))) -
+                              static_cast<uint64_t>(pixels) * (255 + (uint64_t{1} << s)) - 1;
+        sums[c] = (bottom + rng() % span) >> s << s;
+        want[c] = sums[c];
+      }
+      for (int i = 0; i < pixels; ++i) {
+        for (int c = 0; c < 3; ++c) {
+          float f = static_cast<float>(want[c]);
+          f += static_cast<float>(px[3 * i + c]);
+          want[c] = static_cast<uint64_t>(f);
+        }
+      }
+      kernels.sum_row(px.data(), pixels, shift, sums);
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(want[c], sums[c]) << kIsaNames[k] << " trial " << trial
+                                    << " channel " << c << " shift " << shift[c];
+      }
+      ++random_cases;
+    }
+  }
+}
+
+// --- Whole calls. ---
+
+// Random images just past the pixel counts at which uniform bytes take the
+// sums past 2^24, 2^25 and 2^26, so that the steps change at different
+// places within a group, with the image's own means and with given ones.
+TEST(StatsExact, RandomImagesAroundEveryChangeOfStep) {
+  std::mt19937 rng(3);
+  for (int j = 0; j < 3; ++j) {
+    const int crossing = static_cast<int>(std::ldexp(1.0, 24 + j) / 127.5);
+    for (int extra : {-300, 1, 31, 500}) {
+      const int count = crossing + extra;
+      const std::vector<unsigned char> px = RandomPixels(count, &rng);
+      ExpectEveryIsaMatches(px, count, GrayOf(123.456f, 77.7f, 0.1f),
+                            "random around 2^" + std::to_string(24 + j));
+      ++random_cases;
+    }
+  }
+}
+
+// Integer and half-integer means make the squares integers and quarters:
+// ties in the double sums and, past 2^24, in the single-precision red sum.
+TEST(StatsExact, IntegerHalfAndArbitraryMeansWithManyTies) {
+  std::mt19937 rng(5);
+  const Means centres[] = {GrayOf(128, 128, 128), GrayOf(100, 37, 201),
+                           GrayOf(127.5f, 0.5f, 254.5f), GrayOf(0, 0, 0),
+                           GrayOf(255, 255, 255), GrayOf(63.25f, 191.75f, 3.125f),
+                           GrayOf(1e-3f, 99.999f, 128.0001f),
+                           Means{7.0f, 8.5f, 9.0f, 200.0f}};
+  for (const Means& c : centres) {
+    for (int count : {1000, 70001, 300001}) {
+      const std::vector<unsigned char> px = RandomPixels(count, &rng);
+      ExpectEveryIsaMatches(px, count, c, "given means");
+      ++random_cases;
+    }
+  }
+}
+
+// Images of one value: every addition of a byte is the same, so the sums
+// meet the change of step exactly; the deviations from the own means stay
+// zero all along.
+TEST(StatsExact, ConstantImages) {
+  for (int v : {0, 1, 2, 3, 127, 128, 129, 200, 254, 255}) {
+    const unsigned char b = static_cast<unsigned char>(v);
+    const unsigned char g = static_cast<unsigned char>(255 - v);
+    for (int count : {1, 2, 33, 65793, 65794, 131587, 300000}) {
+      ExpectEveryIsaMatches(RepeatedPixel(count, b, g, b), count,
+                            GrayOf(3.5f, 250.0f, 100.25f), "constant " + std::to_string(v));
+    }
+  }
+  const int count = 70001;
+  ExpectEveryIsaMatches(RepeatedPixel(count, 255, 254, 253), count,
+                        GrayOf(253, 254, 255), "255, 254, 253");
+}
+
+// Dark and bright bands: small bytes approach a change of step slowly,
+// many literal steps in a row.
+TEST(StatsExact, NarrowBandsOfBytes) {
+  std::mt19937 rng(9);
+  const int bands[][2] = {{0, 1}, {0, 7}, {250, 255}, {128, 128}, {64, 192}};
+  for (const auto& band : bands) {
+    const int count = 400000;
+    ExpectEveryIsaMatches(RandomPixels(count, &rng, band[0], band[1]), count,
+                          GrayOf(0.5f, 128.0f, 254.75f), "band");
+    ++random_cases;
+  }
+}
+
+TEST(StatsExact, FullHdPhotograph) {
+  const std::vector<uint8_t> photo = pixelprep::bench::PhotoContent(1920, 1080, 3);
+  ExpectEveryIsaMatches(photo, 1920 * 1080, GrayOf(123.675f, 116.28f, 103.53f),
+                        "photo 1920x1080");
+}
+
+TEST(StatsExact, ZeroAndOnePixel) {
+  const std::vector<unsigned char> one = {10, 200, 33};
+  ExpectEveryIsaMatches(one, 1, GrayOf(1, 2, 3), "one pixel");
+  ExpectEveryIsaMatches(one, 0, GrayOf(1, 2, 3), "no pixel");
+}
+
+// Extremes over every count up to a few vector groups, so that every tail
+// length of every kernel is met.
+TEST(StatsExact, ExtremesForEveryTail) {
+  std::mt19937 rng(13);
+  for (int count = 1; count <= 200; ++count) {
+    const std::vector<unsigned char> px = RandomPixels(count, &rng, 5, 250);
+    const Extremes want = ModelMinMax(px.data(), count);
+    for (int k = 0; k < 3; ++k) {
+      if (!ForceKernelsForTest(kIsas[k])) continue;
+      Extremes x;
+      CalcMinMax(px.data(), count, x.min_r, x.max_r, x.min_g, x.max_g,
+                 x.min_b, x.max_b, x.min_all, x.max_all);
+      EXPECT_TRUE(SameBits(want, x)) << count << " " << kIsaNames[k];
+    }
+    ResetKernelsForTest();
+    ++random_cases;
+  }
+}
+
+// Past 2^32 a byte is less than half a step and the sums stop growing.
+TEST(StatsExact, MeanWhereTheSumsStopGrowing) {
+  std::mt19937 rng(17);
+  const int count = 18000000;
+  const std::vector<unsigned char> px = RandomPixels(count, &rng, 240, 255);
+  const Means want = ModelMean(px.data(), count);
+  for (int k = 0; k < 3; ++k) {
+    if (!ForceKernelsForTest(kIsas[k])) continue;
+    Means m;
+    CalcMean(px.data(), count, m.r, m.g, m.b, m.gray);
+    EXPECT_TRUE(SameBits(want, m)) << kIsaNames[k];
+  }
+  ResetKernelsForTest();
+  ++random_cases;
+  std::printf("random cases compared with the model: %d\n", random_cases);
+}
+
+}  // namespace
