@@ -49,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const int expected = pixelprep::reference::ModelRegionStatus(large, rect, small);
   destination.Poison(kPoison);
   std::vector<uint8_t> want = destination.ByteCopy();
-  if (expected == PIXELPREP_OK) {
+  // With no channels nothing is copied; the model would still walk every
+  // pixel of a rectangle that can be 2^31 wide, doing nothing in each.
+  if (expected == PIXELPREP_OK && large.channels > 0) {
     want = crop ? pixelprep::reference::ModelCrop(large, rect)
                 : pixelprep::reference::ModelPaste(large, rect, small);
   }

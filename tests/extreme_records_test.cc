@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "pixelprep.h"
+#include "reference/extract_model.h"
 #include "reference/region_model.h"
+#include "reference/resize_model.h"
 #include "support/forced_isa.h"
 #include "support/guarded_array.h"
 
@@ -208,6 +210,181 @@ TEST_P(ExtremeRecords, CropAndPasteGiveTheDocumentedStatusAndTouchOnlyTheRectang
       }
       EXPECT_TRUE(destination.FrontGuardIntact());
     }
+  }
+}
+
+// Resize from a 4 x 3 source into a 5 x 2 destination, three channels, with
+// sides and channel counts at the edges in turn. The channel check comes
+// first; a destination without pixels is left alone (0) before a source
+// without pixels is refused (103); equal channel counts of 0 or less leave
+// nothing to write.
+struct ResizeCase {
+  const char* what;
+  ImageBuffer src, dst;
+  int status;
+};
+
+const ResizeCase kResizeCases[] = {
+    {"the plain case", Image(4, 3, 3), Image(5, 2, 3), PIXELPREP_OK},
+    {"dst channels INT32_MIN", Image(4, 3, 3), Image(5, 2, INT32_MIN), PIXELPREP_ERR_CHANNELS},
+    {"dst channels -1", Image(4, 3, 3), Image(5, 2, -1), PIXELPREP_ERR_CHANNELS},
+    {"dst channels 0", Image(4, 3, 3), Image(5, 2, 0), PIXELPREP_ERR_CHANNELS},
+    {"dst channels INT32_MAX", Image(4, 3, 3), Image(5, 2, INT32_MAX), PIXELPREP_ERR_CHANNELS},
+    {"src channels INT32_MIN", Image(4, 3, INT32_MIN), Image(5, 2, 3), PIXELPREP_ERR_CHANNELS},
+    {"src channels INT32_MAX", Image(4, 3, INT32_MAX), Image(5, 2, 3), PIXELPREP_ERR_CHANNELS},
+    {"channels INT32_MIN on both", Image(4, 3, INT32_MIN), Image(5, 2, INT32_MIN), PIXELPREP_OK},
+    {"channels -1 on both", Image(4, 3, -1), Image(5, 2, -1), PIXELPREP_OK},
+    {"channels 0 on both", Image(4, 3, 0), Image(5, 2, 0), PIXELPREP_OK},
+    {"src width INT32_MIN", Image(INT32_MIN, 3, 3), Image(5, 2, 3), PIXELPREP_ERR_EMPTY_SOURCE},
+    {"src width -1", Image(-1, 3, 3), Image(5, 2, 3), PIXELPREP_ERR_EMPTY_SOURCE},
+    {"src width 0", Image(0, 3, 3), Image(5, 2, 3), PIXELPREP_ERR_EMPTY_SOURCE},
+    {"src width INT32_MAX, height 0", Image(INT32_MAX, 0, 3), Image(5, 2, 3),
+     PIXELPREP_ERR_EMPTY_SOURCE},
+    {"src height INT32_MIN", Image(4, INT32_MIN, 3), Image(5, 2, 3), PIXELPREP_ERR_EMPTY_SOURCE},
+    {"src height -1", Image(4, -1, 3), Image(5, 2, 3), PIXELPREP_ERR_EMPTY_SOURCE},
+    {"src height 0", Image(4, 0, 3), Image(5, 2, 3), PIXELPREP_ERR_EMPTY_SOURCE},
+    {"src height INT32_MAX, width -1", Image(-1, INT32_MAX, 3), Image(5, 2, 3),
+     PIXELPREP_ERR_EMPTY_SOURCE},
+    {"src both sides negative", Image(-4, -3, 3), Image(5, 2, 3), PIXELPREP_ERR_EMPTY_SOURCE},
+    {"src both sides INT32_MIN", Image(INT32_MIN, INT32_MIN, 3), Image(5, 2, 3),
+     PIXELPREP_ERR_EMPTY_SOURCE},
+    {"dst width INT32_MIN", Image(4, 3, 3), Image(INT32_MIN, 2, 3), PIXELPREP_OK},
+    {"dst width -1", Image(4, 3, 3), Image(-1, 2, 3), PIXELPREP_OK},
+    {"dst width 0", Image(4, 3, 3), Image(0, 2, 3), PIXELPREP_OK},
+    {"dst width INT32_MAX, height 0", Image(4, 3, 3), Image(INT32_MAX, 0, 3), PIXELPREP_OK},
+    {"dst height INT32_MIN", Image(4, 3, 3), Image(5, INT32_MIN, 3), PIXELPREP_OK},
+    {"dst height -1", Image(4, 3, 3), Image(5, -1, 3), PIXELPREP_OK},
+    {"dst height INT32_MAX, width 0", Image(4, 3, 3), Image(0, INT32_MAX, 3), PIXELPREP_OK},
+    {"dst both sides negative", Image(4, 3, 3), Image(-5, -2, 3), PIXELPREP_OK},
+    {"neither has pixels", Image(0, 3, 3), Image(5, 0, 3), PIXELPREP_OK},
+    {"every field INT32_MAX, channels differ", Image(INT32_MAX, INT32_MAX, INT32_MAX),
+     Image(INT32_MAX, INT32_MAX, 3), PIXELPREP_ERR_CHANNELS},
+};
+
+TEST_P(ExtremeRecords, ResizeGivesTheDocumentedStatusAndTouchesNothingElse) {
+  for (const ResizeCase& c : kResizeCases) {
+    for (auto resize : {ResizeBilinear, ResizeBilinearParallel}) {
+      SCOPED_TRACE(testing::Message() << (resize == ResizeBilinear ? "ResizeBilinear, "
+                                                                   : "ResizeBilinearParallel, ")
+                                      << c.what);
+      ImageBuffer src = c.src;
+      ImageBuffer dst = c.dst;
+      GuardedArray<uint8_t> src_pixels(GivenBytes(src));
+      for (size_t i = 0; i < src_pixels.size(); ++i) src_pixels[i] = static_cast<uint8_t>(i * 13);
+      src.data = src_pixels.data();
+      GuardedArray<uint8_t> want(GivenBytes(dst));
+      GuardedArray<uint8_t> got(GivenBytes(dst));
+      if (c.status == PIXELPREP_OK && want.size() > 0) {
+        ImageBuffer model_dst = dst;
+        model_dst.data = want.data();
+        ASSERT_EQ(pixelprep::reference::ModelResizeBilinear(&src, &model_dst), PIXELPREP_OK);
+      }
+      dst.data = got.data();
+      ASSERT_EQ(resize(&src, &dst), c.status);
+      EXPECT_EQ(0, std::memcmp(got.data(), want.data(), got.size()));
+      EXPECT_TRUE(got.FrontGuardIntact());
+    }
+  }
+}
+
+// Extraction from a 5 x 4 three-channel image: each field of the image and
+// of the parameters at an edge in turn, every check in its order.
+struct ExtractCase {
+  const char* what;
+  ImageBuffer src;
+  ExtractParams params;
+  int status;
+};
+
+constexpr ExtractParams Params(int32_t mean_mode, int32_t std_mode, int32_t range_mode,
+                               int32_t layout, uint8_t keep = 0) {
+  return {mean_mode, {100.0f, 110.0f, 120.0f}, std_mode, {50.0f, 55.0f, 60.0f},
+          range_mode, keep, layout};
+}
+
+const ExtractCase kExtractCases[] = {
+    {"channels INT32_MIN", Image(5, 4, INT32_MIN), Params(0, 0, 0, 0), PIXELPREP_ERR_CHANNELS},
+    {"channels -1", Image(5, 4, -1), Params(0, 0, 0, 0), PIXELPREP_ERR_CHANNELS},
+    {"channels 0", Image(5, 4, 0), Params(0, 0, 0, 0), PIXELPREP_ERR_CHANNELS},
+    {"channels INT32_MAX before every bad mode", Image(5, 4, INT32_MAX),
+     Params(INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN), PIXELPREP_ERR_CHANNELS},
+    {"meanMode INT32_MIN", Image(5, 4, 3), Params(INT32_MIN, 0, 0, 0), PIXELPREP_ERR_MEAN_MODE},
+    {"meanMode -1", Image(5, 4, 3), Params(-1, 0, 0, 0), PIXELPREP_ERR_MEAN_MODE},
+    {"meanMode 4", Image(5, 4, 3), Params(4, 0, 0, 0), PIXELPREP_ERR_MEAN_MODE},
+    {"meanMode INT32_MAX before bad later modes", Image(5, 4, 3), Params(INT32_MAX, -1, -1, -1),
+     PIXELPREP_ERR_MEAN_MODE},
+    {"stdMode INT32_MIN", Image(5, 4, 3), Params(0, INT32_MIN, 0, 0), PIXELPREP_ERR_STD_MODE},
+    {"stdMode 4", Image(5, 4, 3), Params(0, 4, 0, 0), PIXELPREP_ERR_STD_MODE},
+    {"stdMode INT32_MAX before bad later modes", Image(5, 4, 3), Params(3, INT32_MAX, 3, 2),
+     PIXELPREP_ERR_STD_MODE},
+    {"rangeMode INT32_MIN", Image(5, 4, 3), Params(0, 0, INT32_MIN, 0), PIXELPREP_ERR_RANGE_MODE},
+    {"rangeMode -1", Image(5, 4, 3), Params(0, 0, -1, 0), PIXELPREP_ERR_RANGE_MODE},
+    {"rangeMode 3", Image(5, 4, 3), Params(0, 0, 3, 0), PIXELPREP_ERR_RANGE_MODE},
+    {"rangeMode INT32_MAX before a bad layout", Image(5, 4, 3), Params(0, 0, INT32_MAX, -1),
+     PIXELPREP_ERR_RANGE_MODE},
+    {"layout INT32_MIN", Image(5, 4, 3), Params(0, 0, 0, INT32_MIN), PIXELPREP_ERR_LAYOUT},
+    {"layout -1", Image(5, 4, 3), Params(0, 0, 0, -1), PIXELPREP_ERR_LAYOUT},
+    {"layout 2", Image(5, 4, 3), Params(0, 0, 0, 2), PIXELPREP_ERR_LAYOUT},
+    {"layout INT32_MAX", Image(5, 4, 3), Params(0, 0, 0, INT32_MAX), PIXELPREP_ERR_LAYOUT},
+    {"keepChannelOrder 255", Image(5, 4, 3), Params(3, 3, 2, 1, 255), PIXELPREP_OK},
+    {"keepChannelOrder 255, planar", Image(5, 4, 3), Params(1, 2, 1, 0, 255), PIXELPREP_OK},
+};
+
+// Both extractions with out of exactly its size, compared with the model.
+void CheckExtraction(const ImageBuffer& record, const ExtractParams& params, int status) {
+  using Extract = int (*)(const ImageBuffer*, float*, const ExtractParams*);
+  struct Kind {
+    Extract library, model;
+    size_t planes;
+  };
+  for (const Kind kind : {Kind{ExtractRGB24AsGray, pixelprep::reference::ModelExtractGray, 1},
+                          Kind{ExtractRGB24AsColor, pixelprep::reference::ModelExtractColor, 3}}) {
+    SCOPED_TRACE(kind.planes == 1 ? "gray" : "color");
+    ImageBuffer src = record;
+    // Pixels only for a three-channel record that owns them.
+    const size_t plane = src.channels == 3 ? GivenBytes(src) / 3 : 0;
+    GuardedArray<uint8_t> pixels(plane * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 29 + 3);
+    src.data = pixels.data();
+    GuardedArray<float> want(kind.planes * plane);
+    GuardedArray<float> got(kind.planes * plane);
+    if (status == PIXELPREP_OK && plane > 0) {
+      ASSERT_EQ(kind.model(&src, want.data(), &params), PIXELPREP_OK);
+    }
+    const ExtractParams before = params;
+    ASSERT_EQ(kind.library(&src, got.data(), &params), status);
+    EXPECT_EQ(0, std::memcmp(got.data(), want.data(), got.size() * sizeof(float)));
+    EXPECT_EQ(0, std::memcmp(&before, &params, sizeof params));
+    EXPECT_TRUE(got.FrontGuardIntact());
+  }
+}
+
+TEST_P(ExtremeRecords, ExtractionGivesTheDocumentedStatusAndTouchesNothingElse) {
+  for (const ExtractCase& c : kExtractCases) {
+    SCOPED_TRACE(c.what);
+    CheckExtraction(c.src, c.params, c.status);
+  }
+}
+
+// A record without pixels (a side 0 or negative, both negative included,
+// whose product is positive) reads no pixel and writes no float, whatever
+// statistics its modes ask for.
+TEST_P(ExtremeRecords, ExtractionOfNoPixelsReadsAndWritesNothingInEveryMode) {
+  const ImageBuffer empty[] = {Image(0, 4, 3),           Image(5, 0, 3),
+                               Image(-1, 4, 3),          Image(5, -1, 3),
+                               Image(-1, -1, 3),         Image(-4, -3, 3),
+                               Image(INT32_MIN, 4, 3),   Image(INT32_MIN, INT32_MIN, 3),
+                               Image(INT32_MAX, 0, 3),   Image(0, INT32_MAX, 3),
+                               Image(INT32_MAX, -1, 3),  Image(INT32_MIN, INT32_MAX, 3)};
+  for (const ImageBuffer& record : empty) {
+    for (int32_t mean_mode = StatNone; mean_mode <= StatImagePerChannel; ++mean_mode)
+      for (int32_t std_mode = StatNone; std_mode <= StatImagePerChannel; ++std_mode)
+        for (int32_t range_mode = RangeNone; range_mode <= RangePerChannel; ++range_mode) {
+          SCOPED_TRACE(testing::Message() << record.width << " x " << record.height << ", modes "
+                                          << mean_mode << std_mode << range_mode);
+          CheckExtraction(record, Params(mean_mode, std_mode, range_mode, range_mode % 2),
+                          PIXELPREP_OK);
+        }
   }
 }
 

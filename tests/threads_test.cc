@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -77,6 +79,32 @@ std::vector<Call> EveryCall(const Sources& s) {
                      const int status = PasteRect(&small, &rect, &large);
                      return StatusAndBytes(status, canvas.data(), canvas.size());
                    }});
+  for (auto [name, resize] : {std::pair{"ResizeBilinear", &ResizeBilinear},
+                              std::pair{"ResizeBilinearParallel", &ResizeBilinearParallel}}) {
+    calls.push_back({name, [&s, resize = resize] {
+                       std::vector<uint8_t> pixels(101 * 23 * 3);
+                       const ImageBuffer src{Sources::kWidth, Sources::kHeight, 3,
+                                             const_cast<uint8_t*>(s.bgr.data())};
+                       ImageBuffer dst{101, 23, 3, pixels.data()};
+                       const int status = resize(&src, &dst);
+                       return StatusAndBytes(status, pixels.data(), pixels.size());
+                     }});
+  }
+  // Statistics computed from the image, so that each extraction also runs
+  // the statistics inside its call.
+  const ExtractParams params{StatImagePerChannel, {0, 0, 0}, StatImagePerChannel, {1, 1, 1},
+                             RangePerChannel,     1,         LayoutPlanar};
+  for (auto [name, extract, planes] :
+       {std::tuple{"ExtractRGB24AsGray", &ExtractRGB24AsGray, 1},
+        std::tuple{"ExtractRGB24AsColor", &ExtractRGB24AsColor, 3}}) {
+    calls.push_back({name, [&s, params, extract = extract, planes = planes] {
+                       std::vector<float> out(planes * Sources::kWidth * Sources::kHeight);
+                       const ImageBuffer src{Sources::kWidth, Sources::kHeight, 3,
+                                             const_cast<uint8_t*>(s.bgr.data())};
+                       const int status = extract(&src, out.data(), &params);
+                       return StatusAndBytes(status, out.data(), out.size());
+                     }});
+  }
   return calls;
 }
 

@@ -93,8 +93,9 @@ void AddStatisticsCases(const char* photo_name, const io::Bgr8Image& photo,
   const reference::Means own = reference::ModelMean(data, count);
   const std::pair<const char*, reference::Means> centres[] = {
       {"/std_own_means", own}, {"/std_given_means", {123.675f, 116.28f, 103.53f, 117.0f}}};
-  for (const auto& [suffix, m] : centres) {
-    cases->push_back({prefix + suffix,
+  for (const auto& centre : centres) {
+    const reference::Means m = centre.second;
+    cases->push_back({prefix + centre.first,
                       [=] {
                         const reference::Deviations d =
                             reference::ModelStd(data, count, m.r, m.g, m.b, m.gray);
