@@ -104,6 +104,8 @@ void RegisterIsa(const std::string& impl, const Workload& w, Isa isa,
 #ifdef PIXELPREP_HAVE_OPENCV
 Resizer OpenCv(int interpolation) {
   return [interpolation](Images& m) {
+    // Single-threaded, whatever a thread pool may have been set to since.
+    if (cv::getNumThreads() != 1) cv::setNumThreads(1);
     const cv::Mat src(m.src.height, m.src.width, CV_8UC(m.src.channels), m.src.data);
     cv::Mat dst(m.dst.height, m.dst.width, CV_8UC(m.dst.channels), m.dst.data);
     cv::resize(src, dst, cv::Size(m.dst.width, m.dst.height), 0, 0, interpolation);

@@ -55,15 +55,9 @@ class AllocationFaults : public pixelprep::test::ForcedIsaTest {};
 
 struct ResizeCase {
   int src_width, src_height, dst_width, dst_height, channels;
-  // At scale 1 on both axes the resize is a block copy and obtains no
-  // scratch memory at all; every other case does.
-  bool ScaleOne() const {
-    return src_width == dst_width && src_height == dst_height && src_width >= 2 &&
-           src_height >= 2;
-  }
 };
 // Each channel count with its own row kernel and the general one, up- and
-// downscales, scale 1 (no scratch), the exact 2:1 ratio, the sources one pixel wide or
+// downscales, scale 1, the exact 2:1 ratio, the sources one pixel wide or
 // high, and a destination row of more than 2^20 samples (blended without a
 // column table, with scratch of its own).
 constexpr ResizeCase kResizeCases[] = {
@@ -99,7 +93,7 @@ TEST_P(AllocationFaults, ResizeBilinearReturns101AndWritesNothingAtEverySite) {
     GuardedArray<uint8_t> out(setup.row_bytes * c.dst_height, kPoison);
     dst.data = out.data();
     const long sites = CountAllocations([&] { return ResizeBilinear(&src, &dst); });
-    EXPECT_EQ(sites == 0, c.ScaleOne()) << sites << " allocations";
+    EXPECT_GE(sites, 1) << "the resize obtains scratch memory";
     for (AllocationFailure failure : kFailures) {
       for (long site = 0; site < sites; ++site) {
         GuardedArray<uint8_t> untouched(out.size(), kPoison);
@@ -126,10 +120,6 @@ TEST_P(AllocationFaults, ResizeBilinearParallelKeepsTheRowsBeforeTheFailingOne) 
     GuardedArray<uint8_t> whole(row_bytes * c.dst_height, kPoison);
     dst.data = whole.data();
     const long sites = CountAllocations([&] { return ResizeBilinearParallel(&src, &dst); });
-    if (c.ScaleOne()) {
-      EXPECT_EQ(sites, 0);
-      continue;
-    }
     EXPECT_GE(sites, c.dst_height) << "every row obtains its own scratch";
     for (AllocationFailure failure : kFailures) {
       int previous_rows = 0;

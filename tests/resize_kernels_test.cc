@@ -166,6 +166,32 @@ TEST_P(ResizeKernelTest, BoxRowsMatchTheScalarRow) {
   }
 }
 
+TEST_P(ResizeKernelTest, GatheredVerticalBlendsMatchTheScalarRow) {
+  std::mt19937 rng(7);
+  for (int ch = 1; ch <= 8; ++ch) {
+    for (int width : Widths()) {
+      const int src_width = 2 + static_cast<int>(rng() % (2 * width + 3));
+      const size_t row_bytes = static_cast<size_t>(src_width) * ch;
+      GuardedArray<uint8_t> row0(row_bytes), row1(row_bytes);
+      for (size_t i = 0; i < row_bytes; ++i) {
+        row0[i] = static_cast<uint8_t>(rng());
+        row1[i] = i % 5 == 0 ? 255 : static_cast<uint8_t>(rng());
+      }
+      const RandomTable table(rng, width, src_width, ch, 11);
+      const int16_t cy0 = static_cast<int16_t>(rng() % 2049);
+      const int16_t cy1 = static_cast<int16_t>(2048 - cy0);
+      GuardedArray<uint8_t> want(static_cast<size_t>(width) * ch);
+      GuardedArray<uint8_t> got(static_cast<size_t>(width) * ch);
+      Scalar().gather_v(row0.data(), row1.data(), static_cast<int32_t>(row_bytes),
+                        table.offsets.data(), width, ch, cy0, cy1, want.data());
+      Simd().gather_v(row0.data(), row1.data(), static_cast<int32_t>(row_bytes),
+                      table.offsets.data(), width, ch, cy0, cy1, got.data());
+      ASSERT_EQ(Contents(got), Contents(want)) << ch << " channels, width " << width;
+      ASSERT_TRUE(got.FrontGuardIntact());
+    }
+  }
+}
+
 TEST_P(ResizeKernelTest, VerticalBlendsMatchTheScalarRow) {
   std::mt19937 rng(4);
   std::vector<int> counts = Widths();

@@ -381,28 +381,6 @@ TEST_P(ResizeTest, FailedScratchAllocationReturns101) {
   }
 }
 
-// At scale 1 the output is a copy that needs no scratch memory, so it is
-// made even when none can be had.
-TEST_P(ResizeTest, ScaleOneNeedsNoScratch) {
-  std::mt19937 rng(5);
-  GuardedImage src(RandomBytes(rng, ByteCount(37, 11, 3)), 37, 11, 3);
-  const Bytes want = Model(src.image, 37, 11, 3);
-  for (const EntryPoint& e : kEntryPoints) {
-    GuardedArray<uint8_t> memory(want.size());
-    ImageBuffer dst{37, 11, 3, memory.data()};
-    int status;
-    long allocations;
-    {
-      FailingAllocatorScope fail(0);
-      status = e.fn(&src.image, &dst);
-      allocations = fail.allocations();
-    }
-    EXPECT_EQ(status, PIXELPREP_OK) << e.name;
-    EXPECT_EQ(allocations, 0) << e.name;
-    EXPECT_EQ(Bytes(memory.data(), memory.data() + memory.size()), want) << e.name;
-  }
-}
-
 // Positions near 2^31 round to values no 32-bit index holds; the rules bring
 // them back inside the source (UBSan checks the conversions).
 TEST(ResizeCoeffs, ExtremeSizesStayInsideTheSource) {

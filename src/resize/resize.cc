@@ -245,11 +245,14 @@ void DirectColumns(const Plan& p, const RowBlend& b, int32_t i, int32_t first,
 // At 2:1 on both axes the four weights of a sample are all 2^20, so the
 // sum shifted by 22 is the truncated mean of the four pixels: the leading
 // columns come straight from the two source rows, the rest one by one.
-void BoxRow(const Plan& p, const Columns& c, const RowBlend& b, int32_t i) {
-  p.kernels->box(p.SrcRow(b.r0), p.SrcRow(b.r1), c.half, p.ch, p.DstRow(i));
-  int16_t pairs[4];
-  DirectColumns(p, b, i, c.half, pairs);
+// The row needs no table: `half` is the number of leading columns.
+void BoxRow(const Plan& p, int32_t half, const RowBlend& b, int32_t i,
+            int16_t* pairs) {
+  p.kernels->box(p.SrcRow(b.r0), p.SrcRow(b.r1), half, p.ch, p.DstRow(i));
+  DirectColumns(p, b, i, half, pairs);
 }
+
+bool IsBoxRow(const RowBlend& b) { return b.cy0 == 1024 && b.cy1 == 1024; }
 
 // Destination row i. A weight of 0 needs no horizontal row.
 template <typename Sample>
@@ -260,8 +263,14 @@ void BlendRow(const Plan& p, const Columns& c, Scratch& s,
     GatherRow(p, c, s, b.cy0 == 0 ? b.r1 : b.r0, p.DstRow(i));
     return;
   }
-  if (c.half > 0 && b.cy0 == 1024 && b.cy1 == 1024) {
-    BoxRow(p, c, b, i);
+  if (c.gather) {
+    p.kernels->gather_v(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw * p.ch,
+                        s.offsets(), p.dw, p.ch, b.cy0, b.cy1, p.DstRow(i));
+    return;
+  }
+  if (c.half > 0 && IsBoxRow(b)) {
+    int16_t pairs[4];  // within the pass's scratch, which is already had
+    BoxRow(p, c.half, b, i, pairs);
     return;
   }
   const Sample* h0 = b.cy0 == 0 ? nullptr : cache.Get(b.r0, b.r1);
@@ -323,8 +332,7 @@ void DirectRow(const Plan& p, int32_t i, int16_t* pairs) {
 
 // At scale 1 on both axes every position is an exact integer (below 2^24),
 // so the destination is the source with its last column replaced by column
-// sw - 2 and its last row by row sh - 2: a block copy and a few pixels, with
-// no scratch memory to obtain.
+// sw - 2 and its last row by row sh - 2: a block copy and a few pixels.
 bool IsScaleOne(const Plan& p) {
   constexpr int32_t kExact = int32_t{1} << 24;
   return p.sw == p.dw && p.sh == p.dh && p.sw >= 2 && p.sh >= 2 &&
@@ -341,14 +349,38 @@ void CopyScaleOne(const Plan& p) {
   std::memcpy(p.DstRow(p.dh - 1), p.DstRow(p.dh - 2), row_bytes);
 }
 
+// Row i of the same copy.
+void CopyScaleOneRow(const Plan& p, int32_t i) {
+  const size_t row_bytes = static_cast<size_t>(p.dw) * p.ch;
+  uint8_t* out = p.DstRow(i);
+  std::memcpy(out, p.SrcRow(std::min(i, p.sh - 2)), row_bytes);
+  std::memcpy(out + row_bytes - p.ch, out + row_bytes - 2 * p.ch, p.ch);
+}
+
+// The scratch of a path that needs no table: the two coefficient pairs. Every
+// path obtains scratch as the rules say, so that a failure to obtain memory
+// gives 101 whichever path a shape takes. operator new is called directly:
+// a compiler may drop an unused new-expression, not this call.
+struct PairsDelete {
+  void operator()(int16_t* pairs) const { ::operator delete(pairs); }
+};
+using CoefficientPairs = std::unique_ptr<int16_t[], PairsDelete>;
+
+CoefficientPairs ObtainCoefficientPairs() {
+  return CoefficientPairs(static_cast<int16_t*>(::operator new(4 * sizeof(int16_t))));
+}
+
 bool UsesTable(const Plan& p) {
   return static_cast<int64_t>(p.dw) * p.ch <= kMaxTableSamples;
 }
 
 void ResizeWhole(const Plan& p) {
-  if (IsScaleOne(p)) return CopyScaleOne(p);
+  if (IsScaleOne(p)) {
+    const CoefficientPairs pairs = ObtainCoefficientPairs();
+    return CopyScaleOne(p);
+  }
   if (!UsesTable(p)) {
-    std::unique_ptr<int16_t[]> pairs(new int16_t[4]);
+    const CoefficientPairs pairs = ObtainCoefficientPairs();
     for (int32_t i = 0; i < p.dh; ++i) DirectRow(p, i, pairs.get());
     return;
   }
@@ -356,13 +388,27 @@ void ResizeWhole(const Plan& p) {
 }
 
 // Every row obtains its own scratch, column table included, and releases it
-// before the next row starts. At scale 1 no row needs scratch, and the block
-// copy writes what the rows would write one after another.
+// before the next row starts. Rows that need no table (at scale 1, and the
+// box rows at 2:1) obtain their coefficient pairs.
 void ResizeRowByRow(const Plan& p) {
-  if (IsScaleOne(p)) return CopyScaleOne(p);
+  const bool scale_one = IsScaleOne(p);
+  const bool half_columns = IsIntegerRatio(p) && p.sw == 2 * p.dw;
   for (int32_t i = 0; i < p.dh; ++i) {
+    if (scale_one) {
+      const CoefficientPairs pairs = ObtainCoefficientPairs();
+      CopyScaleOneRow(p, i);
+      continue;
+    }
+    if (half_columns) {
+      const RowBlend b = RowBlendOf(p, i);
+      if (IsBoxRow(b)) {
+        const CoefficientPairs pairs = ObtainCoefficientPairs();
+        BoxRow(p, p.dw - 1, b, i, pairs.get());
+        continue;
+      }
+    }
     if (!UsesTable(p)) {
-      std::unique_ptr<int16_t[]> pairs(new int16_t[4]);
+      const CoefficientPairs pairs = ObtainCoefficientPairs();
       DirectRow(p, i, pairs.get());
       continue;
     }

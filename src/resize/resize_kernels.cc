@@ -15,6 +15,7 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
        ResizeRowH_C<int16_t>},
       ResizeRowHalf_C,
       ResizeRowBox_C,
+      ResizeRowGatherV_C,
       ResizeRowV_C,
       ResizeRowVNarrow_C};
   static constexpr ResizeKernels kSse2 = {
@@ -25,6 +26,7 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
        ResizeRowH4_SSE2<int16_t>, ResizeRowH_C<int16_t>},
       ResizeRowHalf_SSE2,
       ResizeRowBox_SSE2,
+      ResizeRowGatherV_SSE2,
       ResizeRowV_SSE2,
       ResizeRowVNarrow_SSE2};
   static constexpr ResizeKernels kAvx2 = {
@@ -35,6 +37,7 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
        ResizeRowH4_AVX2<int16_t>, ResizeRowH_C<int16_t>},
       ResizeRowHalf_AVX2,
       ResizeRowBox_AVX2,
+      ResizeRowGatherV_SSE2,
       ResizeRowV_AVX2,
       ResizeRowVNarrow_AVX2};
   switch (isa) {

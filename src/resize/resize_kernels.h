@@ -61,6 +61,15 @@ using ResizeRowHalfFn = void (*)(const uint8_t* src, int32_t width,
 using ResizeRowBoxFn = void (*)(const uint8_t* row0, const uint8_t* row1,
                                 int32_t width, int32_t channels, uint8_t* dst);
 
+// A destination row whose every column takes one source pixel (all cx1 are
+// 0, so h = 2048 * P), blended vertically straight from the two source rows
+// of row_bytes bytes: dst[j * channels + k] =
+// (row0[offsets[j] + k] * cy0 + row1[offsets[j] + k] * cy1) >> 11.
+using ResizeRowGatherVFn = void (*)(const uint8_t* row0, const uint8_t* row1,
+                                    int32_t row_bytes, const int32_t* offsets,
+                                    int32_t width, int32_t channels,
+                                    int16_t cy0, int16_t cy1, uint8_t* dst);
+
 // Horizontal kernels by channel count: 1, 3 and 4 have their own.
 template <typename Sample>
 struct HorizontalKernels {
@@ -86,6 +95,7 @@ struct ResizeKernels {
   HorizontalKernels<int16_t> narrow;
   ResizeRowHalfFn half;
   ResizeRowBoxFn box;
+  ResizeRowGatherVFn gather_v;
   ResizeRowVFn v;
   ResizeRowVNarrowFn v_narrow;
 };
@@ -105,6 +115,10 @@ void ResizeRowHalf_C(const uint8_t* src, int32_t width, int32_t channels,
                      int16_t* dst);
 void ResizeRowBox_C(const uint8_t* row0, const uint8_t* row1, int32_t width,
                     int32_t channels, uint8_t* dst);
+void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
+                        int32_t row_bytes, const int32_t* offsets,
+                        int32_t width, int32_t channels, int16_t cy0,
+                        int16_t cy1, uint8_t* dst);
 void ResizeRowV_C(const int32_t* h0, const int32_t* h1, int16_t cy0,
                   int16_t cy1, int32_t count, uint8_t* dst);
 void ResizeRowVNarrow_C(const int16_t* h0, const int16_t* h1, int16_t cy0,

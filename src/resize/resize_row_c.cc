@@ -56,6 +56,20 @@ void ResizeRowBox_C(const uint8_t* row0, const uint8_t* row1, int32_t width,
   }
 }
 
+void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
+                        int32_t /*row_bytes*/, const int32_t* offsets,
+                        int32_t width, int32_t channels, int16_t cy0,
+                        int16_t cy1, uint8_t* dst) {
+  for (int32_t j = 0; j < width; ++j) {
+    const uint8_t* a = row0 + offsets[j];
+    const uint8_t* b = row1 + offsets[j];
+    uint8_t* out = dst + static_cast<int64_t>(j) * channels;
+    for (int32_t k = 0; k < channels; ++k) {
+      out[k] = static_cast<uint8_t>((a[k] * cy0 + b[k] * cy1) >> 11);
+    }
+  }
+}
+
 void ResizeRowV_C(const int32_t* h0, const int32_t* h1, int16_t cy0,
                   int16_t cy1, int32_t count, uint8_t* dst) {
   for (int32_t n = 0; n < count; ++n) {

@@ -222,6 +222,35 @@ void ResizeRowBox_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t width,
   ResizeRowBox_C(row0 + 2 * n, row1 + 2 * n, width - j, channels, dst + n);
 }
 
+// Three or four channels, one column at a time: the 4 bytes at the column's
+// offset in each row, interleaved into (row0, row1) pairs and weighed with
+// one multiply-add. For three channels the fourth value is stored too and
+// overwritten by the next column.
+void ResizeRowGatherV_SSE2(const uint8_t* row0, const uint8_t* row1,
+                           int32_t row_bytes, const int32_t* offsets,
+                           int32_t width, int32_t channels, int16_t cy0,
+                           int16_t cy1, uint8_t* dst) {
+  int32_t j = 0;
+  if (channels == 3 || channels == 4) {
+    const int32_t end = WideColumnsEnd(offsets, channels == 3 ? width - 1 : width,
+                                       row_bytes, 4);
+    const __m128i w = _mm_set1_epi32(static_cast<uint16_t>(cy0) |
+                                     (static_cast<int32_t>(cy1) << 16));
+    const __m128i zero = _mm_setzero_si128();
+    for (; j < end; ++j) {
+      const __m128i pairs = _mm_unpacklo_epi8(
+          _mm_unpacklo_epi8(LoadBytes4(row0 + offsets[j]), LoadBytes4(row1 + offsets[j])),
+          zero);
+      const __m128i v = _mm_srli_epi32(_mm_madd_epi16(pairs, w), 11);
+      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
+      const int32_t four = _mm_cvtsi128_si32(bytes);
+      std::memcpy(dst + static_cast<int64_t>(j) * channels, &four, sizeof four);
+    }
+  }
+  ResizeRowGatherV_C(row0, row1, row_bytes, offsets + j, width - j, channels,
+                     cy0, cy1, dst + static_cast<int64_t>(j) * channels);
+}
+
 // SSE2 has no 32-bit multiply, so each value h (below 2^19) is split into
 // h >> 8 and h & 255; the two rows' halves form 16-bit pairs that one
 // multiply-add each weighs with (cy0, cy1), and the parts are recombined.
