@@ -158,8 +158,8 @@ PIXELPREP_API int PasteRect(const ImageBuffer* src, const ImageRect* rect,
  * fraction. A source one pixel wide or high is stretched by repeating its
  * edge. Returns 102 when the channel counts differ, 103 when src has no
  * pixels (zero or negative width or height) while dst has, 101 when scratch
- * memory cannot be had (nothing written). A dst with no pixels is left alone
- * and returns 0. */
+ * memory cannot be had (nothing written). A dst with no pixels, or equal
+ * channel counts of 0 or less, is left alone and returns 0. */
 PIXELPREP_API int ResizeBilinear(const ImageBuffer* src, ImageBuffer* dst);
 
 /* Same bytes and statuses as ResizeBilinear, with scratch memory obtained and
