@@ -233,4 +233,51 @@ TEST_P(ResizeKernelTest, NarrowVerticalBlendsMatchTheScalarRow) {
   }
 }
 
+TEST_P(ResizeKernelTest, SourceVerticalBlendsMatchTheScalarRow) {
+  std::mt19937 rng(8);
+  std::vector<int> counts = Widths();
+  counts.push_back(4000);
+  for (int count : counts) {
+    GuardedArray<uint8_t> row0(count), row1(count);
+    for (int n = 0; n < count; ++n) {
+      row0[n] = static_cast<uint8_t>(rng());
+      row1[n] = n % 7 == 0 ? 255 : static_cast<uint8_t>(rng());
+    }
+    const int16_t cy0 = static_cast<int16_t>(count == 3 ? 0 : rng() % 2049);
+    const int16_t cy1 = static_cast<int16_t>(2048 - cy0);
+    GuardedArray<int32_t> want(count), got(count);
+    Scalar().v_source(row0.data(), row1.data(), cy0, cy1, count, want.data());
+    Simd().v_source(row0.data(), row1.data(), cy0, cy1, count, got.data());
+    ASSERT_EQ(Contents(got), Contents(want)) << "count " << count;
+  }
+}
+
+// Full weights (t = 0) and the narrow ones of exact ratios, over vertically
+// blended samples up to 255 * 2048.
+TEST_P(ResizeKernelTest, BlendedHorizontalRowsMatchTheScalarRow) {
+  std::mt19937 rng(9);
+  for (int t : {0, 4, 9, 10}) {
+    for (int ch = 1; ch <= 8; ++ch) {
+      for (int width : Widths()) {
+        const int src_width = 2 + static_cast<int>(rng() % (2 * width + 3));
+        const int v_count = src_width * ch;
+        GuardedArray<int32_t> v(v_count);
+        for (int n = 0; n < v_count; ++n) {
+          v[n] = n % 5 == 0 ? 255 * 2048 : static_cast<int32_t>(rng() % (255 * 2048 + 1));
+        }
+        const RandomTable table(rng, width, src_width, ch, t);
+        GuardedArray<uint8_t> want(static_cast<size_t>(width) * ch);
+        GuardedArray<uint8_t> got(static_cast<size_t>(width) * ch);
+        Scalar().h_blended(v.data(), v_count, table.offsets.data(), table.weights.data(),
+                           width, ch, 22 - t, want.data());
+        Simd().h_blended(v.data(), v_count, table.offsets.data(), table.weights.data(),
+                         width, ch, 22 - t, got.data());
+        ASSERT_EQ(Contents(got), Contents(want))
+            << "t " << t << ", " << ch << " channels, width " << width;
+        ASSERT_TRUE(got.FrontGuardIntact());
+      }
+    }
+  }
+}
+
 }  // namespace

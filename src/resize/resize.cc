@@ -132,11 +132,15 @@ Columns IntegerRatioColumns(const Plan& p, Scratch& s) {
           k == 2 ? p.dw - 1 : 0};
 }
 
-Columns FillColumns(const Plan& p, Scratch& s) {
-  if (IsIntegerRatio(p)) return IntegerRatioColumns(p, s);
+// The column table of the rules, evaluated column by column.
+void FillRuleColumns(const Plan& p, Scratch& s) {
+  p.kernels->columns(p.scale_x, p.sw, p.ch, 0, p.dw, s.offsets(), s.weights());
+}
+
+// How the rows of the table FillRuleColumns left in s are kept.
+Columns ClassifyColumns(const Plan& p, Scratch& s) {
   int32_t* offsets = s.offsets();
   int16_t* weights = s.weights();
-  p.kernels->columns(p.scale_x, p.sw, p.ch, 0, p.dw, offsets, weights);
   int32_t bits = 0;
   for (int32_t n = 0; n < 2 * p.dw; ++n) bits |= weights[n];
   // Each pair sums to 2048, so bits is never 0 and t is at most 11.
@@ -158,6 +162,12 @@ Columns FillColumns(const Plan& p, Scratch& s) {
     }
   }
   return c;
+}
+
+Columns FillColumns(const Plan& p, Scratch& s) {
+  if (IsIntegerRatio(p)) return IntegerRatioColumns(p, s);
+  FillRuleColumns(p, s);
+  return ClassifyColumns(p, s);
 }
 
 const HorizontalKernels<int32_t>& HorizontalOf(const ResizeKernels& k, int32_t*) {
@@ -287,15 +297,57 @@ void BlendRows(const Plan& p, const Columns& c, Scratch& s, int32_t first,
   for (int32_t i = first; i < end; ++i) BlendRow(p, c, s, cache, i);
 }
 
-// Rows first .. end - 1 with a fresh scratch and column table.
-void TableRows(const Plan& p, int32_t first, int32_t end) {
-  Scratch scratch(p);
-  const Columns c = FillColumns(p, scratch);
+// Rows first .. end - 1 through the table in s, horizontal rows first.
+void TableRows(const Plan& p, const Columns& c, Scratch& s, int32_t first,
+               int32_t end) {
   if (c.narrow) {
-    BlendRows<int16_t>(p, c, scratch, first, end);
+    BlendRows<int16_t>(p, c, s, first, end);
   } else {
-    BlendRows<int32_t>(p, c, scratch, first, end);
+    BlendRows<int32_t>(p, c, s, first, end);
   }
+}
+
+// The source samples the columns of the table in s read: up to the second
+// pixel of the last column (offsets never decrease); a source one column
+// wide is read as two equal columns.
+int64_t SamplesRead(const Plan& p, Scratch& s) {
+  const int64_t last = p.sw == 1 ? 0 : s.offsets()[p.dw - 1];
+  return last + 2 * static_cast<int64_t>(p.ch);
+}
+
+// Row i blended vertically first: the two source rows over the samples its
+// columns read, into the first horizontal row of s, then one horizontal pass
+// to bytes with the full weights. Where the source samples read are no more
+// than the row holds (an upscale), that is less work than two horizontal rows
+// and a blend, and the table needs no narrowing.
+bool BlendsVerticallyFirst(const Plan& p, Scratch& s) {
+  return SamplesRead(p, s) <= static_cast<int64_t>(p.dw) * p.ch;
+}
+
+void VerticalFirstRow(const Plan& p, Scratch& s, int32_t i) {
+  const RowBlend b = RowBlendOf(p, i);
+  const int32_t samples = static_cast<int32_t>(SamplesRead(p, s));
+  int32_t* v = s.row<int32_t>(0);
+  if (p.sw == 1) {
+    p.kernels->v_source(p.SrcRow(b.r0), p.SrcRow(b.r1), b.cy0, b.cy1, p.ch, v);
+    std::memcpy(v + p.ch, v, p.ch * sizeof(int32_t));
+  } else {
+    p.kernels->v_source(p.SrcRow(b.r0), p.SrcRow(b.r1), b.cy0, b.cy1, samples, v);
+  }
+  p.kernels->h_blended(v, samples, s.offsets(), s.weights(), p.dw, p.ch,
+                       kResizeShift, p.DstRow(i));
+}
+
+// Row i with its own scratch and column table. Exact ratios keep their
+// special rows.
+void TableRow(const Plan& p, int32_t i) {
+  Scratch scratch(p);
+  if (IsIntegerRatio(p)) {
+    return TableRows(p, IntegerRatioColumns(p, scratch), scratch, i, i + 1);
+  }
+  FillRuleColumns(p, scratch);
+  if (BlendsVerticallyFirst(p, scratch)) return VerticalFirstRow(p, scratch, i);
+  TableRows(p, ClassifyColumns(p, scratch), scratch, i, i + 1);
 }
 
 // Columns first .. dw - 1 of destination row i (blend b) sample by sample
@@ -384,7 +436,8 @@ void ResizeWhole(const Plan& p) {
     for (int32_t i = 0; i < p.dh; ++i) DirectRow(p, i, pairs.get());
     return;
   }
-  TableRows(p, 0, p.dh);
+  Scratch scratch(p);
+  TableRows(p, FillColumns(p, scratch), scratch, 0, p.dh);
 }
 
 // Every row obtains its own scratch, column table included, and releases it
@@ -412,7 +465,7 @@ void ResizeRowByRow(const Plan& p) {
       DirectRow(p, i, pairs.get());
       continue;
     }
-    TableRows(p, i, i + 1);
+    TableRow(p, i);
   }
 }
 

@@ -17,7 +17,9 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowBox_C,
       ResizeRowGatherV_C,
       ResizeRowV_C,
-      ResizeRowVNarrow_C};
+      ResizeRowVNarrow_C,
+      ResizeRowVSource_C,
+      ResizeRowHBlended_C};
   static constexpr ResizeKernels kSse2 = {
       ResizeColumnsRow_SSE2,
       {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_SSE2<int32_t>,
@@ -28,7 +30,9 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowBox_SSE2,
       ResizeRowGatherV_SSE2,
       ResizeRowV_SSE2,
-      ResizeRowVNarrow_SSE2};
+      ResizeRowVNarrow_SSE2,
+      ResizeRowVSource_SSE2,
+      ResizeRowHBlended_SSE2};
   static constexpr ResizeKernels kAvx2 = {
       ResizeColumnsRow_AVX2,
       {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_SSE2<int32_t>,
@@ -39,7 +43,9 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowBox_AVX2,
       ResizeRowGatherV_SSE2,
       ResizeRowV_AVX2,
-      ResizeRowVNarrow_AVX2};
+      ResizeRowVNarrow_AVX2,
+      ResizeRowVSource_SSE2,
+      ResizeRowHBlended_AVX2};
   switch (isa) {
     case Isa::kScalar:
       return kScalar;

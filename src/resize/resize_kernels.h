@@ -70,6 +70,23 @@ using ResizeRowGatherVFn = void (*)(const uint8_t* row0, const uint8_t* row1,
                                     int32_t width, int32_t channels,
                                     int16_t cy0, int16_t cy1, uint8_t* dst);
 
+// The two passes of a row blended vertically first, for rows whose columns
+// read fewer source samples than the row holds (upscales): the vertical pass
+// over the source samples, dst[n] = row0[n] * cy0 + row1[n] * cy1 (at most
+// 255 * 2048), then the horizontal pass over those samples v into bytes,
+// dst[j * channels + k] =
+// (v[offsets[j] + k] * cx0 + v[offsets[j] + channels + k] * cx1) >> shift.
+// In exact integer arithmetic this is the four-product sum again, so the
+// order of the passes changes no byte. Never reads past v_count samples.
+using ResizeRowVSourceFn = void (*)(const uint8_t* row0, const uint8_t* row1,
+                                    int16_t cy0, int16_t cy1, int32_t count,
+                                    int32_t* dst);
+using ResizeRowHBlendedFn = void (*)(const int32_t* v, int32_t v_count,
+                                     const int32_t* offsets,
+                                     const int16_t* weights, int32_t width,
+                                     int32_t channels, int32_t shift,
+                                     uint8_t* dst);
+
 // Horizontal kernels by channel count: 1, 3 and 4 have their own.
 template <typename Sample>
 struct HorizontalKernels {
@@ -98,6 +115,8 @@ struct ResizeKernels {
   ResizeRowGatherVFn gather_v;
   ResizeRowVFn v;
   ResizeRowVNarrowFn v_narrow;
+  ResizeRowVSourceFn v_source;
+  ResizeRowHBlendedFn h_blended;
 };
 
 const ResizeKernels& ResizeKernelsFor(Isa isa);
@@ -124,6 +143,12 @@ void ResizeRowV_C(const int32_t* h0, const int32_t* h1, int16_t cy0,
 void ResizeRowVNarrow_C(const int16_t* h0, const int16_t* h1, int16_t cy0,
                         int16_t cy1, int32_t shift, int32_t count,
                         uint8_t* dst);
+void ResizeRowVSource_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                        int16_t cy1, int32_t count, int32_t* dst);
+void ResizeRowHBlended_C(const int32_t* v, int32_t v_count,
+                         const int32_t* offsets, const int16_t* weights,
+                         int32_t width, int32_t channels, int32_t shift,
+                         uint8_t* dst);
 
 }  // namespace pixelprep::detail
 

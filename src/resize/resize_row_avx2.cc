@@ -11,13 +11,13 @@
 namespace pixelprep::detail {
 namespace {
 
-// (i + 0.5) * scale - 0.5 in double, rounded to single, for i = j .. j + 3.
-__m128 Positions4(__m256d scale, int32_t j) {
+// (i + 0.5) * scale in double for i = j .. j + 3.
+__m256d Centres4(__m256d scale, int32_t j) {
   const __m256d index =
       _mm256_add_pd(_mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(j),
                                                      _mm_setr_epi32(0, 1, 2, 3))),
                     _mm256_set1_pd(0.5));
-  return _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(scale, index), _mm256_set1_pd(0.5)));
+  return _mm256_mul_pd(scale, index);
 }
 
 // Stores eight 32-bit results as the row's samples.
@@ -42,9 +42,21 @@ void ResizeColumnsRow_AVX2(float scale, int32_t src_width, int32_t channels,
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 unit = _mm256_set1_ps(static_cast<float>(kResizeOne));
     const __m256i step = _mm256_set1_epi32(channels);
-    for (; j + 8 <= width; j += 8) {
-      const __m256 position = _mm256_set_m128(Positions4(scale_d, first + j + 4),
-                                              Positions4(scale_d, first + j));
+    // (i + 0.5) * scale has at most 24 + 29 significant bits while
+    // 2i + 1 < 2^29, so it is exact in double, and so is each sum of it and
+    // 8 * scale: the centres advance by addition with the same values.
+    const int32_t exact_end = first < (int32_t{1} << 28) - width ? width : 0;
+    const __m256d advance = _mm256_set1_pd(8.0 * static_cast<double>(scale));
+    const __m256d half = _mm256_set1_pd(0.5);
+    __m256d centre_lo = Centres4(scale_d, first);
+    __m256d centre_hi = Centres4(scale_d, first + 4);
+    for (; j + 8 <= exact_end; j += 8) {
+      // Rounded to single after subtracting 0.5, as the rules say.
+      const __m256 position =
+          _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(centre_hi, half)),
+                          _mm256_cvtpd_ps(_mm256_sub_pd(centre_lo, half)));
+      centre_lo = _mm256_add_pd(centre_lo, advance);
+      centre_hi = _mm256_add_pd(centre_hi, advance);
       const __m256 floor = _mm256_floor_ps(position);
       __m256i index = _mm256_cvttps_epi32(floor);
       __m256 fraction = _mm256_sub_ps(position, floor);
@@ -203,6 +215,37 @@ void ResizeRowVNarrow_AVX2(const int16_t* h0, const int16_t* h1, int16_t cy0,
                             _mm256_packus_epi16(blend16(n), blend16(n + 16)), 0xD8));
   }
   ResizeRowVNarrow_SSE2(h0 + n, h1 + n, cy0, cy1, shift, count - n, dst + n);
+}
+
+// Two to four channels, one column at a time: the 4 samples at the column's
+// offset and the 4 at the next pixel, weighed with 32-bit multiplies. The
+// store writes 4 bytes, the surplus ones into the next column, which
+// overwrites them. Other channel counts take the SSE2 row.
+void ResizeRowHBlended_AVX2(const int32_t* v, int32_t v_count,
+                            const int32_t* offsets, const int16_t* weights,
+                            int32_t width, int32_t channels, int32_t shift,
+                            uint8_t* dst) {
+  if (channels < 2 || channels > 4) {
+    return ResizeRowHBlended_SSE2(v, v_count, offsets, weights, width, channels,
+                                  shift, dst);
+  }
+  const __m128i by = _mm_cvtsi32_si128(shift);
+  const int32_t end = WideColumnsEnd(offsets, channels == 4 ? width : width - 1,
+                                     v_count, channels + 4);
+  int32_t j = 0;
+  for (; j < end; ++j) {
+    const int32_t* p = v + offsets[j];
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + channels));
+    const __m128i sum =
+        _mm_add_epi32(_mm_mullo_epi32(a, _mm_set1_epi32(weights[2 * j])),
+                      _mm_mullo_epi32(b, _mm_set1_epi32(weights[2 * j + 1])));
+    const __m128i r = _mm_srl_epi32(sum, by);
+    const int32_t four = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(r, r), r));
+    std::memcpy(dst + static_cast<int64_t>(j) * channels, &four, sizeof four);
+  }
+  ResizeRowHBlended_C(v, v_count, offsets + j, weights + 2 * j, width - j,
+                      channels, shift, dst + static_cast<int64_t>(j) * channels);
 }
 
 }  // namespace pixelprep::detail

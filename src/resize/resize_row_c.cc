@@ -14,19 +14,32 @@ void ResizeColumnsRow_C(float scale, int32_t src_width, int32_t channels,
   }
 }
 
+namespace {
+
+// Column j weighs the pixel at offsets[j] and the next one with its pair,
+// shifted: the horizontal pass over source bytes or blended samples.
+template <typename In, typename Out>
+void WeighColumnPairs(const In* src, const int32_t* offsets,
+                      const int16_t* weights, int32_t width, int32_t channels,
+                      int32_t shift, Out* dst) {
+  for (int32_t j = 0; j < width; ++j) {
+    const In* p = src + offsets[j];
+    const int32_t cx0 = weights[2 * j];
+    const int32_t cx1 = weights[2 * j + 1];
+    Out* out = dst + static_cast<int64_t>(j) * channels;
+    for (int32_t k = 0; k < channels; ++k) {
+      out[k] = static_cast<Out>((p[k] * cx0 + p[k + channels] * cx1) >> shift);
+    }
+  }
+}
+
+}  // namespace
+
 template <typename Sample>
 void ResizeRowH_C(const uint8_t* src, int32_t /*src_bytes*/,
                   const int32_t* offsets, const int16_t* weights,
                   int32_t width, int32_t channels, Sample* dst) {
-  for (int32_t j = 0; j < width; ++j) {
-    const uint8_t* p = src + offsets[j];
-    const int32_t cx0 = weights[2 * j];
-    const int32_t cx1 = weights[2 * j + 1];
-    Sample* out = dst + static_cast<int64_t>(j) * channels;
-    for (int32_t k = 0; k < channels; ++k) {
-      out[k] = static_cast<Sample>(p[k] * cx0 + p[k + channels] * cx1);
-    }
-  }
+  WeighColumnPairs(src, offsets, weights, width, channels, 0, dst);
 }
 template void ResizeRowH_C<int32_t>(const uint8_t*, int32_t, const int32_t*,
                                     const int16_t*, int32_t, int32_t, int32_t*);
@@ -83,6 +96,18 @@ void ResizeRowVNarrow_C(const int16_t* h0, const int16_t* h1, int16_t cy0,
   for (int32_t n = 0; n < count; ++n) {
     dst[n] = static_cast<uint8_t>((h0[n] * cy0 + h1[n] * cy1) >> shift);
   }
+}
+
+void ResizeRowVSource_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                        int16_t cy1, int32_t count, int32_t* dst) {
+  for (int32_t n = 0; n < count; ++n) dst[n] = row0[n] * cy0 + row1[n] * cy1;
+}
+
+void ResizeRowHBlended_C(const int32_t* v, int32_t /*v_count*/,
+                         const int32_t* offsets, const int16_t* weights,
+                         int32_t width, int32_t channels, int32_t shift,
+                         uint8_t* dst) {
+  WeighColumnPairs(v, offsets, weights, width, channels, shift, dst);
 }
 
 }  // namespace pixelprep::detail

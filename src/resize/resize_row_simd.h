@@ -50,6 +50,13 @@ void ResizeRowV_SSE2(const int32_t* h0, const int32_t* h1, int16_t cy0,
 void ResizeRowVNarrow_SSE2(const int16_t* h0, const int16_t* h1, int16_t cy0,
                            int16_t cy1, int32_t shift, int32_t count,
                            uint8_t* dst);
+void ResizeRowVSource_SSE2(const uint8_t* row0, const uint8_t* row1,
+                           int16_t cy0, int16_t cy1, int32_t count,
+                           int32_t* dst);
+void ResizeRowHBlended_SSE2(const int32_t* v, int32_t v_count,
+                            const int32_t* offsets, const int16_t* weights,
+                            int32_t width, int32_t channels, int32_t shift,
+                            uint8_t* dst);
 
 void ResizeColumnsRow_AVX2(float scale, int32_t src_width, int32_t channels,
                            int32_t first, int32_t width, int32_t* offsets,
@@ -64,6 +71,10 @@ void ResizeRowV_AVX2(const int32_t* h0, const int32_t* h1, int16_t cy0,
 void ResizeRowVNarrow_AVX2(const int16_t* h0, const int16_t* h1, int16_t cy0,
                            int16_t cy1, int32_t shift, int32_t count,
                            uint8_t* dst);
+void ResizeRowHBlended_AVX2(const int32_t* v, int32_t v_count,
+                            const int32_t* offsets, const int16_t* weights,
+                            int32_t width, int32_t channels, int32_t shift,
+                            uint8_t* dst);
 
 #undef PIXELPREP_DECLARE_RESIZE_ROW_H
 

@@ -222,6 +222,26 @@ void ResizeRowBox_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t width,
   ResizeRowBox_C(row0 + 2 * n, row1 + 2 * n, width - j, channels, dst + n);
 }
 
+// a * w0 + b * w1 in each 32-bit lane, for values below 2^19 and a weight
+// pair w (w0 in the low half) summing to at most 2048. SSE2 has no 32-bit
+// multiply, so each value v is split into v >> 8 and v & 255; the halves of
+// a and b form 16-bit pairs that one multiply-add each weighs, and the parts
+// are recombined.
+static __m128i WeighSplit(__m128i a, __m128i b, __m128i w) {
+  const __m128i low_byte = _mm_set1_epi32(0xFF);
+  const __m128i high = _mm_or_si128(_mm_srli_epi32(a, 8),
+                                    _mm_slli_epi32(_mm_srli_epi32(b, 8), 16));
+  const __m128i low = _mm_or_si128(_mm_and_si128(a, low_byte),
+                                   _mm_slli_epi32(_mm_and_si128(b, low_byte), 16));
+  return _mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(high, w), 8),
+                       _mm_madd_epi16(low, w));
+}
+
+// Four results of at most 255 as the low 4 bytes.
+static int32_t PackBytes4(__m128i v) {
+  return _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, v), v));
+}
+
 // Three or four channels, one column at a time: the 4 bytes at the column's
 // offset in each row, interleaved into (row0, row1) pairs and weighed with
 // one multiply-add. For three channels the fourth value is stored too and
@@ -241,9 +261,7 @@ void ResizeRowGatherV_SSE2(const uint8_t* row0, const uint8_t* row1,
       const __m128i pairs = _mm_unpacklo_epi8(
           _mm_unpacklo_epi8(LoadBytes4(row0 + offsets[j]), LoadBytes4(row1 + offsets[j])),
           zero);
-      const __m128i v = _mm_srli_epi32(_mm_madd_epi16(pairs, w), 11);
-      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
-      const int32_t four = _mm_cvtsi128_si32(bytes);
+      const int32_t four = PackBytes4(_mm_srli_epi32(_mm_madd_epi16(pairs, w), 11));
       std::memcpy(dst + static_cast<int64_t>(j) * channels, &four, sizeof four);
     }
   }
@@ -251,24 +269,14 @@ void ResizeRowGatherV_SSE2(const uint8_t* row0, const uint8_t* row1,
                      cy0, cy1, dst + static_cast<int64_t>(j) * channels);
 }
 
-// SSE2 has no 32-bit multiply, so each value h (below 2^19) is split into
-// h >> 8 and h & 255; the two rows' halves form 16-bit pairs that one
-// multiply-add each weighs with (cy0, cy1), and the parts are recombined.
 void ResizeRowV_SSE2(const int32_t* h0, const int32_t* h1, int16_t cy0,
                      int16_t cy1, int32_t count, uint8_t* dst) {
   const __m128i w = _mm_set1_epi32(static_cast<uint16_t>(cy0) |
                                    (static_cast<int32_t>(cy1) << 16));
-  const __m128i low_byte = _mm_set1_epi32(0xFF);
   auto blend4 = [&](int32_t n) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h0 + n));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h1 + n));
-    const __m128i high = _mm_or_si128(_mm_srli_epi32(a, 8),
-                                      _mm_slli_epi32(_mm_srli_epi32(b, 8), 16));
-    const __m128i low = _mm_or_si128(_mm_and_si128(a, low_byte),
-                                     _mm_slli_epi32(_mm_and_si128(b, low_byte), 16));
-    const __m128i sum = _mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(high, w), 8),
-                                      _mm_madd_epi16(low, w));
-    return _mm_srli_epi32(sum, kResizeShift);
+    return _mm_srli_epi32(WeighSplit(a, b, w), kResizeShift);
   };
   int32_t n = 0;
   for (; n + 16 <= count; n += 16) {
@@ -299,6 +307,64 @@ void ResizeRowVNarrow_SSE2(const int16_t* h0, const int16_t* h1, int16_t cy0,
                      _mm_packus_epi16(blend8(n), blend8(n + 8)));
   }
   ResizeRowVNarrow_C(h0 + n, h1 + n, cy0, cy1, shift, count - n, dst + n);
+}
+
+// The two rows' bytes interleave into (row0, row1) pairs that one
+// multiply-add weighs with (cy0, cy1): 16 samples per step.
+void ResizeRowVSource_SSE2(const uint8_t* row0, const uint8_t* row1,
+                           int16_t cy0, int16_t cy1, int32_t count,
+                           int32_t* dst) {
+  const __m128i w = _mm_set1_epi32(static_cast<uint16_t>(cy0) |
+                                   (static_cast<int32_t>(cy1) << 16));
+  const __m128i zero = _mm_setzero_si128();
+  auto store = [&](int32_t n, __m128i mixed) {
+    Store8(dst + n, _mm_madd_epi16(_mm_unpacklo_epi8(mixed, zero), w),
+           _mm_madd_epi16(_mm_unpackhi_epi8(mixed, zero), w));
+  };
+  int32_t n = 0;
+  for (; n + 16 <= count; n += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + n));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + n));
+    store(n, _mm_unpacklo_epi8(a, b));
+    store(n + 8, _mm_unpackhi_epi8(a, b));
+  }
+  ResizeRowVSource_C(row0 + n, row1 + n, cy0, cy1, count - n, dst + n);
+}
+
+// Two to four channels, one column at a time: the 4 samples at the column's
+// offset and the 4 at the next pixel, weighed lane by lane. The store writes
+// 4 bytes, the surplus ones into the next column, which overwrites them.
+// One channel: four columns at a time, their samples gathered.
+void ResizeRowHBlended_SSE2(const int32_t* v, int32_t v_count,
+                            const int32_t* offsets, const int16_t* weights,
+                            int32_t width, int32_t channels, int32_t shift,
+                            uint8_t* dst) {
+  const __m128i by = _mm_cvtsi32_si128(shift);
+  int32_t j = 0;
+  if (channels >= 2 && channels <= 4) {
+    const int32_t end = WideColumnsEnd(offsets, channels == 4 ? width : width - 1,
+                                       v_count, channels + 4);
+    for (; j < end; ++j) {
+      const int32_t* p = v + offsets[j];
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + channels));
+      const int32_t four =
+          PackBytes4(_mm_srl_epi32(WeighSplit(a, b, BroadcastPair(weights, j)), by));
+      std::memcpy(dst + static_cast<int64_t>(j) * channels, &four, sizeof four);
+    }
+  } else if (channels == 1) {
+    for (; j + 4 <= width; j += 4) {
+      const int32_t* o = offsets + j;
+      const __m128i a = _mm_setr_epi32(v[o[0]], v[o[1]], v[o[2]], v[o[3]]);
+      const __m128i b =
+          _mm_setr_epi32(v[o[0] + 1], v[o[1] + 1], v[o[2] + 1], v[o[3] + 1]);
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 2 * j));
+      const int32_t four = PackBytes4(_mm_srl_epi32(WeighSplit(a, b, w), by));
+      std::memcpy(dst + j, &four, sizeof four);
+    }
+  }
+  ResizeRowHBlended_C(v, v_count, offsets + j, weights + 2 * j, width - j,
+                      channels, shift, dst + static_cast<int64_t>(j) * channels);
 }
 
 }  // namespace pixelprep::detail
