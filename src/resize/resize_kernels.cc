@@ -46,15 +46,7 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowVNarrow_AVX2,
       ResizeRowVSource_SSE2,
       ResizeRowHBlended_AVX2};
-  switch (isa) {
-    case Isa::kScalar:
-      return kScalar;
-    case Isa::kSse2:
-      return kSse2;
-    case Isa::kAvx2:
-      return kAvx2;
-  }
-  return kScalar;
+  return KernelsForIsa(isa, kScalar, kSse2, kAvx2);
 }
 
 }  // namespace pixelprep::detail
