@@ -140,34 +140,34 @@ class Scratch {
   Scratch(const Plan& p, bool with_table)
       : row_bytes_(with_table ? static_cast<size_t>(p.dw) * p.ch * sizeof(int32_t) : 0),
         table_bytes_(with_table ? static_cast<size_t>(p.dw) * 2 * sizeof(int32_t) : 0),
+        widened_bytes_(with_table && p.sw == 1 ? 2 * static_cast<size_t>(p.ch) : 0),
         block_(static_cast<unsigned char*>(::operator new(
-            kPairsBytes + 2 * row_bytes_ + table_bytes_ +
-            (with_table && p.sw == 1 ? 2 * static_cast<size_t>(p.ch) : 0)))) {}
+            2 * row_bytes_ + table_bytes_ + widened_bytes_ + 4 * sizeof(int16_t)))) {}
 
-  int16_t* pairs() { return reinterpret_cast<int16_t*>(block_.get()); }
   template <typename Sample>
   Sample* row(int b) {
-    return reinterpret_cast<Sample*>(block_.get() + kPairsBytes + b * row_bytes_);
+    return reinterpret_cast<Sample*>(block_.get() + b * row_bytes_);
   }
-  int32_t* offsets() {
-    return reinterpret_cast<int32_t*>(block_.get() + kPairsBytes + 2 * row_bytes_);
-  }
+  int32_t* offsets() { return reinterpret_cast<int32_t*>(block_.get() + 2 * row_bytes_); }
   int16_t* weights() {
-    return reinterpret_cast<int16_t*>(block_.get() + kPairsBytes + 2 * row_bytes_ +
-                                      table_bytes_ / 2);
+    return reinterpret_cast<int16_t*>(block_.get() + 2 * row_bytes_ + table_bytes_ / 2);
   }
-  uint8_t* widened() { return block_.get() + kPairsBytes + 2 * row_bytes_ + table_bytes_; }
+  uint8_t* widened() { return block_.get() + 2 * row_bytes_ + table_bytes_; }
+  // After the widened row, whose size is even.
+  int16_t* pairs() {
+    return reinterpret_cast<int16_t*>(block_.get() + 2 * row_bytes_ + table_bytes_ +
+                                      widened_bytes_);
+  }
 
   int32_t held[2] = {-1, -1};  // the source row each horizontal row holds
 
  private:
-  // Four 16-bit values, padded so that the rows after them stay aligned.
-  static constexpr size_t kPairsBytes = 16;
   struct OperatorDelete {
     void operator()(unsigned char* block) const { ::operator delete(block); }
   };
   size_t row_bytes_;
   size_t table_bytes_;
+  size_t widened_bytes_;
   std::unique_ptr<unsigned char[], OperatorDelete> block_;
 };
 
@@ -276,11 +276,21 @@ bool ReadsTable(Step step) {
   return step != Step::kCopy && step != Step::kDirect && step != Step::kBox;
 }
 
-void CopyScaleOneRow(const Plan& p, int32_t i) {
+// Rows first .. end - 1 of the copy at scale 1: the source rows as one
+// block, then the last pixel of each row from the one before it.
+void CopyScaleOneRows(const Plan& p, int32_t first, int32_t end) {
   const size_t row_bytes = static_cast<size_t>(p.dw) * p.ch;
-  uint8_t* out = p.DstRow(i);
-  std::memcpy(out, p.SrcRow(std::min(i, p.sh - 2)), row_bytes);
-  std::memcpy(out + row_bytes - p.ch, out + row_bytes - 2 * p.ch, p.ch);
+  const int32_t copied_end = std::min(end, p.sh - 1);
+  if (first < copied_end) {
+    std::memcpy(p.DstRow(first), p.SrcRow(first), row_bytes * (copied_end - first));
+  }
+  for (int32_t i = std::max(first, copied_end); i < end; ++i) {
+    std::memcpy(p.DstRow(i), p.SrcRow(p.sh - 2), row_bytes);
+  }
+  for (int32_t i = first; i < end; ++i) {
+    uint8_t* last = p.DstRow(i) + row_bytes - p.ch;
+    std::memcpy(last, last - p.ch, p.ch);
+  }
 }
 
 // Columns first .. dw - 1 of destination row i (blend b) sample by sample
@@ -418,7 +428,7 @@ void RunStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBl
              int32_t i) {
   switch (step) {
     case Step::kCopy:
-      return CopyScaleOneRow(p, i);
+      return CopyScaleOneRows(p, i, i + 1);
     case Step::kDirect:
       return DirectColumns(p, b, i, 0, s);
     case Step::kBox:
@@ -444,7 +454,10 @@ void ResizeWhole(const Plan& p) {
   const Columns c = p.HasTable() ? FillColumns(p, s) : p.known;
   for (int32_t i = 0; i < p.dh; ++i) {
     const RowBlend b = RowBlendOf(p, i);
-    RunStep(p, c, s, StepFor(p, c, b, true), b, i);
+    const Step step = StepFor(p, c, b, true);
+    // Every row is then a copy: all at once.
+    if (step == Step::kCopy) return CopyScaleOneRows(p, i, p.dh);
+    RunStep(p, c, s, step, b, i);
   }
 }
 
