@@ -1,7 +1,9 @@
 // Whole-call tests of ResizeBilinear and ResizeBilinearParallel against the
 // literal model, once per forced kernel set.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -290,6 +292,35 @@ TEST_P(ResizeTest, WidthSweepMatchesTheModel) {
                                       << "x" << ch << " -> " << dw << "x" << dh;
         }
       }
+    }
+  }
+}
+
+// Exact ratios on both axes give column and row weights that are multiples
+// of a power of two (1:2 and 3:2 of 512, 4:3 of 256), which take the narrow
+// rows, their byte-weight and 16-bit kernels and the copying paths; widths
+// from 1 to a few hundred reach every SIMD tail.
+TEST_P(ResizeTest, ExactRatiosMatchTheModel) {
+  struct Ratio {
+    int src, dst;
+  };
+  const Ratio ratios[] = {{1, 2}, {2, 3}, {3, 2}, {2, 1}, {3, 1}, {4, 3}, {3, 4}, {1, 3}, {4, 1}};
+  std::mt19937 rng(77);
+  for (int n = 0; n < 400; ++n) {
+    const Ratio x = ratios[rng() % std::size(ratios)];
+    const Ratio y = ratios[rng() % std::size(ratios)];
+    const int ch = 1 + static_cast<int>(rng() % 5);
+    const int mx = 1 + static_cast<int>(rng() % (n % 4 == 0 ? 200 : 30));
+    const int my = 1 + static_cast<int>(rng() % 12);
+    const int sw = std::max(2, x.src * mx), dw = x.dst * mx;
+    const int sh = std::max(2, y.src * my), dh = y.dst * my;
+    GuardedImage src(RandomBytes(rng, ByteCount(sw, sh, ch)), sw, sh, ch);
+    const Bytes want = Model(src.image, dw, dh, ch);
+    for (const EntryPoint& e : kEntryPoints) {
+      const Output out = ResizeInto(e.fn, src.image, dw, dh, ch);
+      ASSERT_EQ(out.status, PIXELPREP_OK);
+      ASSERT_EQ(out.pixels, want) << e.name << " " << sw << "x" << sh << "x" << ch
+                                  << " -> " << dw << "x" << dh;
     }
   }
 }

@@ -322,10 +322,18 @@ void DirectColumns(const Plan& p, const RowBlend& b, int32_t i, int32_t first,
 }
 
 // The sum shifted by 22 of four weights 2^20 is the truncated mean of the
-// four pixels: the leading columns come straight from the two source rows,
-// the rest one by one.
+// four pixels: the leading columns come straight from the two source rows.
+// At the integer ratio the one column left takes column sw - 2 alone; other
+// tables' columns are summed one by one.
 void BoxRow(const Plan& p, const Columns& c, const RowBlend& b, int32_t i, Scratch& s) {
-  p.kernels->box(p.SrcRow(b.r0), p.SrcRow(b.r1), c.half, p.ch, p.DstRow(i));
+  const uint8_t* row0 = p.SrcRow(b.r0);
+  const uint8_t* row1 = p.SrcRow(b.r1);
+  p.kernels->box(row0, row1, c.half, p.ch, p.DstRow(i));
+  if (p.source == ColumnSource::kIntegerRatio) {
+    const int32_t last = (p.sw - 2) * p.ch;
+    return p.kernels->gather_v(row0, row1, p.sw * p.ch, &last, 1, p.ch, b.cy0, b.cy1,
+                               p.DstRow(i) + static_cast<int64_t>(c.half) * p.ch);
+  }
   DirectColumns(p, b, i, c.half, s);
 }
 
@@ -366,9 +374,12 @@ void HorizontalRow(const Plan& p, const Columns& c, Scratch& s, int32_t r, Sampl
     p.kernels->half(row, c.half, p.ch, out);
     j = c.half;
   }
-  HorizontalOf(*p.kernels, out)
-      .For(p.ch)(row, bytes, s.offsets() + j, s.weights() + 2 * j, p.dw - j,
-                 p.ch, out + static_cast<int64_t>(j) * p.ch);
+  ResizeRowHFn<Sample> h = HorizontalOf(*p.kernels, out).For(p.ch);
+  if constexpr (std::is_same_v<Sample, int16_t>) {
+    if (p.ch == 3 && c.shift <= kResizeShift - 5) h = p.kernels->narrow_h3_byte_weights;
+  }
+  h(row, bytes, s.offsets() + j, s.weights() + 2 * j, p.dw - j, p.ch,
+    out + static_cast<int64_t>(j) * p.ch);
 }
 
 // The horizontal row of source row r from the two that s keeps, computing
@@ -391,8 +402,16 @@ void Blend(const Plan& p, const Columns&, const int32_t* h0, const int32_t* h1,
            const RowBlend& b, uint8_t* out) {
   p.kernels->v(h0, h1, b.cy0, b.cy1, p.dw * p.ch, out);
 }
+// Narrow rows whose row weights are multiples of 2^s with t + s >= 14 (both
+// weights of exact ratios such as 3:2 and 1:2) blend in 16-bit lanes.
 void Blend(const Plan& p, const Columns& c, const int16_t* h0, const int16_t* h1,
            const RowBlend& b, uint8_t* out) {
+  const int32_t s = __builtin_ctz(static_cast<uint32_t>(b.cy0 | b.cy1));
+  if (kResizeShift - c.shift + s >= 14) {
+    return p.kernels->v_narrow16(h0, h1, static_cast<int16_t>(b.cy0 >> s),
+                                 static_cast<int16_t>(b.cy1 >> s), c.shift - s, p.dw * p.ch,
+                                 out);
+  }
   p.kernels->v_narrow(h0, h1, b.cy0, b.cy1, c.shift, p.dw * p.ch, out);
 }
 

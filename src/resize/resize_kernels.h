@@ -34,11 +34,14 @@ struct ResizeKernels {
   ResizeColumnsRowFn columns;
   HorizontalKernels<int32_t> wide;
   HorizontalKernels<int16_t> narrow;
+  // Three channels through a narrow table of weights below 128 (t >= 5).
+  ResizeRowHFn<int16_t> narrow_h3_byte_weights;
   ResizeRowHalfFn half;
   ResizeRowBoxFn box;
   ResizeRowGatherVFn gather_v;
   ResizeRowVFn v;
   ResizeRowVNarrowFn v_narrow;
+  ResizeRowVNarrowFn v_narrow16;
   ResizeRowVSourceFn v_source;
   ResizeRowHBlendedFn h_blended;
 };
