@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 #include "dispatch.h"
@@ -29,7 +30,8 @@ struct Columns {
   bool gather;          // t = 11: every column takes one source pixel
   int32_t identity;     // leading columns j that read source column j alone
   int32_t half;         // leading columns j that blend pixels 2j, 2j + 1 equally
-  bool vertical_first;  // the columns read no more source samples than a row holds
+  bool vertical_first;  // the columns read fewer source samples than a row holds,
+                        // and the kernels blend such rows faster vertically first
 };
 
 // Where the columns of a call come from; fixed by the shapes alone.
@@ -209,20 +211,27 @@ int64_t SamplesRead(const Plan& p, Scratch& s) {
   return last + 2 * static_cast<int64_t>(p.ch);
 }
 
+// Divides every weight of the table in s by 2^t.
+void NarrowWeights(const Plan& p, Scratch& s, int32_t t) {
+  int16_t* weights = s.weights();
+  for (int32_t n = 0; n < 2 * p.dw; ++n) {
+    weights[n] = static_cast<int16_t>(weights[n] >> t);
+  }
+}
+
 // The classes of the table ResizeColumnCoeff left in s, narrowing its
 // weights where they allow.
 Columns ClassifyColumns(const Plan& p, Scratch& s) {
   int32_t* offsets = s.offsets();
   int16_t* weights = s.weights();
-  const bool vertical_first = SamplesRead(p, s) <= static_cast<int64_t>(p.dw) * p.ch;
+  const bool vertical_first = SamplesRead(p, s) <= static_cast<int64_t>(p.dw) * p.ch &&
+                              !(p.ch == 3 && p.kernels->h3_before_vertical);
   int32_t bits = 0;
   for (int32_t n = 0; n < 2 * p.dw; ++n) bits |= weights[n];
   // Each pair sums to 2048, so bits is never 0 and t is at most 11.
   const int32_t t = __builtin_ctz(static_cast<uint32_t>(bits));
   if (t < 4) return {kResizeShift, false, false, 0, 0, vertical_first};
-  for (int32_t n = 0; n < 2 * p.dw; ++n) {
-    weights[n] = static_cast<int16_t>(weights[n] >> t);
-  }
+  NarrowWeights(p, s, t);
   Columns c{kResizeShift - t, true, t == 11, 0, 0, vertical_first};
   if (c.gather) {
     while (c.identity < p.dw && offsets[c.identity] == c.identity * p.ch) {
@@ -238,14 +247,18 @@ Columns ClassifyColumns(const Plan& p, Scratch& s) {
   return c;
 }
 
-// Fills the column table of s and returns its classes.
-Columns FillColumns(const Plan& p, Scratch& s) {
+// Fills the column table of s and returns its classes. The classes of a
+// call's table are the same in every row: `classes`, when a row before has
+// found them, spares finding them again.
+Columns FillColumns(const Plan& p, Scratch& s, const Columns* classes = nullptr) {
   if (p.source == ColumnSource::kIntegerRatio) {
     FillIntegerRatioTable(p, s);
     return p.known;
   }
   p.kernels->columns(p.scale_x, p.sw, p.ch, 0, p.dw, s.offsets(), s.weights());
-  return ClassifyColumns(p, s);
+  if (classes == nullptr) return ClassifyColumns(p, s);
+  if (classes->narrow) NarrowWeights(p, s, kResizeShift - classes->shift);
+  return *classes;
 }
 
 // What a destination row is computed by.
@@ -484,6 +497,7 @@ void ResizeWhole(const Plan& p) {
 // starts: with the column table when its step reads one, else the
 // coefficient pairs alone.
 void ResizeRowByRow(const Plan& p) {
+  std::optional<Columns> classes;
   for (int32_t i = 0; i < p.dh; ++i) {
     const RowBlend b = RowBlendOf(p, i);
     if (p.source != ColumnSource::kRule) {
@@ -495,7 +509,8 @@ void ResizeRowByRow(const Plan& p) {
       }
     }
     Scratch s(p, true);
-    const Columns c = FillColumns(p, s);
+    const Columns c = FillColumns(p, s, classes ? &*classes : nullptr);
+    classes = c;
     RunStep(p, c, s, StepFor(p, c, b, false), b, i);
   }
 }

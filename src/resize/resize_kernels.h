@@ -44,6 +44,9 @@ struct ResizeKernels {
   ResizeRowVNarrowFn v_narrow16;
   ResizeRowVSourceFn v_source;
   ResizeRowHBlendedFn h_blended;
+  // Whether two horizontal rows of three channels cost less than blending the
+  // source rows first and one horizontal pass over the blend.
+  bool h3_before_vertical;
 };
 
 const ResizeKernels& ResizeKernelsFor(Isa isa);
