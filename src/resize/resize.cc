@@ -83,13 +83,14 @@ bool IsIntegerRatio(int32_t sw, int32_t dw) {
 }
 
 // At 1:1 every column but the last reads its own; at 2:1 every column but the
-// last blends pixels 2j and 2j + 1. Only at 1:1 do the columns read no more
-// samples than a row holds.
+// last blends pixels 2j and 2j + 1. The table is narrow from the start, so no
+// row is blended vertically first (at 1:1, the only ratio whose columns read
+// no more samples than a row holds, every row is gathered anyway).
 Columns IntegerRatioColumns(int32_t sw, int32_t dw) {
   const int32_t k = sw / dw;
   const int32_t t = k % 2 == 0 ? 10 : 11;
   return {kResizeShift - t, true,         k % 2 == 1, k == 1 ? dw - 1 : 0,
-          k == 2 ? dw - 1 : 0, k == 1};
+          k == 2 ? dw - 1 : 0, false};
 }
 
 Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
@@ -219,8 +220,7 @@ void NarrowWeights(const Plan& p, Scratch& s, int32_t t) {
   }
 }
 
-// The classes of the table ResizeColumnCoeff left in s, narrowing its
-// weights where they allow.
+// The classes of the table ResizeColumnCoeff left in s.
 Columns ClassifyColumns(const Plan& p, Scratch& s) {
   int32_t* offsets = s.offsets();
   int16_t* weights = s.weights();
@@ -231,7 +231,6 @@ Columns ClassifyColumns(const Plan& p, Scratch& s) {
   // Each pair sums to 2048, so bits is never 0 and t is at most 11.
   const int32_t t = __builtin_ctz(static_cast<uint32_t>(bits));
   if (t < 4) return {kResizeShift, false, false, 0, 0, vertical_first};
-  NarrowWeights(p, s, t);
   Columns c{kResizeShift - t, true, t == 11, 0, 0, vertical_first};
   if (c.gather) {
     while (c.identity < p.dw && offsets[c.identity] == c.identity * p.ch) {
@@ -240,25 +239,30 @@ Columns ClassifyColumns(const Plan& p, Scratch& s) {
   }
   if (t == 10) {
     while (c.half < p.dw && offsets[c.half] == 2 * c.half * p.ch &&
-           weights[2 * c.half] == 1 && weights[2 * c.half + 1] == 1) {
+           weights[2 * c.half] == 1024 && weights[2 * c.half + 1] == 1024) {
       ++c.half;
     }
   }
   return c;
 }
 
-// Fills the column table of s and returns its classes. The classes of a
-// call's table are the same in every row: `classes`, when a row before has
-// found them, spares finding them again.
-Columns FillColumns(const Plan& p, Scratch& s, const Columns* classes = nullptr) {
+// Fills the column table of s and returns its classes, with the weights of
+// a narrow table divided, unless the rows are blended vertically first
+// (only when the scratch keeps no rows), which reads the full weights. The
+// classes of a call's table are the same in every row: `classes`, when a
+// row before has found them, spares finding them again.
+Columns FillColumns(const Plan& p, Scratch& s, bool keeps_rows,
+                    const Columns* classes = nullptr) {
   if (p.source == ColumnSource::kIntegerRatio) {
     FillIntegerRatioTable(p, s);
     return p.known;
   }
   p.kernels->columns(p.scale_x, p.sw, p.ch, 0, p.dw, s.offsets(), s.weights());
-  if (classes == nullptr) return ClassifyColumns(p, s);
-  if (classes->narrow) NarrowWeights(p, s, kResizeShift - classes->shift);
-  return *classes;
+  const Columns c = classes == nullptr ? ClassifyColumns(p, s) : *classes;
+  if (c.narrow && (keeps_rows || !c.vertical_first)) {
+    NarrowWeights(p, s, kResizeShift - c.shift);
+  }
+  return c;
 }
 
 // What a destination row is computed by.
@@ -440,9 +444,9 @@ void HorizontalFirstRow(const Plan& p, const Columns& c, Scratch& s, const RowBl
 }
 
 // The two source rows over the samples the columns read, blended into the
-// first horizontal row of s, then one horizontal pass to bytes.
-void VerticalFirstRow(const Plan& p, const Columns& c, Scratch& s, const RowBlend& b,
-                      int32_t i) {
+// first horizontal row of s, then one horizontal pass to bytes through the
+// table's full weights.
+void VerticalFirstRow(const Plan& p, Scratch& s, const RowBlend& b, int32_t i) {
   const int32_t samples = static_cast<int32_t>(SamplesRead(p, s));
   int32_t* v = s.row<int32_t>(0);
   s.held[0] = -1;
@@ -452,7 +456,7 @@ void VerticalFirstRow(const Plan& p, const Columns& c, Scratch& s, const RowBlen
   } else {
     p.kernels->v_source(p.SrcRow(b.r0), p.SrcRow(b.r1), b.cy0, b.cy1, samples, v);
   }
-  p.kernels->h_blended(v, samples, s.offsets(), s.weights(), p.dw, p.ch, c.shift,
+  p.kernels->h_blended(v, samples, s.offsets(), s.weights(), p.dw, p.ch, kResizeShift,
                        p.DstRow(i));
 }
 
@@ -471,7 +475,7 @@ void RunStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBl
       return p.kernels->gather_v(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw * p.ch, s.offsets(),
                                  p.dw, p.ch, b.cy0, b.cy1, p.DstRow(i));
     case Step::kVerticalFirst:
-      return VerticalFirstRow(p, c, s, b, i);
+      return VerticalFirstRow(p, s, b, i);
     case Step::kRows:
       if (c.narrow) return HorizontalFirstRow<int16_t>(p, c, s, b, i);
       return HorizontalFirstRow<int32_t>(p, c, s, b, i);
@@ -483,7 +487,7 @@ void RunStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBl
 // source rows.
 void ResizeWhole(const Plan& p) {
   Scratch s(p, p.HasTable());
-  const Columns c = p.HasTable() ? FillColumns(p, s) : p.known;
+  const Columns c = p.HasTable() ? FillColumns(p, s, true) : p.known;
   for (int32_t i = 0; i < p.dh; ++i) {
     const RowBlend b = RowBlendOf(p, i);
     const Step step = StepFor(p, c, b, true);
@@ -509,7 +513,7 @@ void ResizeRowByRow(const Plan& p) {
       }
     }
     Scratch s(p, true);
-    const Columns c = FillColumns(p, s, classes ? &*classes : nullptr);
+    const Columns c = FillColumns(p, s, false, classes ? &*classes : nullptr);
     classes = c;
     RunStep(p, c, s, StepFor(p, c, b, false), b, i);
   }
