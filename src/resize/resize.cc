@@ -51,7 +51,8 @@ struct Plan {
   float scale_x, scale_y;
   const ResizeKernels* kernels;
   ColumnSource source;
-  Columns known;  // the classes of an integer ratio's table
+  Columns known;       // the classes of an integer ratio's table
+  int32_t row_ratio;   // sh / dh where that is an integer ratio, else 0
 
   const uint8_t* SrcRow(int32_t r) const {
     return src + static_cast<int64_t>(r) * sw * ch;
@@ -105,7 +106,8 @@ Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
          ResizeScale(s.height, d.height),
          &ResizeKernelsFor(ActiveIsa()),
          ColumnSource::kRule,
-         {}};
+         {},
+         IsIntegerRatio(s.height, d.height) ? s.height / d.height : 0};
   if (IsScaleOne(p.sw, p.sh, p.dw, p.dh)) {
     p.source = ColumnSource::kScaleOne;
   } else if (static_cast<int64_t>(p.dw) * p.ch > kMaxTableSamples) {
@@ -124,8 +126,19 @@ struct RowBlend {
   int16_t cy0, cy1;
 };
 
+// At an integer ratio k of the rows, as of the columns, the position of row
+// i is k * i + (k - 1) / 2 exactly: the fraction is 0 for odd k and 1/2 for
+// even k, and only at k = 1 does the last row reach sh - 1 and take row sh - 2
+// alone. This is what ResizeRowCoeff gives, without evaluating it per row.
+RowCoeff IntegerRatioRowCoeff(int32_t k, int32_t i, int32_t src_height) {
+  const bool even = k % 2 == 0;
+  const int32_t row = k * i + (even ? k / 2 - 1 : (k - 1) / 2);
+  return {std::min(row, src_height - 2), static_cast<int16_t>(even ? 1024 : 2048)};
+}
+
 RowBlend RowBlendOf(const Plan& p, int32_t i) {
-  const RowCoeff c = ResizeRowCoeff(p.scale_y, i, p.sh);
+  const RowCoeff c = p.row_ratio > 0 ? IntegerRatioRowCoeff(p.row_ratio, i, p.sh)
+                                     : ResizeRowCoeff(p.scale_y, i, p.sh);
   return {c.row, std::min(c.row + 1, p.sh - 1), c.c0,
           static_cast<int16_t>(kResizeOne - c.c0)};
 }

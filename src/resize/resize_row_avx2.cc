@@ -60,9 +60,7 @@ struct Avx2Vectors {
     return _mm256_permutevar8x32_epi32(
         _mm256_packus_epi16(_mm256_packs_epi32(q0, q1), _mm256_packs_epi32(q2, q3)), order);
   }
-  static Vec Zero() { return _mm256_setzero_si256(); }
   static Vec Set16(int16_t v) { return _mm256_set1_epi16(v); }
-  static Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
   static Vec Add16(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
   template <int n>
   static Vec ShiftRight16(Vec v) {
@@ -70,10 +68,14 @@ struct Avx2Vectors {
   }
   static Vec MulLow16(Vec a, Vec b) { return _mm256_mullo_epi16(a, b); }
   static Vec ShiftRight16(Vec v, __m128i by) { return _mm256_srl_epi16(v, by); }
-  static Vec UnpackLow8(Vec a, Vec b) { return _mm256_unpacklo_epi8(a, b); }
-  static Vec UnpackHigh8(Vec a, Vec b) { return _mm256_unpackhi_epi8(a, b); }
-  static Vec UnpackLow64(Vec a, Vec b) { return _mm256_unpacklo_epi64(a, b); }
-  static Vec UnpackHigh64(Vec a, Vec b) { return _mm256_unpackhi_epi64(a, b); }
+  // An unsigned-by-signed byte multiply-add by ones.
+  static Vec AdjacentByteSums(Vec v) { return _mm256_maddubs_epi16(v, _mm256_set1_epi8(1)); }
+  static Vec PixelPairSums(Vec v) {
+    const __m256i channel_pairs = _mm256_setr_epi8(
+        0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,
+        0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    return AdjacentByteSums(_mm256_shuffle_epi8(v, channel_pairs));
+  }
   static Vec PackBytes16(Vec lo, Vec hi) {
     return _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
   }

@@ -93,7 +93,8 @@ void BlendRowVNarrow(const int16_t* h0, const int16_t* h1, int16_t cy0,
 // ResizeRowVNarrow_C where every product and sum stays below 2^16 (rows whose
 // narrow samples and row weights together carry 14 or more of the 22
 // fractional bits), in 16-bit lanes: 2 * V::kBytes samples per step. Beyond
-// the operations above, V provides MulLow16 and ShiftRight16 by a count.
+// the operations above, V provides Set16, MulLow16 and ShiftRight16 by a
+// count.
 template <class V>
 void BlendRowVNarrow16(const int16_t* h0, const int16_t* h1, int16_t cy0, int16_t cy1,
                        int32_t shift, int32_t count, uint8_t* dst) {
@@ -118,18 +119,17 @@ void BlendRowVNarrow16(const int16_t* h0, const int16_t* h1, int16_t cy0, int16_
 // plus odd bytes for one channel, the two pixels of each pair, channel by
 // channel, for four. Every step stays within each 128-bit half, so the sums
 // come out in order. As in the blends, a row of at least one step ends with
-// an overlapping step. Beyond the operations above, V provides kBytes, Zero,
-// Set16, And, Add16, ShiftRight16<n>, UnpackLow8, UnpackHigh8, UnpackLow64,
-// UnpackHigh64 and PackBytes16 (two vectors of 16-bit values to bytes in
-// order).
+// an overlapping step. Beyond the operations above, V provides kBytes, Add16,
+// ShiftRight16<n>, AdjacentByteSums (each even byte plus the odd one after
+// it, as 16-bit values), PixelPairSums (each two four-byte pixels added
+// channel by channel, as 16-bit values) and PackBytes16 (two vectors of
+// 16-bit values to bytes in order).
 template <class V, int kChannels>
 typename V::Vec PairSums(typename V::Vec v) {
   if constexpr (kChannels == 1) {
-    return V::Add16(V::And(v, V::Set16(0xFF)), V::template ShiftRight16<8>(v));
+    return V::AdjacentByteSums(v);
   } else {
-    const auto lo = V::UnpackLow8(v, V::Zero());
-    const auto hi = V::UnpackHigh8(v, V::Zero());
-    return V::Add16(V::UnpackLow64(lo, hi), V::UnpackHigh64(lo, hi));
+    return V::PixelPairSums(v);
   }
 }
 

@@ -98,9 +98,7 @@ struct Sse2Vectors {
   static Vec PackBytes(Vec q0, Vec q1, Vec q2, Vec q3) {
     return _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3));
   }
-  static Vec Zero() { return _mm_setzero_si128(); }
   static Vec Set16(int16_t v) { return _mm_set1_epi16(v); }
-  static Vec And(Vec a, Vec b) { return _mm_and_si128(a, b); }
   static Vec Add16(Vec a, Vec b) { return _mm_add_epi16(a, b); }
   template <int n>
   static Vec ShiftRight16(Vec v) {
@@ -108,10 +106,14 @@ struct Sse2Vectors {
   }
   static Vec MulLow16(Vec a, Vec b) { return _mm_mullo_epi16(a, b); }
   static Vec ShiftRight16(Vec v, __m128i by) { return _mm_srl_epi16(v, by); }
-  static Vec UnpackLow8(Vec a, Vec b) { return _mm_unpacklo_epi8(a, b); }
-  static Vec UnpackHigh8(Vec a, Vec b) { return _mm_unpackhi_epi8(a, b); }
-  static Vec UnpackLow64(Vec a, Vec b) { return _mm_unpacklo_epi64(a, b); }
-  static Vec UnpackHigh64(Vec a, Vec b) { return _mm_unpackhi_epi64(a, b); }
+  static Vec AdjacentByteSums(Vec v) {
+    return _mm_add_epi16(_mm_and_si128(v, _mm_set1_epi16(0xFF)), _mm_srli_epi16(v, 8));
+  }
+  static Vec PixelPairSums(Vec v) {
+    const __m128i lo = _mm_unpacklo_epi8(v, _mm_setzero_si128());
+    const __m128i hi = _mm_unpackhi_epi8(v, _mm_setzero_si128());
+    return _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+  }
   static Vec PackBytes16(Vec lo, Vec hi) { return _mm_packus_epi16(lo, hi); }
   // Within one 128-bit vector the low and high multiply-adds are in order.
   static Vec PackPairBytes(Vec lo0, Vec hi0, Vec lo1, Vec hi1) {
