@@ -48,7 +48,7 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowH3ByteWeights_AVX2,
       ResizeRowHalf_AVX2,
       ResizeRowBox_AVX2,
-      ResizeRowGatherV_SSE2,
+      ResizeRowGatherV_AVX2,
       ResizeRowV_AVX2,
       ResizeRowVNarrow_AVX2,
       ResizeRowVNarrow16_AVX2,

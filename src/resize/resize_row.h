@@ -164,6 +164,10 @@ void ResizeColumnsRow_AVX2(float scale, int32_t src_width, int32_t channels,
                            int16_t* weights);
 PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH3_AVX2);
 PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH4_AVX2);
+void ResizeRowGatherV_AVX2(const uint8_t* row0, const uint8_t* row1,
+                           int32_t row_bytes, const int32_t* offsets,
+                           int32_t width, int32_t channels, int16_t cy0,
+                           int16_t cy1, uint8_t* dst);
 // Three channels, narrow weights of at most 127 each (t >= 5).
 void ResizeRowH3ByteWeights_AVX2(const uint8_t* src, int32_t src_bytes,
                                  const int32_t* offsets, const int16_t* weights,
