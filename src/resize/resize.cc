@@ -146,15 +146,17 @@ RowBlend RowBlendOf(const Plan& p, int32_t i) {
 // Scratch memory of a call or of one row, in one block: the two coefficient
 // pairs, which every path obtains (so that a failure to obtain memory gives
 // 101 whichever path a shape takes), and, for the steps that read a column
-// table, the table, two horizontal rows with the source rows they hold, and,
+// table, the table, two horizontal rows with the source rows they hold (for
+// steps that keep any), and,
 // for a source one column wide, that row widened to two equal columns so
 // that every kernel may read the pixel after the one it starts from.
 // operator new is called directly: a compiler may drop an unused
 // new-expression, not this call.
 class Scratch {
  public:
-  Scratch(const Plan& p, bool with_table)
-      : row_bytes_(with_table ? static_cast<size_t>(p.dw) * p.ch * sizeof(int32_t) : 0),
+  Scratch(const Plan& p, bool with_table, bool with_rows = true)
+      : row_bytes_(with_table && with_rows ? static_cast<size_t>(p.dw) * p.ch * sizeof(int32_t)
+                                           : 0),
         table_bytes_(with_table ? static_cast<size_t>(p.dw) * 2 * sizeof(int32_t) : 0),
         widened_bytes_(with_table && p.sw == 1 ? 2 * static_cast<size_t>(p.ch) : 0),
         block_(static_cast<unsigned char*>(::operator new(
@@ -525,8 +527,13 @@ void ResizeRowByRow(const Plan& p) {
         continue;
       }
     }
-    Scratch s(p, true);
-    const Columns c = FillColumns(p, s, false, classes ? &*classes : nullptr);
+    // Once the classes are known, a row gathered from source pixels needs no
+    // horizontal rows.
+    const Columns* known = p.source == ColumnSource::kIntegerRatio ? &p.known
+                           : classes                                ? &*classes
+                                                                    : nullptr;
+    Scratch s(p, true, known == nullptr || !known->gather);
+    const Columns c = FillColumns(p, s, false, known);
     classes = c;
     RunStep(p, c, s, StepFor(p, c, b, false), b, i);
   }
