@@ -212,6 +212,19 @@ const KernelCase kKernelCases[] = {
                                    width, ch, cy0, static_cast<int16_t>(2048 - cy0), out);
                       }};
      }},
+    {"fused", {0}, EveryChannelCount(), Widths(),
+     [](std::mt19937& rng, int t, int ch, int width) {
+       const int src_width = RandomSourceWidth(rng, width);
+       const int32_t row_bytes = src_width * ch;
+       auto row0 = RandomRow(rng, row_bytes), row1 = RandomRow(rng, row_bytes, 5);
+       auto table = std::make_shared<RandomTable>(rng, width, src_width, ch, t);
+       const int16_t cy0 = RandomRowWeight(rng);
+       return RowCall{static_cast<size_t>(width) * ch, [=](const ResizeKernels& k, uint8_t* out) {
+                        k.fused(row0->data(), row1->data(), row_bytes, table->offsets.data(),
+                                table->weights.data(), width, ch, cy0,
+                                static_cast<int16_t>(2048 - cy0), out);
+                      }};
+     }},
     {"vertical", {0}, {1}, SampleCounts(),
      [](std::mt19937& rng, int, int, int count) {
        auto h0 = RandomSamples<int32_t>(rng, count, 255 * 2048, count + 1);

@@ -288,6 +288,7 @@ enum class Step {
   kGather,         // one source row through one-pixel columns: copies
   kGatherBlend,    // two source rows through one-pixel columns
   kVerticalFirst,  // the two source rows blended, then one horizontal pass
+  kFused,          // both passes at once, three channels through full weights
   kRows,           // two horizontal rows, then the vertical blend
 };
 
@@ -301,6 +302,11 @@ Step StepFor(const Plan& p, const Columns& c, const RowBlend& b, bool keeps_rows
   // At 2:1 on both axes the four weights of a sample are all 2^20.
   if (c.half > 0 && b.cy0 == 1024 && b.cy1 == 1024) return Step::kBox;
   if (c.vertical_first && !keeps_rows) return Step::kVerticalFirst;
+  // Kept rows are of use only while destination rows share source rows,
+  // which they no longer do at a row scale of 2 or more.
+  if (p.ch == 3 && !c.narrow && p.kernels->fuses_h3 && (!keeps_rows || p.sh >= 2 * p.dh)) {
+    return Step::kFused;
+  }
   return Step::kRows;
 }
 
@@ -491,6 +497,9 @@ void RunStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBl
                                  p.dw, p.ch, b.cy0, b.cy1, p.DstRow(i));
     case Step::kVerticalFirst:
       return VerticalFirstRow(p, s, b, i);
+    case Step::kFused:
+      return p.kernels->fused(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw * p.ch, s.offsets(),
+                              s.weights(), p.dw, p.ch, b.cy0, b.cy1, p.DstRow(i));
     case Step::kRows:
       if (c.narrow) return HorizontalFirstRow<int16_t>(p, c, s, b, i);
       return HorizontalFirstRow<int32_t>(p, c, s, b, i);

@@ -17,11 +17,13 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowHalf_C,
       ResizeRowBox_C,
       ResizeRowGatherV_C,
+      ResizeRowFused_C,
       ResizeRowV_C,
       ResizeRowVNarrow_C,
       ResizeRowVNarrow_C,
       ResizeRowVSource_C,
       ResizeRowHBlended_C,
+      false,
       false};
   static constexpr ResizeKernels kSse2 = {
       ResizeColumnsRow_SSE2,
@@ -33,11 +35,13 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowHalf_SSE2,
       ResizeRowBox_SSE2,
       ResizeRowGatherV_SSE2,
+      ResizeRowFused_C,
       ResizeRowV_SSE2,
       ResizeRowVNarrow_SSE2,
       ResizeRowVNarrow16_SSE2,
       ResizeRowVSource_SSE2,
       ResizeRowHBlended_SSE2,
+      false,
       false};
   static constexpr ResizeKernels kAvx2 = {
       ResizeColumnsRow_AVX2,
@@ -49,6 +53,7 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowHalf_AVX2,
       ResizeRowBox_AVX2,
       ResizeRowGatherV_AVX2,
+      ResizeRowFused_AVX2,
       ResizeRowV_AVX2,
       ResizeRowVNarrow_AVX2,
       ResizeRowVNarrow16_AVX2,
@@ -56,6 +61,7 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowHBlended_AVX2,
       // On AMD family 26 model 2 the AVX2 three-channel rows made the
       // 2x upscale of ResizeBilinearParallel 20 % faster this way.
+      true,
       true};
   return KernelsForIsa(isa, kScalar, kSse2, kAvx2);
 }

@@ -39,6 +39,7 @@ struct ResizeKernels {
   ResizeRowHalfFn half;
   ResizeRowBoxFn box;
   ResizeRowGatherVFn gather_v;
+  ResizeRowFusedFn fused;
   ResizeRowVFn v;
   ResizeRowVNarrowFn v_narrow;
   ResizeRowVNarrowFn v_narrow16;
@@ -47,6 +48,9 @@ struct ResizeKernels {
   // Whether two horizontal rows of three channels cost less than blending the
   // source rows first and one horizontal pass over the blend.
   bool h3_before_vertical;
+  // Whether `fused` beats two horizontal rows and a blend on three channels
+  // where no row is kept for the next.
+  bool fuses_h3;
 };
 
 const ResizeKernels& ResizeKernelsFor(Isa isa);

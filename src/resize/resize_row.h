@@ -73,6 +73,16 @@ using ResizeRowGatherVFn = void (*)(const uint8_t* row0, const uint8_t* row1,
                                     int32_t width, int32_t channels,
                                     int16_t cy0, int16_t cy1, uint8_t* dst);
 
+// Both passes of a destination row at once, straight from its two source
+// rows of row_bytes bytes through a table of full weights: dst[j * channels
+// + k] = (h(row0) * cy0 + h(row1) * cy1) >> 22 with h(r) = r[offsets[j] + k]
+// * cx0 + r[offsets[j] + channels + k] * cx1, the four-product sum.
+using ResizeRowFusedFn = void (*)(const uint8_t* row0, const uint8_t* row1,
+                                  int32_t row_bytes, const int32_t* offsets,
+                                  const int16_t* weights, int32_t width,
+                                  int32_t channels, int16_t cy0, int16_t cy1,
+                                  uint8_t* dst);
+
 // The two passes of a row blended vertically first, for rows whose columns
 // read fewer source samples than the row holds (upscales): the vertical pass
 // over the source samples, dst[n] = row0[n] * cy0 + row1[n] * cy1 (at most
@@ -107,6 +117,9 @@ void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
                         int32_t row_bytes, const int32_t* offsets,
                         int32_t width, int32_t channels, int16_t cy0,
                         int16_t cy1, uint8_t* dst);
+void ResizeRowFused_C(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                      const int32_t* offsets, const int16_t* weights, int32_t width,
+                      int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst);
 void ResizeRowV_C(const int32_t* h0, const int32_t* h1, int16_t cy0,
                   int16_t cy1, int32_t count, uint8_t* dst);
 void ResizeRowVNarrow_C(const int16_t* h0, const int16_t* h1, int16_t cy0,
@@ -168,6 +181,9 @@ void ResizeRowGatherV_AVX2(const uint8_t* row0, const uint8_t* row1,
                            int32_t row_bytes, const int32_t* offsets,
                            int32_t width, int32_t channels, int16_t cy0,
                            int16_t cy1, uint8_t* dst);
+void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                         const int32_t* offsets, const int16_t* weights, int32_t width,
+                         int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst);
 // Three channels, narrow weights of at most 127 each (t >= 5).
 void ResizeRowH3ByteWeights_AVX2(const uint8_t* src, int32_t src_bytes,
                                  const int32_t* offsets, const int16_t* weights,

@@ -289,6 +289,48 @@ void ResizeRowGatherV_AVX2(const uint8_t* row0, const uint8_t* row1,
                         dst + static_cast<int64_t>(j) * channels);
 }
 
+// Three channels, two columns at a time, one per 128-bit lane: each row's
+// horizontal pass as in ResizeRowH3_AVX2, the two blended with 32-bit
+// multiplies and shifted, each column's three bytes stored with 4, the last
+// of which the next column overwrites. Other channel counts, and the
+// columns whose loads or stores would leave their rows, take the scalar row.
+void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                         const int32_t* offsets, const int16_t* weights, int32_t width,
+                         int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst) {
+  int32_t j = 0;
+  if (channels == 3) {
+    const __m256i pairs_of_channels = _mm256_setr_epi8(
+        0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1,
+        0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
+    const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    const __m256i w0 = _mm256_set1_epi32(cy0);
+    const __m256i w1 = _mm256_set1_epi32(cy1);
+    const int32_t end = WideColumnsEnd(offsets, width - 1, row_bytes, 8);
+    auto horizontal = [&](const uint8_t* row, __m256i w) {
+      const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + offsets[j]));
+      const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + offsets[j + 1]));
+      const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+      return _mm256_madd_epi16(_mm256_shuffle_epi8(both, pairs_of_channels), w);
+    };
+    for (; j + 2 <= end; j += 2) {
+      const __m256i w = _mm256_permutevar8x32_epi32(
+          _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + 2 * j))),
+          spread);
+      const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(horizontal(row0, w), w0),
+                                           _mm256_mullo_epi32(horizontal(row1, w), w1));
+      const __m256i r = _mm256_srli_epi32(sum, kResizeShift);
+      const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(r, r), r);
+      uint8_t* out = dst + 3 * static_cast<int64_t>(j);
+      const int32_t first = _mm256_cvtsi256_si32(bytes);
+      const int32_t second = _mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1));
+      std::memcpy(out, &first, sizeof first);
+      std::memcpy(out + 3, &second, sizeof second);
+    }
+  }
+  ResizeRowFused_C(row0, row1, row_bytes, offsets + j, weights + 2 * j, width - j, channels,
+                   cy0, cy1, dst + static_cast<int64_t>(j) * channels);
+}
+
 void ResizeRowHalf_AVX2(const uint8_t* src, int32_t width, int32_t channels,
                         int16_t* dst) {
   HalfRow<Avx2Vectors>(src, width, channels, dst);
