@@ -11,15 +11,6 @@
 namespace pixelprep::detail {
 namespace {
 
-// (i + 0.5) * scale in double for i = j .. j + 3.
-__m256d Centres4(__m256d scale, int32_t j) {
-  const __m256d index =
-      _mm256_add_pd(_mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(j),
-                                                     _mm_setr_epi32(0, 1, 2, 3))),
-                    _mm256_set1_pd(0.5));
-  return _mm256_mul_pd(scale, index);
-}
-
 // Stores eight 32-bit results as the row's samples.
 void Store8(int32_t* dst, __m256i v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
@@ -87,32 +78,36 @@ struct Avx2Vectors {
 
 }  // namespace
 
-void ResizeColumnsRow_AVX2(float scale, int32_t src_width, int32_t channels,
-                           int32_t first, int32_t width, int32_t* offsets,
-                           int16_t* weights) {
+// The position scale * (i + 0.5) - 0.5 of ResizeColumnCoeff, evaluated in
+// double and rounded to single, equals one fused multiply-add in single
+// precision for i < 2^22 (and below the destination width): both round the
+// exact value once. The product of scale (24 significant bits) and i + 0.5
+// (at most 23) is exact in double, and so is the difference: with
+// scale >= 2^-30 (a source of 2 columns or more) its bits span at most 53
+// places, from 2^-1 or the product's last bit up to the product's first or,
+// below 0.5, to 2^-2; scales of 2^29 and more leave fewer than 8 columns. i + 0.5 itself and its steps of 8 are exact
+// in single precision. ResizeColumnCoeff then gives the same index and
+// weights from the same position.
+__attribute__((target("fma"))) void ResizeColumnsRow_AVX2(
+    float scale, int32_t src_width, int32_t channels, int32_t first, int32_t width,
+    int32_t* offsets, int16_t* weights) {
   int32_t j = 0;
-  if (ColumnsFitSimd(src_width)) {
-    const __m256d scale_d = _mm256_set1_pd(static_cast<double>(scale));
+  if (ColumnsFitSimd(src_width) && first >= 0) {
+    const __m256 scale_f = _mm256_set1_ps(scale);
+    const __m256 minus_half = _mm256_set1_ps(-0.5f);
     const __m256i last = _mm256_set1_epi32(src_width - 2);
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 unit = _mm256_set1_ps(static_cast<float>(kResizeOne));
     const __m256i step = _mm256_set1_epi32(channels);
-    // (i + 0.5) * scale has at most 24 + 29 significant bits while
-    // 2i + 1 < 2^29, so it is exact in double, and so is each sum of it and
-    // 8 * scale: the centres advance by addition with the same values.
-    const int32_t exact_end = first < (int32_t{1} << 28) - width ? width : 0;
-    const __m256d advance = _mm256_set1_pd(8.0 * static_cast<double>(scale));
-    const __m256d half = _mm256_set1_pd(0.5);
-    __m256d centre_lo = Centres4(scale_d, first);
-    __m256d centre_hi = Centres4(scale_d, first + 4);
+    constexpr int32_t kExact = int32_t{1} << 22;
+    const int32_t exact_end = first < kExact ? (width < kExact - first ? width : kExact - first) : 0;
+    __m256 centre = _mm256_add_ps(
+        _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(first),
+                                            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
+        _mm256_set1_ps(0.5f));
     for (; j + 8 <= exact_end; j += 8) {
-      // Rounded to single only after subtracting 0.5, like the column
-      // position of ResizeColumnCoeff.
-      const __m256 position =
-          _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(centre_hi, half)),
-                          _mm256_cvtpd_ps(_mm256_sub_pd(centre_lo, half)));
-      centre_lo = _mm256_add_pd(centre_lo, advance);
-      centre_hi = _mm256_add_pd(centre_hi, advance);
+      const __m256 position = _mm256_fmadd_ps(scale_f, centre, minus_half);
+      centre = _mm256_add_ps(centre, _mm256_set1_ps(8.0f));
       const __m256 floor = _mm256_floor_ps(position);
       __m256i index = _mm256_cvttps_epi32(floor);
       __m256 fraction = _mm256_sub_ps(position, floor);
