@@ -41,15 +41,14 @@ std::string NpyHeader(const std::vector<int64_t>& shape, size_t header_bytes) {
   return header + dictionary;
 }
 
-NpyWriter::NpyWriter(const std::string& path, std::vector<int64_t> item_shape)
-    : file_(path), item_shape_(std::move(item_shape)) {
+NpyWriter::NpyWriter(const std::string& path, std::vector<int64_t> item_shape,
+                     int64_t expected_count, Temporary temporary)
+    : file_(path, temporary),
+      item_shape_(std::move(item_shape)),
+      expected_count_(expected_count) {
   for (const int64_t extent : item_shape_) item_floats_ *= extent;
   // Room for the longest count there can be.
   header_bytes_ = PaddedHeaderBytes(Shape(std::numeric_limits<int64_t>::max()));
-}
-
-NpyWriter::~NpyWriter() {
-  if (stream_ != nullptr) std::fclose(stream_);
 }
 
 std::vector<int64_t> NpyWriter::Shape(int64_t count) const {
@@ -59,39 +58,31 @@ std::vector<int64_t> NpyWriter::Shape(int64_t count) const {
 }
 
 bool NpyWriter::Open(std::string* error) {
-  stream_ = std::fopen(file_.temp_path().c_str(), "wb");
-  if (stream_ == nullptr) {
-    *error = file_.path() + ": " + std::strerror(errno);
-    return false;
-  }
+  if (!file_.Open(error)) return false;
+  running_sha_ = std::make_unique<Sha256>();
+  const std::string final_header = NpyHeader(Shape(expected_count_), header_bytes_);
+  running_sha_->Update(final_header.data(), final_header.size());
   const std::string header = NpyHeader(Shape(0), header_bytes_);
-  if (std::fwrite(header.data(), 1, header.size(), stream_) != header.size()) {
-    *error = file_.path() + ": write failed";
-    return false;
-  }
-  return true;
+  return file_.Write(header.data(), header.size(), error);
 }
 
 bool NpyWriter::Append(const float* values, std::string* error) {
   static_assert(sizeof(float) == 4, "float32 samples");
-  if (std::fwrite(values, sizeof(float), item_floats_, stream_) !=
-      item_floats_) {
-    *error = file_.path() + ": write failed";
-    return false;
-  }
+  const size_t bytes = item_floats_ * sizeof(float);
+  if (!file_.Write(values, bytes, error)) return false;
+  running_sha_->Update(values, bytes);
   ++count_;
   return true;
 }
 
 bool NpyWriter::Finish(std::string* error) {
   const std::string header = NpyHeader(Shape(count_), header_bytes_);
-  const bool ok =
-      std::fseek(stream_, 0, SEEK_SET) == 0 &&
-      std::fwrite(header.data(), 1, header.size(), stream_) == header.size();
-  const bool closed = std::fclose(stream_) == 0;
-  stream_ = nullptr;
-  if (!ok || !closed) {
-    *error = file_.path() + ": write failed";
+  if (!file_.WriteAt(header.data(), header.size(), 0, error)) return false;
+  bytes_ = static_cast<int64_t>(header_bytes_ + count_ * item_floats_ * sizeof(float));
+  if (count_ == expected_count_) {
+    sha256_ = running_sha_->Hex();
+  } else if (!Sha256OfFile(file_.fd(), &sha256_)) {
+    *error = file_.path() + ": " + std::strerror(errno);
     return false;
   }
   return true;
