@@ -25,11 +25,6 @@ void PutName(Json* object, const std::string& key, const std::string& name) {
   if (!IsUtf8(name)) (*object)[key + "_hex"] = Hex(name.data(), name.size());
 }
 
-void PutFile(Json* object, const std::string& key, const WrittenFile& file) {
-  PutName(object, key, file.name);
-  (*object)[key + "_bytes"] = file.bytes;
-  (*object)[key + "_sha256"] = file.sha256;
-}
 
 Json Triple(const float* values) {
   return Json::array({values[0], values[1], values[2]});
@@ -40,7 +35,9 @@ Json Triple(const float* values) {
 std::string ManifestJson(const Manifest& m) {
   const Options& o = m.options;
   Json j = Json::object();
-  PutFile(&j, "tensor", m.tensor);
+  PutName(&j, "tensor", m.tensor);
+  j["tensor_bytes"] = m.tensor_bytes;
+  j["tensor_data_offset"] = m.tensor_data_offset;
   j["dtype"] = "float32";
   j["shape"] = m.shape;
   j["layout"] = m.layout;
@@ -50,7 +47,9 @@ std::string ManifestJson(const Manifest& m) {
   j["mean"] = o.subtract_mean ? Triple(o.mean_rgb) : Json(nullptr);
   j["std"] = Triple(o.std_rgb);
   if (m.preview) {
-    PutFile(&j, "preview", *m.preview);
+    PutName(&j, "preview", m.preview->name);
+    j["preview_bytes"] = m.preview->bytes;
+    j["preview_sha256"] = m.preview->sha256;
   } else {
     j["preview"] = nullptr;
   }
@@ -64,6 +63,7 @@ std::string ManifestJson(const Manifest& m) {
     image["scale"] = p.scale;
     image["resized"] = {p.resized_width, p.resized_height};
     image["offset"] = {p.offset_x, p.offset_y};
+    image["sha256"] = m.images[i].sha256;
     images.push_back(std::move(image));
   }
   j["images"] = std::move(images);

@@ -1,7 +1,8 @@
 // The JSON manifest that goes with a stacked tensor: which file each item
 // came from, its original size, and the scale and offsets that map boxes on
-// the canvas back to it; and the size and SHA-256 of each file of the set,
-// so that a reader can tell the files belong together.
+// the canvas back to it; and the size of the tensor, the SHA-256 of each of
+// its items and of the preview, so that a reader can tell that the files
+// beside it are the ones it describes.
 #ifndef PIXELPREP_EXAMPLES_LETTERBOX_MANIFEST_H_
 #define PIXELPREP_EXAMPLES_LETTERBOX_MANIFEST_H_
 
@@ -17,6 +18,7 @@ namespace pixelprep::letterbox {
 struct ManifestEntry {
   std::string file;
   Placement placement;
+  std::string sha256;  // of the item's floats as the tensor holds them
 };
 
 struct SkippedEntry {
@@ -32,7 +34,9 @@ struct WrittenFile {
 };
 
 struct Manifest {
-  WrittenFile tensor;
+  std::string tensor;  // the .npy, named relative to the manifest
+  int64_t tensor_bytes = 0;
+  int64_t tensor_data_offset = 0;  // where the first item starts
   std::optional<WrittenFile> preview;  // the canvas PNG of a single image
   std::vector<int64_t> shape;
   std::string layout;  // "NCHW" or "NHWC"

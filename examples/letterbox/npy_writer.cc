@@ -1,7 +1,5 @@
 #include "npy_writer.h"
 
-#include <cerrno>
-#include <cstring>
 #include <limits>
 
 namespace pixelprep::letterbox {
@@ -42,10 +40,8 @@ std::string NpyHeader(const std::vector<int64_t>& shape, size_t header_bytes) {
 }
 
 NpyWriter::NpyWriter(const std::string& path, std::vector<int64_t> item_shape,
-                     int64_t expected_count, Temporary temporary)
-    : file_(path, temporary),
-      item_shape_(std::move(item_shape)),
-      expected_count_(expected_count) {
+                     Temporary temporary)
+    : file_(path, temporary), item_shape_(std::move(item_shape)) {
   for (const int64_t extent : item_shape_) item_floats_ *= extent;
   // Room for the longest count there can be.
   header_bytes_ = PaddedHeaderBytes(Shape(std::numeric_limits<int64_t>::max()));
@@ -58,34 +54,24 @@ std::vector<int64_t> NpyWriter::Shape(int64_t count) const {
 }
 
 bool NpyWriter::Open(std::string* error) {
-  if (!file_.Open(error)) return false;
-  running_sha_ = std::make_unique<Sha256>();
-  const std::string final_header = NpyHeader(Shape(expected_count_), header_bytes_);
-  running_sha_->Update(final_header.data(), final_header.size());
   const std::string header = NpyHeader(Shape(0), header_bytes_);
-  return file_.Write(header.data(), header.size(), error);
+  return file_.Open(error) && file_.Write(header.data(), header.size(), error);
 }
 
 bool NpyWriter::Append(const float* values, std::string* error) {
   static_assert(sizeof(float) == 4, "float32 samples");
-  const size_t bytes = item_floats_ * sizeof(float);
-  if (!file_.Write(values, bytes, error)) return false;
-  running_sha_->Update(values, bytes);
+  if (!file_.Write(values, item_floats_ * sizeof(float), error)) return false;
   ++count_;
   return true;
 }
 
 bool NpyWriter::Finish(std::string* error) {
   const std::string header = NpyHeader(Shape(count_), header_bytes_);
-  if (!file_.WriteAt(header.data(), header.size(), 0, error)) return false;
-  bytes_ = static_cast<int64_t>(header_bytes_ + count_ * item_floats_ * sizeof(float));
-  if (count_ == expected_count_) {
-    sha256_ = running_sha_->Hex();
-  } else if (!Sha256OfFile(file_.fd(), &sha256_)) {
-    *error = file_.path() + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  return file_.WriteAt(header.data(), header.size(), 0, error);
+}
+
+int64_t NpyWriter::bytes() const {
+  return static_cast<int64_t>(header_bytes_ + count_ * item_floats_ * sizeof(float));
 }
 
 }  // namespace pixelprep::letterbox

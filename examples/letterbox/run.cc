@@ -31,6 +31,7 @@ struct ImageResult {
   std::string error;
   Placement placement;
   std::unique_ptr<float[]> tensor;  // not zeroed: the extraction writes all
+  std::string sha256;  // of the tensor's bytes
   io::Bgr8Image canvas;
 };
 
@@ -39,12 +40,18 @@ ImageResult LetterboxFile(const std::string& path, const Options& options) {
   try {
     io::Bgr8Image image;
     if (!io::ReadImage(path, &image, &result.error)) return result;
-    result.tensor.reset(new float[TensorFloats(options)]);
+    const size_t floats = TensorFloats(options);
+    result.tensor.reset(new float[floats]);
     if (!Letterbox(image, options, &result.canvas, result.tensor.get(),
                    &result.placement, &result.error)) {
       result.error = path + ": " + result.error;
       return result;
     }
+    // Per item, here on the workers: one digest of the whole file would be
+    // a serial pass that slowed large runs by half or more.
+    Sha256 sha;
+    sha.Update(result.tensor.get(), floats * sizeof(float));
+    result.sha256 = sha.Hex();
     result.ok = true;
   } catch (const std::bad_alloc&) {
     result.error = path + ": out of memory";
@@ -100,14 +107,15 @@ bool WriteWhole(OutputFile* file, const std::vector<uint8_t>& bytes,
 }
 
 // Ends the tensor, writes the preview of a single image (canvas_png) and
-// the manifest, which names the others' sizes and digests, and puts the set
-// in place with the manifest last.
+// the manifest, which describes the others, and puts the set in place with
+// the manifest last.
 bool CommitOutputs(NpyWriter* tensor, const std::vector<uint8_t>* canvas_png,
                    const std::string& png_path, const std::string& json_path,
                    Manifest* manifest, std::string* error) {
   if (!tensor->Finish(error)) return false;
-  manifest->tensor = {BaseName(tensor->file().path()), tensor->bytes(),
-                      tensor->sha256()};
+  manifest->tensor = BaseName(tensor->file().path());
+  manifest->tensor_bytes = tensor->bytes();
+  manifest->tensor_data_offset = tensor->data_offset();
   std::vector<OutputFile*> set = {&tensor->file()};
   OutputFile preview(png_path);
   if (canvas_png != nullptr) {
@@ -164,7 +172,7 @@ int Run(const Config& config) {
           ? std::vector<int64_t>{options.size, options.size, channels}
           : std::vector<int64_t>{channels, options.size, options.size};
 
-  NpyWriter tensor(npy_path, item_shape, count);
+  NpyWriter tensor(npy_path, item_shape);
   if (!tensor.Open(&error)) {
     std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return 1;
@@ -194,7 +202,7 @@ int Run(const Config& config) {
           error = png_path + ": " + error;
           write_failed = true;
         } else {
-          manifest.images.push_back({files[i], result.placement});
+          manifest.images.push_back({files[i], result.placement, result.sha256});
         }
         progress.Update(i + 1);
       });

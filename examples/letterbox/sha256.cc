@@ -1,12 +1,9 @@
 #include "sha256.h"
 
 #include <openssl/evp.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <new>
 #include <stdexcept>
-#include <vector>
 
 namespace pixelprep::letterbox {
 
@@ -44,21 +41,6 @@ std::string Sha256::Hex() {
     throw std::runtime_error("SHA-256 failed");
   }
   return letterbox::Hex(digest, length);
-}
-
-bool Sha256OfFile(int fd, std::string* hex) {
-  Sha256 sha;
-  std::vector<char> buffer(1 << 20);
-  for (off_t offset = 0;;) {
-    const ssize_t n = pread(fd, buffer.data(), buffer.size(), offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    sha.Update(buffer.data(), static_cast<size_t>(n));
-    offset += n;
-  }
-  *hex = sha.Hex();
-  return true;
 }
 
 }  // namespace pixelprep::letterbox

@@ -1,5 +1,5 @@
 // SHA-256 through OpenSSL, fed piece by piece, for the digests the manifest
-// gives of the files beside it.
+// gives of what is written beside it.
 #ifndef PIXELPREP_EXAMPLES_LETTERBOX_SHA256_H_
 #define PIXELPREP_EXAMPLES_LETTERBOX_SHA256_H_
 
@@ -27,10 +27,6 @@ class Sha256 {
 
 // bytes in lowercase hex, two digits each.
 std::string Hex(const void* bytes, size_t size);
-
-// The digest of the file open at fd, read from its start; false with errno
-// set when it cannot be read.
-bool Sha256OfFile(int fd, std::string* hex);
 
 }  // namespace pixelprep::letterbox
 

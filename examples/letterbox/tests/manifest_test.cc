@@ -11,11 +11,13 @@ using Json = nlohmann::json;
 
 Manifest TwoImages() {
   Manifest m;
-  m.tensor = {"out.npy", 1234, "ab12"};
+  m.tensor = "out.npy";
+  m.tensor_bytes = 1664;
+  m.tensor_data_offset = 128;
   m.shape = {2, 3, 8, 8};
   m.layout = "NCHW";
-  m.images.push_back({"wide.png", PlaceInSquare(16, 8, 8)});
-  m.images.push_back({"tall.png", PlaceInSquare(2, 4, 8)});
+  m.images.push_back({"wide.png", PlaceInSquare(16, 8, 8), "ab12"});
+  m.images.push_back({"tall.png", PlaceInSquare(2, 4, 8), "cd34"});
   m.skipped.push_back({"bad.png", "not a PNG or JPEG file"});
   return m;
 }
@@ -25,21 +27,21 @@ TEST(ManifestJson, GivesEachImageItsPlacementInTensorOrder) {
   EXPECT_EQ(j["shape"], Json({2, 3, 8, 8}));
   EXPECT_EQ(j["images"][0], Json::parse(R"({"index": 0, "file": "wide.png",
       "width": 16, "height": 8, "scale": 0.5, "resized": [8, 4],
-      "offset": [0, 2]})"));
+      "offset": [0, 2], "sha256": "ab12"})"));
   EXPECT_EQ(j["images"][1], Json::parse(R"({"index": 1, "file": "tall.png",
       "width": 2, "height": 4, "scale": 2.0, "resized": [4, 8],
-      "offset": [2, 0]})"));
+      "offset": [2, 0], "sha256": "cd34"})"));
   EXPECT_EQ(j["skipped"], Json::parse(R"([{"file": "bad.png",
       "reason": "not a PNG or JPEG file"}])"));
   EXPECT_TRUE(j["mean"].is_null());
 }
 
-TEST(ManifestJson, NamesTheSizeAndDigestOfEachFileOfTheSet) {
+TEST(ManifestJson, DescribesTheFilesOfTheSet) {
   Manifest m = TwoImages();
   Json j = Json::parse(ManifestJson(m));
   EXPECT_EQ(j["tensor"], "out.npy");
-  EXPECT_EQ(j["tensor_bytes"], 1234);
-  EXPECT_EQ(j["tensor_sha256"], "ab12");
+  EXPECT_EQ(j["tensor_bytes"], 1664);
+  EXPECT_EQ(j["tensor_data_offset"], 128);
   EXPECT_TRUE(j["preview"].is_null());
   m.preview = WrittenFile{"out.png", 99, "cd34"};
   j = Json::parse(ManifestJson(m));
@@ -64,7 +66,7 @@ TEST(ManifestJson, GivesNamesThatAreNotUtf8WithReplacementsAndInHex) {
   };
   for (const Case& c : cases) {
     Manifest m = TwoImages();
-    m.tensor.name = c.name;
+    m.tensor = c.name;
     m.images[0].file = c.name;
     m.skipped[0].file = c.name;
     const Json j = Json::parse(ManifestJson(m));  // throws on bad UTF-8

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "sha256.h"
-
 namespace pixelprep::letterbox {
 namespace {
 
@@ -23,12 +21,6 @@ std::string ReadFile(const std::string& path) {
 std::string TempPath(const std::string& name) {
   return testing::TempDir() + "/npy_writer_test_" + std::to_string(getpid()) +
          "_" + name;
-}
-
-std::string Sha256Of(const std::string& bytes) {
-  Sha256 sha;
-  sha.Update(bytes.data(), bytes.size());
-  return sha.Hex();
 }
 
 TEST(NpyHeader, IsAlignedAndNamesTheShapeAsAPythonTuple) {
@@ -52,41 +44,37 @@ TEST(NpyHeader, IsAlignedAndNamesTheShapeAsAPythonTuple) {
   }
 }
 
-// The digest is worked out while writing when the count comes out as
-// expected and read back when items were left out; both must be the file's.
-TEST(NpyWriter, WritesTheItemsAfterAHeaderWithTheFinalCountAndItsDigest) {
+TEST(NpyWriter, WritesTheItemsAfterAHeaderWithTheFinalCount) {
   const std::string path = TempPath("two.npy");
   const float items[2][6] = {{0.0f, 1.5f, -2.0f, 3.25f, 4.0f, 5.0f},
                              {6.0f, 7.0f, 8.0f, 9.0f, 10.0f, 1e-30f}};
-  for (const int64_t expected : {2, 3}) {
-    std::string error;
-    std::string digest;
-    int64_t bytes_written = 0;
-    {
-      NpyWriter writer(path, {2, 3}, expected);
-      ASSERT_TRUE(writer.Open(&error)) << error;
-      ASSERT_TRUE(writer.Append(items[0], &error)) << error;
-      ASSERT_TRUE(writer.Append(items[1], &error)) << error;
-      ASSERT_TRUE(writer.Finish(&error)) << error;
-      EXPECT_FALSE(std::filesystem::exists(path)) << "visible before commit";
-      ASSERT_TRUE(CommitTogether({&writer.file()}, &error)) << error;
-      digest = writer.sha256();
-      bytes_written = writer.bytes();
-    }
-    const std::string bytes = ReadFile(path);
-    ASSERT_GT(bytes.size(), sizeof items);
-    const size_t header_bytes = bytes.size() - sizeof items;
-    EXPECT_EQ(header_bytes % 64, 0u);
-    EXPECT_NE(bytes.find("'shape': (2, 2, 3), }"), std::string::npos);
-    EXPECT_EQ(std::memcmp(bytes.data() + header_bytes, items, sizeof items), 0);
-    EXPECT_EQ(bytes_written, static_cast<int64_t>(bytes.size()));
-    EXPECT_EQ(digest, Sha256Of(bytes)) << "expected count " << expected;
-    std::remove(path.c_str());
+  std::string error;
+  int64_t data_offset = 0;
+  int64_t bytes_written = 0;
+  {
+    NpyWriter writer(path, {2, 3});
+    ASSERT_TRUE(writer.Open(&error)) << error;
+    ASSERT_TRUE(writer.Append(items[0], &error)) << error;
+    ASSERT_TRUE(writer.Append(items[1], &error)) << error;
+    ASSERT_TRUE(writer.Finish(&error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(path)) << "visible before commit";
+    ASSERT_TRUE(CommitTogether({&writer.file()}, &error)) << error;
+    data_offset = writer.data_offset();
+    bytes_written = writer.bytes();
   }
+  const std::string bytes = ReadFile(path);
+  ASSERT_GT(bytes.size(), sizeof items);
+  const size_t header_bytes = bytes.size() - sizeof items;
+  EXPECT_EQ(header_bytes % 64, 0u);
+  EXPECT_EQ(data_offset, static_cast<int64_t>(header_bytes));
+  EXPECT_EQ(bytes_written, static_cast<int64_t>(bytes.size()));
+  EXPECT_NE(bytes.find("'shape': (2, 2, 3), }"), std::string::npos);
+  EXPECT_EQ(std::memcmp(bytes.data() + header_bytes, items, sizeof items), 0);
+  std::remove(path.c_str());
 }
 
 TEST(NpyWriter, ReportsAFolderThatDoesNotExist) {
-  NpyWriter writer(TempPath("no/such/folder/out.npy"), {1}, 1);
+  NpyWriter writer(TempPath("no/such/folder/out.npy"), {1});
   std::string error;
   EXPECT_FALSE(writer.Open(&error));
   EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;

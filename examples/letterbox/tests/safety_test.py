@@ -77,15 +77,22 @@ class LetterboxSafety(unittest.TestCase):
         return sorted(os.listdir(path or self.dir))
 
     def check_set(self, manifest_path):
-        """A reader's check: the files the manifest names are the ones beside
-        it, by size and SHA-256. Returns the manifest."""
+        """A reader's check: the files beside the manifest are the ones it
+        describes, by size and SHA-256 of each item and of the preview.
+        Returns the manifest."""
         manifest = read_manifest(manifest_path)
         folder = os.path.dirname(manifest_path)
-        for key in ["tensor"] + (["preview"] if manifest["preview"] else []):
-            data = read_bytes(os.path.join(folder, manifest[key]))
-            self.assertEqual(len(data), manifest[key + "_bytes"], key)
-            self.assertEqual(hashlib.sha256(data).hexdigest(), manifest[key + "_sha256"],
-                             key)
+        tensor = read_bytes(os.path.join(folder, manifest["tensor"]))
+        self.assertEqual(len(tensor), manifest["tensor_bytes"])
+        start = manifest["tensor_data_offset"]
+        item = (len(tensor) - start) // manifest["shape"][0]
+        for i, image in enumerate(manifest["images"]):
+            data = tensor[start + i * item:start + (i + 1) * item]
+            self.assertEqual(hashlib.sha256(data).hexdigest(), image["sha256"], i)
+        if manifest["preview"]:
+            data = read_bytes(os.path.join(folder, manifest["preview"]))
+            self.assertEqual(len(data), manifest["preview_bytes"])
+            self.assertEqual(hashlib.sha256(data).hexdigest(), manifest["preview_sha256"])
         return manifest
 
     def test_refuses_an_output_that_is_an_input(self):
@@ -242,6 +249,16 @@ class LetterboxSafety(unittest.TestCase):
         manifest = self.check_set(self.out + ".json")
         self.assertEqual((manifest["shape"], manifest["preview"]),
                          ([1, 3, 32, 32], "out.png"))
+        # A mix, as a crash between two renames could leave one: a tensor of
+        # the same shape beside the earlier manifest. The digests tell.
+        run = self.run_letterbox(self.photo("coffee.png"), self.photo("chelsea.png"),
+                                 "-s", "32", "-o", self.out)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.check_set(self.out + ".json")
+        with open(self.out + ".json", "wb") as f:
+            f.write(earlier[".json"])
+        with self.assertRaisesRegex(AssertionError, "!="):
+            self.check_set(self.out + ".json")
 
     def test_names_that_are_not_utf8_give_valid_json_and_are_kept_whole(self):
         folder = os.path.join(self.dir, "photos")
