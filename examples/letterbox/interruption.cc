@@ -58,7 +58,14 @@ void RemoveTemporariesOnStop() {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = Stop;
   action.sa_mask = StopSignals();  // one stop at a time
-  for (const int s : kStopSignals) sigaction(s, &action, nullptr);
+  for (const int s : kStopSignals) {
+    // A signal ignored from the start (nohup, a background job) stays so.
+    struct sigaction current;
+    if (sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+      continue;
+    }
+    sigaction(s, &action, nullptr);
+  }
 }
 
 SignalsHeld::SignalsHeld() {

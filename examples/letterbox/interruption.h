@@ -12,7 +12,8 @@
 
 namespace pixelprep::letterbox {
 
-// Installs the handlers for SIGINT, SIGTERM and SIGHUP. Safe to call again.
+// Installs the handlers for SIGINT, SIGTERM and SIGHUP, except for those
+// the process was started ignoring. Safe to call again.
 void RemoveTemporariesOnStop();
 
 // Keeps SIGINT, SIGTERM and SIGHUP pending on the calling thread while it

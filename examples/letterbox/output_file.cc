@@ -45,31 +45,25 @@ enum class Placed {
 
 // Puts the file called name at base, both in dir.
 bool Place(int dir, const char* name, const char* base, Placed* how) {
-  // Another process may add or remove base meanwhile; look again then.
   for (int attempt = 0; attempt < 3; ++attempt) {
     struct stat st;
-    if (fstatat(dir, base, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
-        return false;
-      }
-      if (renameat2(dir, name, dir, base, RENAME_EXCHANGE) == 0) {
-        *how = Placed::kExchanged;
-        return true;
-      }
-      if (errno == ENOENT) continue;
-    } else if (errno == ENOENT) {
-      if (renameat2(dir, name, dir, base, RENAME_NOREPLACE) == 0) {
-        *how = Placed::kMoved;
-        return true;
-      }
-      if (errno == EEXIST) continue;
-    } else {
+    const bool exists = fstatat(dir, base, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT) return false;
+    if (exists && S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
       return false;
     }
+    if (renameat2(dir, name, dir, base,
+                  exists ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0) {
+      *how = exists ? Placed::kExchanged : Placed::kMoved;
+      return true;
+    }
+    // Another process removed or added base meanwhile: look again.
+    if (errno == (exists ? ENOENT : EEXIST)) continue;
     if (errno != EINVAL) return false;
+    // A file system without these flags: a plain rename.
     if (renameat(dir, name, dir, base) != 0) return false;
-    *how = Placed::kReplaced;
+    *how = exists ? Placed::kReplaced : Placed::kMoved;
     return true;
   }
   return false;

@@ -190,7 +190,6 @@ int Run(const Config& config) {
       count, jobs, 2 * jobs,
       [&](int i) { return LetterboxFile(files[i], options); },
       [&](int i, ImageResult&& result) {
-        if (write_failed) return;
         if (!result.ok) {
           manifest.skipped.push_back({files[i], Reason(files[i], result.error)});
           progress.Clear();
@@ -205,6 +204,7 @@ int Run(const Config& config) {
           manifest.images.push_back({files[i], result.placement, result.sha256});
         }
         progress.Update(i + 1);
+        return !write_failed;  // a full disk stops the run
       });
   progress.Finish();
   const double seconds = std::chrono::duration<double>(

@@ -183,11 +183,11 @@ class LetterboxSafety(unittest.TestCase):
             os.link(first, os.path.join(folder, "noise%03d.png" % i))
         return folder
 
-    def start_and_wait_until_writing(self, folder):
+    def start_and_wait_until_writing(self, folder, preexec_fn=None):
         """Starts a long run and returns once it has a file open in the
         working folder, its output or an input."""
         process = subprocess.Popen([LETTERBOX, folder, "-s", "256", "-j", "1",
-                                    "-o", self.out],
+                                    "-o", self.out], preexec_fn=preexec_fn,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         fds = "/proc/%d/fd" % process.pid
         deadline = time.monotonic() + 30
@@ -217,6 +217,13 @@ class LetterboxSafety(unittest.TestCase):
                     self.assertEqual(stderr.decode(), PROGRAM + "stopped by " + sig.name +
                                      "; earlier outputs left as they were\n")
                 self.assertEqual(self.names(), ["slow"])
+        # Started ignoring SIGHUP (as under nohup), the run keeps ignoring it.
+        process = self.start_and_wait_until_writing(
+            folder, preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+        process.send_signal(signal.SIGHUP)
+        _, stderr = process.communicate(timeout=60)
+        self.assertEqual(process.returncode, 0, stderr)
+        self.assertEqual(self.names(), ["out.json", "out.npy", "slow"])
 
     def test_outputs_are_one_commit(self):
         # A complete earlier set: the tensor and manifest of a folder run.
