@@ -270,7 +270,7 @@ TEST(StatsExact, NarrowBandsOfBytes) {
 }
 
 TEST(StatsExact, FullHdPhotograph) {
-  const std::vector<uint8_t> photo = pixelprep::bench::PhotoContent(1920, 1080, 3);
+  const std::vector<uint8_t> photo = pixelprep::test::PhotoContent(1920, 1080, 3);
   ExpectEveryIsaMatches(photo, 1920 * 1080, GrayOf(123.675f, 116.28f, 103.53f),
                         "photo 1920x1080");
 }

@@ -1,8 +1,8 @@
 // A GoogleTest fixture that runs each test once per kernel set: the
 // library's kernels are forced to the parameter's instruction set for the
 // test (skipped where the processor lacks it) and set back afterwards.
-#ifndef PIXELPREP_TESTS_SUPPORT_FORCED_ISA_H_
-#define PIXELPREP_TESTS_SUPPORT_FORCED_ISA_H_
+#ifndef PIXELPREP_TESTKIT_SUPPORT_FORCED_ISA_H_
+#define PIXELPREP_TESTKIT_SUPPORT_FORCED_ISA_H_
 
 #include <string>
 
@@ -49,4 +49,4 @@ class ForcedIsaTest : public ::testing::TestWithParam<detail::Isa> {
                         ::pixelprep::detail::Isa::kAvx2),                 \
       ::pixelprep::test::ForcedIsaTest::ParamName)
 
-#endif  // PIXELPREP_TESTS_SUPPORT_FORCED_ISA_H_
+#endif  // PIXELPREP_TESTKIT_SUPPORT_FORCED_ISA_H_
