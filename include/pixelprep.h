@@ -3,9 +3,15 @@
  *
  * Every routine works on memory owned by the caller: the library never
  * allocates, frees or keeps a pointer to an image, rectangle, parameter
- * record or output array. It has no global state, starts no threads and
- * takes no locks, so calls on disjoint buffers may run concurrently from any
- * number of threads.
+ * record or output array. It keeps no state that a caller can observe and
+ * starts no threads, so calls on disjoint buffers may run concurrently from
+ * any number of threads. The one thing it keeps is the instruction set the
+ * processor offers (SSE2, or AVX2), detected at the first call: the value
+ * is initialised once even when threads make their first calls together
+ * (a C++ function-local static), every thread would find the same one, and
+ * every instruction set gives the same bytes, so no caller can tell which
+ * is used. Beside it sits an override for the library's own tests, which
+ * is not exported.
  *
  * Images are packed and row-major with no row padding: the sample of channel
  * k of pixel (x, y) is data[(y * width + x) * channels + k]. Three-channel
