@@ -2,7 +2,7 @@
 // literal per-value rule: every count up to a few vector blocks (so every
 // tail), guarded buffers, and tables and normalisations whose results are
 // NaN, infinities and signed zeros.
-#include "extract/extract_row.h"
+#include "extract/extract_kernels.h"
 
 #include <gtest/gtest.h>
 

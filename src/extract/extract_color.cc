@@ -2,8 +2,8 @@
 #include <memory>
 #include <utility>
 
+#include "extract/extract_kernels.h"
 #include "extract/extract_params.h"
-#include "extract/extract_row.h"
 #include "pixelprep.h"
 
 namespace pixelprep::detail {

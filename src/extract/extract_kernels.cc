@@ -1,4 +1,4 @@
-#include "extract/extract_row.h"
+#include "extract/extract_kernels.h"
 
 namespace pixelprep::detail {
 

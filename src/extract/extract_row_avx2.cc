@@ -1,10 +1,9 @@
 // AVX2 gray extraction: eight pixels per step, the bytes split into 32-bit
-// lanes by shuffles, then the weighting and normalisation eight lanes at a
-// time in the scalar order (no fused multiply-add: this file is built with
-// -mavx2 only).
+// lanes by shuffles for the shared gray row.
 #include <immintrin.h>
 
 #include "extract/extract_row.h"
+#include "extract/gray_vector_row.h"
 
 namespace pixelprep::detail {
 namespace {
@@ -31,36 +30,29 @@ __m256i BytePosition(__m256i pixels, int k) {
                                a, z, z, z, b, z, z, z, c, z, z, z, d, z, z, z));
 }
 
+// The operations of the shared gray row.
+struct Avx2Gray {
+  using Floats = __m256;
+  static constexpr int kPixels = 8;
+  static void LoadPixels(const uint8_t* src, Floats& b, Floats& g, Floats& r) {
+    const __m256i px = LoadEightPixels(src);
+    b = _mm256_cvtepi32_ps(BytePosition(px, 0));
+    g = _mm256_cvtepi32_ps(BytePosition(px, 1));
+    r = _mm256_cvtepi32_ps(BytePosition(px, 2));
+  }
+  static Floats Set(float x) { return _mm256_set1_ps(x); }
+  static Floats Add(Floats a, Floats b) { return _mm256_add_ps(a, b); }
+  static Floats Sub(Floats a, Floats b) { return _mm256_sub_ps(a, b); }
+  static Floats Mul(Floats a, Floats b) { return _mm256_mul_ps(a, b); }
+  static Floats Div(Floats a, Floats b) { return _mm256_div_ps(a, b); }
+  static void Store(float* p, Floats v) { _mm256_storeu_ps(p, v); }
+};
+
 }  // namespace
 
 void ToGrayRow_AVX2(const uint8_t* src, float* dst, int count,
                     const GrayNorm& norm) {
-  const int blocks = count / 8;
-  WithGrayModes(norm, [&](auto shift, auto scale, auto range) {
-    const __m256 weight_r = _mm256_set1_ps(0.299f);
-    const __m256 weight_g = _mm256_set1_ps(0.587f);
-    const __m256 weight_b = _mm256_set1_ps(0.114f);
-    const __m256 mean = _mm256_set1_ps(norm.mean);
-    const __m256 dev = _mm256_set1_ps(norm.dev);
-    const __m256 lower = _mm256_set1_ps(norm.lower);
-    const __m256 span = _mm256_set1_ps(norm.span);
-    for (int i = 0; i < blocks; ++i) {
-      const __m256i px = LoadEightPixels(src + 24 * i);
-      const __m256 b = _mm256_cvtepi32_ps(BytePosition(px, 0));
-      const __m256 g = _mm256_cvtepi32_ps(BytePosition(px, 1));
-      const __m256 r = _mm256_cvtepi32_ps(BytePosition(px, 2));
-      __m256 t = _mm256_mul_ps(r, weight_r);
-      t = _mm256_add_ps(t, _mm256_mul_ps(g, weight_g));
-      __m256 v = _mm256_add_ps(_mm256_mul_ps(b, weight_b), t);
-      if constexpr (decltype(shift)::value) v = _mm256_sub_ps(v, mean);
-      if constexpr (decltype(scale)::value) v = _mm256_div_ps(v, dev);
-      if constexpr (decltype(range)::value) {
-        v = _mm256_div_ps(_mm256_sub_ps(v, lower), span);
-      }
-      _mm256_storeu_ps(dst + 8 * i, v);
-    }
-  });
-  ToGrayRow_C(src + 24 * blocks, dst + 8 * blocks, count - 8 * blocks, norm);
+  ToGrayRowVector<Avx2Gray>(src, dst, count, norm);
 }
 
 }  // namespace pixelprep::detail
