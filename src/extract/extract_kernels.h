@@ -9,11 +9,17 @@
 
 namespace pixelprep::detail {
 
+// The color rows come in two kinds: table rows, exact for every call, and
+// rows that compute in lanes (null where a set has none), used for a call
+// only once its values have been checked (see ColorLanes).
 struct ExtractKernels {
   ToGrayRowFn to_gray;
   ToFloatPlanarRowFn to_float_planar;
   ToFloatInterleavedRowFn to_float_interleaved;
   ToFloatInterleavedRowFn to_float_interleaved_reversed;
+  ToFloatPlanarLanesRowFn to_float_planar_lanes;
+  ToFloatInterleavedLanesRowFn to_float_interleaved_lanes;
+  ToFloatInterleavedLanesRowFn to_float_interleaved_reversed_lanes;
 };
 
 const ExtractKernels& ExtractKernelsFor(Isa isa);

@@ -39,6 +39,40 @@ using ToFloatPlanarRowFn = void (*)(const uint8_t* src, const float* table,
 using ToFloatInterleavedRowFn = void (*)(const uint8_t* src, const float* table,
                                          float* dst, int count);
 
+// The color values computed in lanes rather than looked up: for byte b at
+// position k, v = b - mean[k] when shift; v = v / dev[k]; then
+// v = (v - lower[k]) / span[k], in that order in single precision. Each
+// division is computed as its tier says:
+//   kNone: the stage is left out (its mode is off);
+//   kReciprocal: v * inv, with inv the rounded 1 / divisor;
+//   kCorrected: q0 = v * inv, r = fma(-q0, divisor, v), q = fma(r, inv, q0).
+// Neither is the rounded quotient for every dividend, so a caller uses
+// these rows only after it has seen every one of the 3 x 256 possible
+// values come out with the same bits as the literal operations (all of
+// them finite, constants too).
+enum class Quotient : uint8_t { kNone, kReciprocal, kCorrected };
+
+struct ColorLanes {
+  bool shift;
+  Quotient scale;
+  Quotient range;
+  float mean[3];
+  float dev[3];
+  float inv_dev[3];
+  float lower[3];
+  float span[3];
+  float inv_span[3];
+};
+
+// The same outputs as the table rows below, the values from lanes.
+using ToFloatPlanarLanesRowFn = void (*)(const uint8_t* src,
+                                         const ColorLanes& lanes,
+                                         float* plane0, float* plane1,
+                                         float* plane2, int count);
+using ToFloatInterleavedLanesRowFn = void (*)(const uint8_t* src,
+                                              const ColorLanes& lanes,
+                                              float* dst, int count);
+
 void ToGrayRow_C(const uint8_t* src, float* dst, int count,
                  const GrayNorm& norm);
 void ToGrayRow_SSE2(const uint8_t* src, float* dst, int count,
@@ -61,6 +95,16 @@ void ToFloatInterleavedReversedRow_C(const uint8_t* src, const float* table,
                                      float* dst, int count);
 void ToFloatInterleavedReversedRow_SSE2(const uint8_t* src, const float* table,
                                         float* dst, int count);
+
+void ToFloatPlanarLanesRow_AVX2(const uint8_t* src, const ColorLanes& lanes,
+                               float* plane0, float* plane1, float* plane2,
+                               int count);
+void ToFloatInterleavedLanesRow_AVX2(const uint8_t* src,
+                                     const ColorLanes& lanes, float* dst,
+                                     int count);
+void ToFloatInterleavedReversedLanesRow_AVX2(const uint8_t* src,
+                                             const ColorLanes& lanes,
+                                             float* dst, int count);
 
 }  // namespace pixelprep::detail
 
