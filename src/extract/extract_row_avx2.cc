@@ -109,6 +109,10 @@ template <bool kShift, Quotient kScale, Quotient kRange>
     }
     pick[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
   }
+  // Local copies: the stores through float pointers could alias the
+  // caller's arrays, which would make the compiler reload them every step.
+  const LaneConstants own[3] = {c[0], c[1], c[2]};
+  float* const out[3] = {planes[0], planes[1], planes[2]};
   for (int i = 0; i < steps; ++i) {
     const uint8_t* s = src + 24 * i;
     const __m256i px = _mm256_inserti128_si256(
@@ -116,9 +120,9 @@ template <bool kShift, Quotient kScale, Quotient kRange>
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), 1);
     for (int k = 0; k < 3; ++k) {
-      _mm256_storeu_ps(planes[k] + 8 * i,
+      _mm256_storeu_ps(out[k] + 8 * i,
                        ColorValues<kShift, kScale, kRange>(
-                           _mm256_shuffle_epi8(px, pick[k]), c[k]));
+                           _mm256_shuffle_epi8(px, pick[k]), own[k]));
     }
   }
 }
@@ -144,6 +148,7 @@ template <bool kReversed, bool kShift, Quotient kScale, Quotient kRange>
     }
     pick[m] = _mm256_load_si256(reinterpret_cast<const __m256i*>(mask));
   }
+  const LaneConstants own[3] = {c[0], c[1], c[2]};  // as in PlanarSteps
   for (int i = 0; i < steps; ++i) {
     const uint8_t* s = src + 24 * i;
     for (int m = 0; m < 3; ++m) {
@@ -158,7 +163,7 @@ template <bool kReversed, bool kShift, Quotient kScale, Quotient kRange>
             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 8 * m)));
       }
       _mm256_storeu_ps(dst + 24 * i + 8 * m,
-                       ColorValues<kShift, kScale, kRange>(bytes, c[m]));
+                       ColorValues<kShift, kScale, kRange>(bytes, own[m]));
     }
   }
 }
