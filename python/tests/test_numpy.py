@@ -1,6 +1,6 @@
 """The binding on numpy arrays: no copies, checked dtypes and layouts, and
-the letterbox sequence bit for bit. Exits 77 (a skip for ctest) without
-numpy."""
+the letterbox sequence bit for bit. Skipped without numpy (failed under
+CI)."""
 import contextlib
 import io
 import os
@@ -8,14 +8,11 @@ import re
 import sys
 import unittest
 
-try:
-    import numpy as np
-except ImportError:
-    print("numpy is not installed: skipping the numpy tests")
-    sys.exit(77)
-
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
+from requires import require  # noqa: E402  (this folder)
+
+np = require("numpy")
 import pixelprep as pp  # noqa: E402
 
 
