@@ -14,6 +14,7 @@ folder, else as libpixelprep.so.1 from the system's library path.
 import ctypes
 
 from . import _library
+from ._version import __version__
 from ._memory import Image, float_output, image_record, new_image
 from .records import (ExtractParams, ImageBuffer, ImageRect, LayoutInterleaved,
                       LayoutPlanar, PixelprepError, RangeGlobal, RangeNone,
@@ -21,7 +22,7 @@ from .records import (ExtractParams, ImageBuffer, ImageRect, LayoutInterleaved,
                       StatImagePerChannel, StatNone, status_name)
 
 __all__ = [
-    "ExtractParams", "Image", "ImageBuffer", "ImageRect", "LayoutInterleaved",
+    "__version__", "ExtractParams", "Image", "ImageBuffer", "ImageRect", "LayoutInterleaved",
     "LayoutPlanar", "PixelprepError", "RangeGlobal", "RangeNone",
     "RangePerChannel", "StatGiven", "StatImageGray", "StatImagePerChannel",
     "StatNone", "calc_mean", "calc_min_max", "calc_std", "crop_rect",
@@ -31,6 +32,8 @@ __all__ = [
 ]
 
 _lib = _library.load()
+if __version__ is None:  # a copy of the package away from its source tree
+    __version__ = _library.version_of(_lib)
 
 
 def _call(name, *args):

@@ -1,6 +1,7 @@
 """Finds and loads libpixelprep and declares the entry points' C types."""
 import ctypes
 import os
+import re
 
 from .records import ExtractParams, ImageBuffer, ImageRect
 
@@ -74,3 +75,10 @@ def load():
             errors.append(f"{candidate}: {error}")
     raise OSError(f"cannot load libpixelprep (set {LIBRARY_ENV} to its path): "
                   + "; ".join(errors))
+
+
+def version_of(lib):
+    """MAJOR.MINOR.PATCH from the name of the file lib was loaded from
+    (libpixelprep.so.1.0.0, as CMake names it), or "unknown"."""
+    found = re.search(r"\.so\.(\d+\.\d+\.\d+)$", os.path.realpath(lib._name))
+    return found.group(1) if found else "unknown"

@@ -107,14 +107,18 @@ class Letterbox(unittest.TestCase):
         self.assertEqual(gray.tobytes(), expected.tobytes())
 
 
-class ReadmeExample(unittest.TestCase):
-    def test_the_python_example_runs_as_pasted(self):
-        with open(os.path.join(HERE, "..", "..", "README.md")) as f:
-            example = re.search(r"```python\n(.*?)```", f.read(), re.S).group(1)
+class QuickStart(unittest.TestCase):
+    def test_the_example_file_runs_and_the_readme_shows_it(self):
+        path = os.path.join(HERE, "..", "..", "examples", "python", "quickstart.py")
+        with open(path) as f:
+            example = f.read()
         printed = io.StringIO()
         with contextlib.redirect_stdout(printed):
-            exec(compile(example, "README.md", "exec"), {})
+            exec(compile(example, path, "exec"), {})
         self.assertEqual(printed.getvalue(), "(1, 3, 640, 640) float32\n")
+        with open(os.path.join(HERE, "..", "README.md")) as f:
+            shown = re.search(r"```python\n(.*?)```", f.read(), re.S).group(1)
+        self.assertEqual(shown, example)
 
 
 if __name__ == "__main__":
