@@ -19,6 +19,8 @@ MAJOR = VERSION.split(".")[0]
 # (CMake target, file it builds under the build folder, name in the package)
 LIBRARIES = [
     ("pixelprep", f"libpixelprep.so.{MAJOR}", f"libpixelprep.so.{MAJOR}"),
+    ("pixelprep_reader", f"python/reader/libpixelprep_reader.so.{MAJOR}",
+     f"libpixelprep_reader.so.{MAJOR}"),
 ]
 
 
@@ -44,7 +46,8 @@ class BuildWithLibraries(build_py):
         subprocess.check_call([
             "cmake", "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
             "-DPIXELPREP_BUILD_TESTS=OFF", "-DPIXELPREP_BUILD_EXAMPLES=OFF",
-            "-DPIXELPREP_BUILD_BENCH=OFF", "-DPIXELPREP_BUILD_FUZZ=OFF"])
+            "-DPIXELPREP_BUILD_BENCH=OFF", "-DPIXELPREP_BUILD_FUZZ=OFF",
+            "-DPIXELPREP_BUILD_PYTHON=ON"])
         jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(os.cpu_count() or 1)
         subprocess.check_call(["cmake", "--build", build_dir, "--parallel", jobs, "--target",
                                *[target for target, _built, _name in LIBRARIES]])

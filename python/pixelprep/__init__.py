@@ -15,13 +15,16 @@ ValueError; a non-zero status raises PixelprepError (a ValueError) naming
 the code and its meaning.
 
 The library is loaded from $PIXELPREP_LIBRARY, else from this package's
-folder, else as libpixelprep.so.1 from the system's library path.
+folder, else as libpixelprep.so.1 from the system's library path. read_image
+decodes photos with a second library, libpixelprep_reader, found the same
+way through $PIXELPREP_READER_LIBRARY.
 """
 import ctypes
 from typing import Any, Callable, Optional, Sequence, Tuple
 
 from . import _checks, _library
 from ._memory import Image, check_apart, float_output, image_bytes, image_record, new_image
+from ._reader import ImageReadError, read_image
 from ._version import __version__
 from .records import (ExtractParams, ImageBuffer, ImageRect, LayoutInterleaved,
                       LayoutPlanar, PixelprepError, RangeGlobal, RangeNone,
@@ -32,9 +35,9 @@ __all__ = [
     "__version__", "ExtractParams", "Image", "ImageBuffer", "ImageRect",
     "LayoutInterleaved", "LayoutPlanar", "PixelprepError", "RangeGlobal",
     "RangeNone", "RangePerChannel", "StatGiven", "StatImageGray",
-    "StatImagePerChannel", "StatNone", "calc_mean", "calc_min_max", "calc_std",
+    "StatImagePerChannel", "StatNone", "ImageReadError", "calc_mean", "calc_min_max", "calc_std",
     "crop_rect", "extract_rgb24_as_color", "extract_rgb24_as_gray",
-    "fill_with_pad_value", "paste_rect", "pixel_rgb_to_gray",
+    "fill_with_pad_value", "paste_rect", "pixel_rgb_to_gray", "read_image",
     "resize_bilinear", "resize_bilinear_parallel", "status_name",
 ]
 

@@ -67,6 +67,14 @@ class PipInstall(unittest.TestCase):
             os.path.join(SOURCE, "python", "pixelprep", "_version.py"))["__version__"]
         self.assertEqual(version, header_version)
 
+    def test_the_photo_reader_comes_with_it(self):
+        photo = os.path.join(self.clone, "examples", "data", "chelsea.png")
+        shape = self.run_in_venv("-c", "import pixelprep, os; "
+                                 f"print(pixelprep.read_image({photo!r}).shape); "
+                                 "print(os.path.dirname(pixelprep._reader._lib._name))")
+        self.assertEqual(shape.splitlines(),
+                         ["(300, 451, 3)", os.path.join(self.site, "pixelprep")])
+
     def test_pixelprep_library_names_another_build(self):
         other = os.path.join(self.work, "libpixelprep-copy.so")
         package = os.path.join(self.site, "pixelprep")
