@@ -1,14 +1,20 @@
-import numpy as np
+import os
+
 import pixelprep as pp
 
-# A photo as OpenCV's cv2.imread gives it: height x width x blue, green, red.
-photo = np.random.default_rng(0).integers(0, 256, (400, 600, 3), np.uint8)
+# A photo as pixelprep-letterbox reads it: height x width x blue, green, red
+# (a cv2.imread array works the same).
+photo = pp.read_image(os.path.join(os.path.dirname(__file__), "..", "data", "rocket.jpg"))
 
-resized = pp.resize_bilinear(photo, 640, 427)
-canvas = np.empty((640, 640, 3), np.uint8)
-pp.fill_with_pad_value(canvas, [114, 114, 114])
-pp.paste_rect(resized, (0, 106, 640, 427), canvas)  # x, y, width, height
-
-params = pp.ExtractParams(stdMode=pp.StatGiven, stdDev=(255, 255, 255))
-tensor = pp.extract_rgb24_as_color(canvas, params)[np.newaxis]
+# Fit into 640 x 640 on gray 114, ImageNet-normalised, N x C x H x W float32.
+tensor, placement = pp.letterbox(photo, 640, pad=114, mean=(0.485, 0.456, 0.406),
+                                 std=(0.229, 0.224, 0.225))
 print(tensor.shape, tensor.dtype)  # (1, 3, 640, 640) float32
+print(placement.offset, placement.resized)  # (0, 106) (640, 427)
+
+# A box the model found on the canvas, in the photo's pixels.
+print(placement.to_original([[64, 170, 320, 426]]).tolist())  # [[64.0, 64.0, 320.0, 320.0]]
+
+# Many photos at once on threads: one (N, 3, 640, 640) batch.
+batch, placements = pp.letterbox_batch([photo, photo[:, ::-2].copy()], 640, jobs=2)
+print(batch.shape)  # (2, 3, 640, 640)

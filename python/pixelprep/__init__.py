@@ -209,3 +209,13 @@ def calc_min_max(image: ImageLike) -> Tuple[float, ...]:
     results = _floats(8)
     _lib.CalcMinMax(data, count, *map(ctypes.byref, results))
     return tuple(r.value for r in results)
+
+
+# letterbox and letterbox_batch need numpy; the rest of the package does not.
+try:
+    from ._letterbox import Placement, letterbox, letterbox_batch
+except ImportError as _missing:
+    if getattr(_missing, "name", None) != "numpy":
+        raise
+else:
+    __all__ += ["Placement", "letterbox", "letterbox_batch"]

@@ -8,6 +8,16 @@ import sys
 SKIP = 77
 
 
+def under_ci():
+    return os.environ.get("CI", "").lower() == "true"
+
+
+def skip(reason):
+    """Exits as Skipped for reason (under CI, as failed)."""
+    print(f"{reason}: " + ("failing, CI provides it" if under_ci() else "skipping"))
+    sys.exit(1 if under_ci() else SKIP)
+
+
 def require(*names):
     """The imported modules, in order; exits when one cannot be imported."""
     modules = []
@@ -15,8 +25,5 @@ def require(*names):
         try:
             modules.append(importlib.import_module(name))
         except ImportError as error:
-            under_ci = os.environ.get("CI", "").lower() == "true"
-            print(f"{name} cannot be imported with {sys.executable} ({error}): "
-                  + ("failing, CI installs it" if under_ci else "skipping"))
-            sys.exit(1 if under_ci else SKIP)
+            skip(f"{name} cannot be imported with {sys.executable} ({error})")
     return modules[0] if len(modules) == 1 else modules

@@ -11,6 +11,7 @@ import sys
 import tempfile
 import unittest
 
+from example_output import expected_output
 from requires import require
 
 require("setuptools", "wheel", "numpy")
@@ -54,7 +55,9 @@ class PipInstall(unittest.TestCase):
 
     def test_the_quickstart_runs_on_the_installed_package(self):
         example = os.path.join(self.clone, "examples", "python", "quickstart.py")
-        self.assertEqual(self.run_in_venv(example), "(1, 3, 640, 640) float32")
+        with open(example) as f:
+            expected = expected_output(f.read())
+        self.assertEqual(self.run_in_venv(example) + "\n", expected)
 
     def test_the_package_and_its_library_come_from_the_environment(self):
         where = self.run_in_venv("-c", "import pixelprep; print(pixelprep.__file__); "

@@ -10,7 +10,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
-from requires import require  # noqa: E402  (this folder)
+from example_output import expected_output  # noqa: E402  (this folder)
+from requires import require  # noqa: E402
 
 np = require("numpy")
 import pixelprep as pp  # noqa: E402
@@ -108,14 +109,14 @@ class Letterbox(unittest.TestCase):
 
 
 class QuickStart(unittest.TestCase):
-    def test_the_example_file_runs_and_the_readme_shows_it(self):
+    def test_the_example_prints_what_its_comments_say_and_the_readme_shows_it(self):
         path = os.path.join(HERE, "..", "..", "examples", "python", "quickstart.py")
         with open(path) as f:
             example = f.read()
         printed = io.StringIO()
         with contextlib.redirect_stdout(printed):
-            exec(compile(example, path, "exec"), {})
-        self.assertEqual(printed.getvalue(), "(1, 3, 640, 640) float32\n")
+            exec(compile(example, path, "exec"), {"__file__": path})
+        self.assertEqual(printed.getvalue(), expected_output(example))
         with open(os.path.join(HERE, "..", "README.md")) as f:
             shown = re.search(r"```python\n(.*?)```", f.read(), re.S).group(1)
         self.assertEqual(shown, example)
