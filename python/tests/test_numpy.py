@@ -108,6 +108,16 @@ class Letterbox(unittest.TestCase):
         self.assertEqual(gray.tobytes(), expected.tobytes())
 
 
+class ReadmeExample(unittest.TestCase):
+    def test_the_python_example_runs_as_pasted(self):
+        with open(os.path.join(HERE, "..", "..", "README.md")) as f:
+            example = re.search(r"```python\n(.*?)```", f.read(), re.S).group(1)
+        printed = io.StringIO()
+        with contextlib.redirect_stdout(printed):
+            exec(compile(example, "README.md", "exec"), {})
+        self.assertEqual(printed.getvalue(), expected_output(example))
+
+
 class QuickStart(unittest.TestCase):
     def test_the_example_prints_what_its_comments_say_and_the_readme_shows_it(self):
         path = os.path.join(HERE, "..", "..", "examples", "python", "quickstart.py")
