@@ -30,18 +30,24 @@ def main():
     reference, _ = pp.letterbox_batch(images, 640, jobs=1, **options)
     print(f"{args.images} images to 640 x 640, best of {args.runs} runs, "
           f"{len(os.sched_getaffinity(0))} cores allowed")
-    print("| threads | seconds per batch | images per second | speed-up |")
-    print("|---|---|---|---|")
+    # CPU seconds per wall second: near the thread count when the threads
+    # really run at once (the library runs without Python's lock), lower
+    # when they wait for the lock or for cores that other work holds.
+    print("| threads | seconds per batch | images per second | speed-up | CPU / wall |")
+    print("|---|---|---|---|---|")
     first = None
     for jobs in args.jobs:
-        best = float("inf")
+        best, busy = float("inf"), 0.0
         for _ in range(args.runs):
-            start = time.perf_counter()
+            start, cpu = time.perf_counter(), time.process_time()
             batch, _ = pp.letterbox_batch(images, 640, jobs=jobs, **options)
-            best = min(best, time.perf_counter() - start)
+            wall = time.perf_counter() - start
+            if wall < best:
+                best, busy = wall, (time.process_time() - cpu) / wall
         assert batch.tobytes() == reference.tobytes()
         first = first or best
-        print(f"| {jobs} | {best:.4f} | {args.images / best:.0f} | {first / best:.2f} |")
+        print(f"| {jobs} | {best:.4f} | {args.images / best:.0f} | {first / best:.2f} "
+              f"| {busy:.2f} |")
 
 
 if __name__ == "__main__":
