@@ -7,7 +7,7 @@ by a DataLoader with two worker processes.
 
 The second form letterboxes each photo with torchvision too (Resize, Pad,
 ToTensor, Normalize from the same decoded pixels) and prints how far the two
-tensors are apart.
+tensors are apart, in 8-bit steps.
 """
 import argparse
 from typing import Any, Dict, Sequence
@@ -72,25 +72,23 @@ def torchvision_letterbox(image: numpy.ndarray, placement: "pp.Placement", size:
     return pipeline(Image.fromarray(numpy.ascontiguousarray(image[:, :, ::-1])))
 
 
-def compare_with_torchvision(paths: Sequence[str], size: int = 640) -> Dict[str, float]:
-    """How far pixelprep's letterbox and torchvision's are apart over the
-    photos, ImageNet-normalised: the largest and the mean absolute
-    difference, both in normalised units and in 8-bit steps of the [0, 1]
-    scale (times 255 * std), and the share of values that differ."""
-    largest = total = steps = differing = count = 0.0
-    std = torch.tensor(IMAGENET["std"]).view(3, 1, 1)
-    for path in paths:
-        image = pp.read_image(path)
-        ours, placement = pp.letterbox(image, size, **IMAGENET)
-        theirs = torchvision_letterbox(image, placement, size, **IMAGENET)
-        difference = (torch.from_numpy(ours[0]) - theirs).abs()
-        largest = max(largest, difference.max().item())
-        total += difference.sum().item()
-        steps = max(steps, (difference * std * 255).max().item())
-        differing += (difference > 0).sum().item()
-        count += difference.numel()
-    return {"max_abs": largest, "mean_abs": total / count, "max_8bit_steps": steps,
-            "share_differing": differing / count}
+def compare_with_torchvision(path: str, size: int = 640) -> Dict[str, Any]:
+    """How far pixelprep's letterbox and torchvision's are apart for the
+    photo at path, ImageNet-normalised, in 8-bit steps of the [0, 1] scale
+    (a difference times 255 * std): the largest and the mean over the
+    canvas, the same inside the photo two pixels away from its edges, and the
+    share of values that differ at all."""
+    image = pp.read_image(path)
+    ours, placement = pp.letterbox(image, size, **IMAGENET)
+    theirs = torchvision_letterbox(image, placement, size, **IMAGENET).numpy()
+    std = numpy.array(IMAGENET["std"], numpy.float32).reshape(3, 1, 1)
+    steps = numpy.abs(ours[0] - theirs) * std * 255
+    (width, height), (x, y) = placement.resized, placement.offset
+    inner = steps[:, y + 2:y + height - 2, x + 2:x + width - 2]
+    return {"resized": placement.resized, "max": float(steps.max()), "mean": float(steps.mean()),
+            "interior_max": float(inner.max(initial=0)),
+            "interior_mean": float(inner.mean()) if inner.size else 0.0,
+            "share_differing": float((steps > 0).mean())}
 
 
 def main() -> None:
@@ -100,8 +98,13 @@ def main() -> None:
     parser.add_argument("--compare-torchvision", action="store_true")
     args = parser.parse_args()
     if args.compare_torchvision:
-        for name, value in compare_with_torchvision(args.photos, args.size).items():
-            print(f"{name}: {value:.6g}")
+        print("| photo | resized | max | mean | interior max | interior mean | share differing |")
+        print("|---|---|---|---|---|---|---|")
+        for path in args.photos:
+            f = compare_with_torchvision(path, args.size)
+            print(f"| {path} | {f['resized'][0]}x{f['resized'][1]} | {f['max']:.2f} "
+                  f"| {f['mean']:.3f} | {f['interior_max']:.2f} | {f['interior_mean']:.3f} "
+                  f"| {f['share_differing']:.3f} |")
         return
     for batch in loader(args.photos, args.size, **IMAGENET):
         print(tuple(batch["image"].shape), batch["index"].tolist(),

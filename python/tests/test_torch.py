@@ -64,12 +64,15 @@ class Torchvision(unittest.TestCase):
         self.assertLess(steps.mean(), 1)
 
     def test_the_comparison_reports_its_figures(self):
-        figures = torch_dataset.compare_with_torchvision(PHOTOS[1:2], 640)
         # rocket.jpg fits at scale 1: no resize, so only the normalisation's
-        # rounding differs.
-        self.assertLess(figures["max_8bit_steps"], 1e-3)
-        self.assertEqual(set(figures), {"max_abs", "mean_abs", "max_8bit_steps",
-                                        "share_differing"})
+        # rounding differs; chelsea.png is enlarged, and the filters differ.
+        fits = torch_dataset.compare_with_torchvision(PHOTOS[1], 640)
+        self.assertEqual(fits["resized"], (640, 427))
+        self.assertLess(fits["max"], 1e-3)
+        enlarged = torch_dataset.compare_with_torchvision(PHOTOS[0], 640)
+        self.assertGreater(enlarged["max"], enlarged["interior_max"])
+        self.assertLess(enlarged["interior_mean"], 1)
+        self.assertGreater(enlarged["share_differing"], 0)
 
 
 if __name__ == "__main__":
