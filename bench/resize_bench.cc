@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "aligned_bytes.h"
 #include "dispatch.h"
 #include "pixelprep.h"
 #include "reference/resize_model.h"
@@ -28,7 +29,7 @@
 namespace {
 
 using pixelprep::bench::AlignedBytes;
-using pixelprep::bench::PhotoContent;
+using pixelprep::test::PhotoContent;
 using pixelprep::detail::Isa;
 
 struct Workload {

@@ -16,6 +16,7 @@
 #include "dispatch.h"
 #include "resize/resize_coeffs.h"
 #include "resize/resize_kernels.h"
+#include "support/forced_isa.h"
 #include "support/guarded_array.h"
 
 namespace {
@@ -25,22 +26,12 @@ using pixelprep::detail::ResizeKernels;
 using pixelprep::detail::ResizeKernelsFor;
 using pixelprep::test::GuardedArray;
 
-class ResizeKernelTest : public testing::TestWithParam<Isa> {
+class ResizeKernelTest : public pixelprep::test::KernelSetTest {
  protected:
-  void SetUp() override {
-    if (!pixelprep::detail::CpuSupports(GetParam())) {
-      GTEST_SKIP() << "processor lacks this instruction set";
-    }
-  }
   const ResizeKernels& Simd() const { return ResizeKernelsFor(GetParam()); }
   const ResizeKernels& Scalar() const { return ResizeKernelsFor(Isa::kScalar); }
 };
-
-INSTANTIATE_TEST_SUITE_P(EveryIsa, ResizeKernelTest,
-                         testing::Values(Isa::kSse2, Isa::kAvx2),
-                         [](const testing::TestParamInfo<Isa>& info) {
-                           return std::string(info.param == Isa::kSse2 ? "SSE2" : "AVX2");
-                         });
+PIXELPREP_INSTANTIATE_FOR_VECTOR_ISAS(ResizeKernelTest);
 
 std::vector<int> Widths() {
   std::vector<int> widths;
