@@ -10,11 +10,14 @@ from .records import ExtractParams, ImageBuffer, ImageRect
 LIBRARY_ENV = "PIXELPREP_LIBRARY"
 _SONAME = "libpixelprep.so.1"
 
-# Type-encoded names of the C++ statistics functions.
-_CALC_MEAN = "_Z8CalcMeanPKhiRfS1_S1_S1_"
-_CALC_STD = "_Z7CalcStdPKhiffffRfS1_S1_S1_"
-_CALC_MIN_MAX = "_Z10CalcMinMaxPKhiRfS1_S1_S1_S1_S1_S1_S1_"
-_PIXEL_RGB_TO_GRAY = "_Z14PixelRGBToGrayfff"
+# The C++ statistics functions by name, with the type-encoded names the
+# library exports them under (cmake/pixelprep.map; the tests compare).
+MANGLED_NAMES = {
+    "PixelRGBToGray": "_Z14PixelRGBToGrayfff",
+    "CalcMean": "_Z8CalcMeanPKhiRfS1_S1_S1_",
+    "CalcStd": "_Z7CalcStdPKhiffffRfS1_S1_S1_",
+    "CalcMinMax": "_Z10CalcMinMaxPKhiRfS1_S1_S1_S1_S1_S1_S1_",
+}
 
 
 def candidates(env: str, soname: str) -> List[str]:
@@ -63,19 +66,16 @@ def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
         function.restype = ctypes.c_int
     f32 = ctypes.c_float
     statistics = {
-        _PIXEL_RGB_TO_GRAY: ([f32, f32, f32], f32),
-        _CALC_MEAN: ([u8p, ctypes.c_int] + [f32p] * 4, None),
-        _CALC_STD: ([u8p, ctypes.c_int] + [f32] * 4 + [f32p] * 4, None),
-        _CALC_MIN_MAX: ([u8p, ctypes.c_int] + [f32p] * 8, None),
+        "PixelRGBToGray": ([f32, f32, f32], f32),
+        "CalcMean": ([u8p, ctypes.c_int] + [f32p] * 4, None),
+        "CalcStd": ([u8p, ctypes.c_int] + [f32] * 4 + [f32p] * 4, None),
+        "CalcMinMax": ([u8p, ctypes.c_int] + [f32p] * 8, None),
     }
     for name, (argtypes, restype) in statistics.items():
-        function = getattr(lib, name)
+        function = getattr(lib, MANGLED_NAMES[name])
         function.argtypes = argtypes
         function.restype = restype
-    lib.PixelRGBToGray = getattr(lib, _PIXEL_RGB_TO_GRAY)
-    lib.CalcMean = getattr(lib, _CALC_MEAN)
-    lib.CalcStd = getattr(lib, _CALC_STD)
-    lib.CalcMinMax = getattr(lib, _CALC_MIN_MAX)
+        setattr(lib, name, function)
     return lib
 
 

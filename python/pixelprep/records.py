@@ -111,38 +111,56 @@ PIXELPREP_OK = 0
 PIXELPREP_ERR_NO_MEMORY = 101
 PIXELPREP_ERR_CHANNELS = 102
 
-# Codes 103 to 107 mean different checks in different entry points.
-_COMMON = {
-    101: ("PIXELPREP_ERR_NO_MEMORY", "scratch memory could not be obtained"),
-    102: ("PIXELPREP_ERR_CHANNELS", "channel counts unfit"),
+# PixelprepFamily: codes 103 to 107 mean different checks in different
+# families of entry points.
+_FAMILY_FILL, _FAMILY_REGION, _FAMILY_RESIZE, _FAMILY_EXTRACT = 0, 1, 2, 3
+_FAMILY_OF = {
+    "FillWithPadValue": _FAMILY_FILL,
+    "CropRect": _FAMILY_REGION, "PasteRect": _FAMILY_REGION,
+    "ResizeBilinear": _FAMILY_RESIZE, "ResizeBilinearParallel": _FAMILY_RESIZE,
+    "ExtractRGB24AsGray": _FAMILY_EXTRACT, "ExtractRGB24AsColor": _FAMILY_EXTRACT,
 }
-_REGION = {
-    103: ("PIXELPREP_ERR_RECT_X", "rect.x outside the larger image"),
-    104: ("PIXELPREP_ERR_RECT_RIGHT", "rectangle's right edge outside the larger image"),
-    105: ("PIXELPREP_ERR_RECT_Y", "rect.y outside the larger image"),
-    106: ("PIXELPREP_ERR_RECT_BOTTOM", "rectangle's bottom edge outside the larger image"),
-    107: ("PIXELPREP_ERR_RECT_SIZE", "smaller image's size differs from the rectangle's"),
+# The header's PixelprepDescribeStatus, row for row (the tests compare them).
+_NO_MEMORY = ("PIXELPREP_ERR_NO_MEMORY", "scratch memory could not be obtained")
+_STATUS_TEXT = {
+    (_FAMILY_REGION, 102): ("PIXELPREP_ERR_CHANNELS",
+                            "channel counts differ, or the shared count is negative"),
+    (_FAMILY_REGION, 103): ("PIXELPREP_ERR_RECT_X", "rect.x outside the larger image"),
+    (_FAMILY_REGION, 104): ("PIXELPREP_ERR_RECT_RIGHT",
+                            "right edge outside the larger image, or a negative width"),
+    (_FAMILY_REGION, 105): ("PIXELPREP_ERR_RECT_Y", "rect.y outside the larger image"),
+    (_FAMILY_REGION, 106): ("PIXELPREP_ERR_RECT_BOTTOM",
+                            "bottom edge outside the larger image"),
+    (_FAMILY_REGION, 107): ("PIXELPREP_ERR_RECT_SIZE",
+                            "the smaller image's size differs from the rectangle's"),
+    (_FAMILY_RESIZE, 101): _NO_MEMORY,
+    (_FAMILY_RESIZE, 102): ("PIXELPREP_ERR_CHANNELS", "channel counts differ"),
+    (_FAMILY_RESIZE, 103): ("PIXELPREP_ERR_EMPTY_SOURCE",
+                            "the source has no pixels but the destination has"),
+    (_FAMILY_EXTRACT, 101): _NO_MEMORY,
+    (_FAMILY_EXTRACT, 102): ("PIXELPREP_ERR_CHANNELS", "the image does not have 3 channels"),
+    (_FAMILY_EXTRACT, 103): ("PIXELPREP_ERR_MEAN_MODE",
+                             "meanMode outside StatNone..StatImagePerChannel"),
+    (_FAMILY_EXTRACT, 104): ("PIXELPREP_ERR_STD_MODE",
+                             "stdMode outside StatNone..StatImagePerChannel"),
+    (_FAMILY_EXTRACT, 105): ("PIXELPREP_ERR_RANGE_MODE",
+                             "rangeMode outside RangeNone..RangePerChannel"),
+    (_FAMILY_EXTRACT, 106): ("PIXELPREP_ERR_LAYOUT",
+                             "layout outside LayoutPlanar..LayoutInterleaved"),
 }
-_RESIZE = {
-    103: ("PIXELPREP_ERR_EMPTY_SOURCE", "source has no pixels but the destination has"),
-}
-_EXTRACT = {
-    103: ("PIXELPREP_ERR_MEAN_MODE", "meanMode outside StatNone..StatImagePerChannel"),
-    104: ("PIXELPREP_ERR_STD_MODE", "stdMode outside StatNone..StatImagePerChannel"),
-    105: ("PIXELPREP_ERR_RANGE_MODE", "rangeMode outside RangeNone..RangePerChannel"),
-    106: ("PIXELPREP_ERR_LAYOUT", "layout outside LayoutPlanar..LayoutInterleaved"),
-}
-_FAMILY = {
-    "CropRect": _REGION, "PasteRect": _REGION,
-    "ResizeBilinear": _RESIZE, "ResizeBilinearParallel": _RESIZE,
-    "ExtractRGB24AsGray": _EXTRACT, "ExtractRGB24AsColor": _EXTRACT,
-}
+
+
+def _describe_status(family: int, code: int) -> Tuple[str, str]:
+    """(constant name, meaning) of code as the entry points of family
+    return it, as the header's PixelprepDescribeStatus gives them."""
+    if code == PIXELPREP_OK and _FAMILY_FILL <= family <= _FAMILY_EXTRACT:
+        return ("PIXELPREP_OK", "success")
+    return _STATUS_TEXT.get((family, code), ("unknown status", "not a status of this family"))
 
 
 def status_name(function: str, code: int) -> Tuple[str, str]:
     """(constant name, meaning) of a status returned by function."""
-    known = {**_COMMON, **_FAMILY.get(function, {})}
-    return known.get(code, ("unknown status", "not a status this function returns"))
+    return _describe_status(_FAMILY_OF.get(function, -1), code)
 
 
 class PixelprepError(ValueError):

@@ -1,7 +1,7 @@
 // A global operator new for the test program that can be told to fail, so
 // that every scratch allocation of the library can be made to fail in turn.
-#ifndef PIXELPREP_TESTS_SUPPORT_FAILING_ALLOCATOR_H_
-#define PIXELPREP_TESTS_SUPPORT_FAILING_ALLOCATOR_H_
+#ifndef PIXELPREP_TESTKIT_SUPPORT_FAILING_ALLOCATOR_H_
+#define PIXELPREP_TESTKIT_SUPPORT_FAILING_ALLOCATOR_H_
 
 namespace pixelprep::test {
 
@@ -28,4 +28,4 @@ class FailingAllocatorScope {
 
 }  // namespace pixelprep::test
 
-#endif  // PIXELPREP_TESTS_SUPPORT_FAILING_ALLOCATOR_H_
+#endif  // PIXELPREP_TESTKIT_SUPPORT_FAILING_ALLOCATOR_H_

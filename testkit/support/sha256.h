@@ -1,6 +1,6 @@
 // SHA-256 of a byte string, in lowercase hex, for the golden digests.
-#ifndef PIXELPREP_TESTS_SUPPORT_SHA256_H_
-#define PIXELPREP_TESTS_SUPPORT_SHA256_H_
+#ifndef PIXELPREP_TESTKIT_SUPPORT_SHA256_H_
+#define PIXELPREP_TESTKIT_SUPPORT_SHA256_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -13,4 +13,4 @@ std::string Sha256Hex(const std::vector<uint8_t>& bytes);
 
 }  // namespace pixelprep::test
 
-#endif  // PIXELPREP_TESTS_SUPPORT_SHA256_H_
+#endif  // PIXELPREP_TESTKIT_SUPPORT_SHA256_H_

@@ -1,8 +1,8 @@
 // The checks of CropRect and PasteRect as their rules state them, in order,
 // with the extents summed without overflow: the status oracle of the region
 // fuzzer.
-#ifndef PIXELPREP_TESTS_REFERENCE_REGION_CHECKS_MODEL_H_
-#define PIXELPREP_TESTS_REFERENCE_REGION_CHECKS_MODEL_H_
+#ifndef PIXELPREP_TESTKIT_REFERENCE_REGION_CHECKS_MODEL_H_
+#define PIXELPREP_TESTKIT_REFERENCE_REGION_CHECKS_MODEL_H_
 
 #include "pixelprep.h"
 
@@ -16,4 +16,4 @@ int ModelRegionStatus(const ImageBuffer& large, const ImageRect& rect,
 
 }  // namespace pixelprep::reference
 
-#endif  // PIXELPREP_TESTS_REFERENCE_REGION_CHECKS_MODEL_H_
+#endif  // PIXELPREP_TESTKIT_REFERENCE_REGION_CHECKS_MODEL_H_

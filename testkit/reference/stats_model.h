@@ -1,8 +1,8 @@
 // The pixel statistics written straight from their rules, one pixel at a
 // time, with every accumulator in its own precision: the oracle the
 // library's statistics are compared with.
-#ifndef PIXELPREP_TESTS_REFERENCE_STATS_MODEL_H_
-#define PIXELPREP_TESTS_REFERENCE_STATS_MODEL_H_
+#ifndef PIXELPREP_TESTKIT_REFERENCE_STATS_MODEL_H_
+#define PIXELPREP_TESTKIT_REFERENCE_STATS_MODEL_H_
 
 namespace pixelprep::reference {
 
@@ -26,4 +26,4 @@ Extremes ModelMinMax(const unsigned char* data, int count);
 
 }  // namespace pixelprep::reference
 
-#endif  // PIXELPREP_TESTS_REFERENCE_STATS_MODEL_H_
+#endif  // PIXELPREP_TESTKIT_REFERENCE_STATS_MODEL_H_

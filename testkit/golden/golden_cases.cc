@@ -30,7 +30,7 @@ struct OwnedImage {
 
 // The photo with channels bytes per pixel: byte k is photo byte k % 3, the
 // copies beyond the first three bit-flipped so that no two channels agree.
-OwnedImage WithChannels(const io::Bgr8Image& photo, int channels) {
+OwnedImage WithChannels(const test::Photo& photo, int channels) {
   OwnedImage image{photo.width, photo.height, channels, {}};
   const size_t pixels = static_cast<size_t>(photo.width) * photo.height;
   image.pixels.resize(pixels * channels);
@@ -72,7 +72,7 @@ void AddFillCases(std::vector<GoldenCase>* cases) {
   }
 }
 
-void AddStatisticsCases(const char* photo_name, const io::Bgr8Image& photo,
+void AddStatisticsCases(const char* photo_name, const test::Photo& photo,
                         std::vector<GoldenCase>* cases) {
   const std::string prefix = std::string("stats/") + photo_name;
   const unsigned char* data = photo.pixels.data();
@@ -122,7 +122,7 @@ void AddStatisticsCases(const char* photo_name, const io::Bgr8Image& photo,
                     }}});
 }
 
-void AddRegionCases(const io::Bgr8Image& coffee, const io::Bgr8Image& chelsea,
+void AddRegionCases(const test::Photo& coffee, const test::Photo& chelsea,
                     std::vector<GoldenCase>* cases) {
   struct Crop {
     int channels;
@@ -190,7 +190,7 @@ void AddRegionCases(const io::Bgr8Image& coffee, const io::Bgr8Image& chelsea,
 // Down- and upscales, non-integer ratios, scale 1, 2:1 and a strip, in the
 // channel counts with their own row kernels; two and five channels (the
 // general kernel) on fewer sizes.
-void AddResizeCases(const char* photo_name, const io::Bgr8Image& photo,
+void AddResizeCases(const char* photo_name, const test::Photo& photo,
                     std::vector<GoldenCase>* cases) {
   struct Size {
     int width, height;
@@ -227,7 +227,7 @@ void AddResizeCases(const char* photo_name, const io::Bgr8Image& photo,
 // Every combination of the three modes, the layout and the channel order,
 // gray and color, with ImageNet-style given statistics (which the modes that
 // compute statistics replace).
-void AddExtractionCases(const char* photo_name, const io::Bgr8Image& photo,
+void AddExtractionCases(const char* photo_name, const test::Photo& photo,
                         std::vector<GoldenCase>* cases) {
   using Extract = int (*)(const ImageBuffer*, float*, const ExtractParams*);
   struct Kind {
@@ -266,8 +266,8 @@ void AddExtractionCases(const char* photo_name, const io::Bgr8Image& photo,
 }  // namespace
 
 bool LoadPhotos(const std::string& directory, Photos* photos, std::string* error) {
-  return io::ReadImage(directory + "/coffee.png", &photos->coffee, error) &&
-         io::ReadImage(directory + "/chelsea.png", &photos->chelsea, error);
+  return test::ReadPhoto(directory + "/coffee.png", &photos->coffee, error) &&
+         test::ReadPhoto(directory + "/chelsea.png", &photos->chelsea, error);
 }
 
 std::vector<GoldenCase> GoldenCases(const Photos& photos) {

@@ -4,8 +4,8 @@
 // test requires the library's output to hash to them in every build and on
 // every kernel set, so that a change of one output bit, by any compiler or
 // path, fails with the call that changed.
-#ifndef PIXELPREP_TESTS_GOLDEN_GOLDEN_CASES_H_
-#define PIXELPREP_TESTS_GOLDEN_GOLDEN_CASES_H_
+#ifndef PIXELPREP_TESTKIT_GOLDEN_GOLDEN_CASES_H_
+#define PIXELPREP_TESTKIT_GOLDEN_GOLDEN_CASES_H_
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "image_io.h"
+#include "support/photo.h"
 
 namespace pixelprep::golden {
 
@@ -32,8 +32,8 @@ struct GoldenCase {
 
 // Only the lossless photographs: a JPEG's pixels depend on the decoder.
 struct Photos {
-  io::Bgr8Image coffee;
-  io::Bgr8Image chelsea;
+  test::Photo coffee;
+  test::Photo chelsea;
 };
 bool LoadPhotos(const std::string& directory, Photos* photos, std::string* error);
 
@@ -45,4 +45,4 @@ std::map<std::string, std::string> ReadDigests(const std::string& path);
 
 }  // namespace pixelprep::golden
 
-#endif  // PIXELPREP_TESTS_GOLDEN_GOLDEN_CASES_H_
+#endif  // PIXELPREP_TESTKIT_GOLDEN_GOLDEN_CASES_H_

@@ -1,7 +1,7 @@
 // Test images and bit-pattern comparison of float records for the
 // statistics tests.
-#ifndef PIXELPREP_TESTS_SUPPORT_STATS_CASES_H_
-#define PIXELPREP_TESTS_SUPPORT_STATS_CASES_H_
+#ifndef PIXELPREP_TESTKIT_SUPPORT_STATS_CASES_H_
+#define PIXELPREP_TESTKIT_SUPPORT_STATS_CASES_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -66,4 +66,4 @@ inline std::vector<unsigned char> RepeatedPixel(int count, unsigned char b,
 
 }  // namespace pixelprep::test
 
-#endif  // PIXELPREP_TESTS_SUPPORT_STATS_CASES_H_
+#endif  // PIXELPREP_TESTKIT_SUPPORT_STATS_CASES_H_

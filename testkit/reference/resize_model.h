@@ -1,8 +1,8 @@
 // Literal model of the bilinear resize: coefficients computed per pixel
 // straight from the rules, the four-product sum, no tables. The oracle of the
 // resize tests.
-#ifndef PIXELPREP_TESTS_REFERENCE_RESIZE_MODEL_H_
-#define PIXELPREP_TESTS_REFERENCE_RESIZE_MODEL_H_
+#ifndef PIXELPREP_TESTKIT_REFERENCE_RESIZE_MODEL_H_
+#define PIXELPREP_TESTKIT_REFERENCE_RESIZE_MODEL_H_
 
 #include "pixelprep.h"
 
@@ -13,4 +13,4 @@ int ModelResizeBilinear(const ImageBuffer* src, ImageBuffer* dst);
 
 }  // namespace pixelprep::reference
 
-#endif  // PIXELPREP_TESTS_REFERENCE_RESIZE_MODEL_H_
+#endif  // PIXELPREP_TESTKIT_REFERENCE_RESIZE_MODEL_H_

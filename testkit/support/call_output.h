@@ -1,7 +1,7 @@
 // A call's result as one byte string, its status then the bytes it wrote, so
 // that results can be compared or hashed whole.
-#ifndef PIXELPREP_TESTS_SUPPORT_CALL_OUTPUT_H_
-#define PIXELPREP_TESTS_SUPPORT_CALL_OUTPUT_H_
+#ifndef PIXELPREP_TESTKIT_SUPPORT_CALL_OUTPUT_H_
+#define PIXELPREP_TESTKIT_SUPPORT_CALL_OUTPUT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -22,4 +22,4 @@ std::vector<uint8_t> StatusAndBytes(int status, const T* data, size_t count) {
 
 }  // namespace pixelprep::test
 
-#endif  // PIXELPREP_TESTS_SUPPORT_CALL_OUTPUT_H_
+#endif  // PIXELPREP_TESTKIT_SUPPORT_CALL_OUTPUT_H_

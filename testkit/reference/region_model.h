@@ -1,7 +1,7 @@
 // Literal models of the pad fill and the region copy: one sample at a time,
 // straight from the rules, as the oracle for the library's block copies.
-#ifndef PIXELPREP_TESTS_REFERENCE_REGION_MODEL_H_
-#define PIXELPREP_TESTS_REFERENCE_REGION_MODEL_H_
+#ifndef PIXELPREP_TESTKIT_REFERENCE_REGION_MODEL_H_
+#define PIXELPREP_TESTKIT_REFERENCE_REGION_MODEL_H_
 
 #include <cstdint>
 #include <vector>
@@ -26,4 +26,4 @@ std::vector<uint8_t> ModelPaste(const ImageBuffer& large, const ImageRect& rect,
 
 }  // namespace pixelprep::reference
 
-#endif  // PIXELPREP_TESTS_REFERENCE_REGION_MODEL_H_
+#endif  // PIXELPREP_TESTKIT_REFERENCE_REGION_MODEL_H_

@@ -2,22 +2,29 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
+// The example's image I/O is the one place that decodes PNG and JPEG; the
+// test kit uses it here and passes on only the decoded bytes.
 #include "image_io.h"
 
-namespace pixelprep::bench {
+namespace pixelprep::test {
+
+bool ReadPhoto(const std::string& path, Photo* photo, std::string* error) {
+  io::Bgr8Image image;
+  if (!io::ReadImage(path, &image, error)) return false;
+  *photo = {image.width, image.height, std::move(image.pixels)};
+  return true;
+}
 
 std::vector<uint8_t> PhotoContent(int width, int height, int channels) {
-  static const io::Bgr8Image photo = [] {
-    io::Bgr8Image image;
+  static const Photo photo = [] {
+    Photo decoded;
     std::string error;
-    if (!io::ReadImage(std::string(PIXELPREP_PHOTO_DIR) + "/coffee.png", &image,
-                       &error)) {
+    if (!ReadPhoto(std::string(PIXELPREP_PHOTO_DIR) + "/coffee.png", &decoded, &error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       std::abort();
     }
-    return image;
+    return decoded;
   }();
   std::vector<uint8_t> out(static_cast<size_t>(width) * height * channels);
   for (int y = 0; y < height; ++y) {
@@ -32,10 +39,4 @@ std::vector<uint8_t> PhotoContent(int width, int height, int channels) {
   return out;
 }
 
-AlignedBytes::AlignedBytes(size_t n)
-    : data(static_cast<uint8_t*>(std::aligned_alloc(64, (n + 63) / 64 * 64 + 64))),
-      size(n) {}
-
-AlignedBytes::~AlignedBytes() { std::free(data); }
-
-}  // namespace pixelprep::bench
+}  // namespace pixelprep::test

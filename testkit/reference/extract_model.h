@@ -2,8 +2,8 @@
 // the statistics resolved through the library's statistics functions, then
 // one loop per output value with every operation spelled out. The oracle the
 // entry points and their kernels are compared with.
-#ifndef PIXELPREP_TESTS_REFERENCE_EXTRACT_MODEL_H_
-#define PIXELPREP_TESTS_REFERENCE_EXTRACT_MODEL_H_
+#ifndef PIXELPREP_TESTKIT_REFERENCE_EXTRACT_MODEL_H_
+#define PIXELPREP_TESTKIT_REFERENCE_EXTRACT_MODEL_H_
 
 #include "pixelprep.h"
 
@@ -16,4 +16,4 @@ int ModelExtractColor(const ImageBuffer* src, float* out,
 
 }  // namespace pixelprep::reference
 
-#endif  // PIXELPREP_TESTS_REFERENCE_EXTRACT_MODEL_H_
+#endif  // PIXELPREP_TESTKIT_REFERENCE_EXTRACT_MODEL_H_

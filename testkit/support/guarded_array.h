@@ -1,8 +1,8 @@
 // Test buffers whose last element ends right at an inaccessible page, so that
 // a read or write even one byte past the end crashes, with a poison pattern
 // so that "nothing written" can be checked.
-#ifndef PIXELPREP_TESTS_SUPPORT_GUARDED_ARRAY_H_
-#define PIXELPREP_TESTS_SUPPORT_GUARDED_ARRAY_H_
+#ifndef PIXELPREP_TESTKIT_SUPPORT_GUARDED_ARRAY_H_
+#define PIXELPREP_TESTKIT_SUPPORT_GUARDED_ARRAY_H_
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -77,4 +77,4 @@ class GuardedArray {
 
 }  // namespace pixelprep::test
 
-#endif  // PIXELPREP_TESTS_SUPPORT_GUARDED_ARRAY_H_
+#endif  // PIXELPREP_TESTKIT_SUPPORT_GUARDED_ARRAY_H_
