@@ -60,16 +60,14 @@ class PipInstall(unittest.TestCase):
             expected = expected_output(f.read())
         self.assertEqual(self.run_in_venv(example) + "\n", expected)
 
-    def test_the_readme_examples_run_on_the_installed_package(self):
-        for readme in ("README.md", os.path.join("python", "README.md")):
-            with self.subTest(readme=readme):
-                with open(os.path.join(self.clone, readme)) as f:
-                    example = re.search(r"```python\n(.*?)```", f.read(), re.S).group(1)
-                # Beside the quick start, so that its paths to the photos hold.
-                path = os.path.join(self.clone, "examples", "python", "from_readme.py")
-                with open(path, "w") as f:
-                    f.write(example)
-                self.assertEqual(self.run_in_venv(path) + "\n", expected_output(example))
+    def test_the_readme_example_runs_on_the_installed_package(self):
+        # python/README.md shows the quick start itself (test_numpy checks).
+        with open(os.path.join(self.clone, "README.md")) as f:
+            example = re.search(r"```python\n(.*?)```", f.read(), re.S).group(1)
+        path = os.path.join(self.work, "from_readme.py")
+        with open(path, "w") as f:
+            f.write(example)
+        self.assertEqual(self.run_in_venv(path) + "\n", expected_output(example))
 
     def test_the_package_and_its_library_come_from_the_environment(self):
         where = self.run_in_venv("-c", "import pixelprep; print(pixelprep.__file__); "
