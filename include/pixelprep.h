@@ -13,7 +13,14 @@
  * crosses this interface (means, deviations, extremes) is red, green, blue.
  *
  * Results are defined to the bit: the same inputs give the same output bytes
- * and float bit patterns on every machine and in every build.
+ * and float bit patterns on every machine and in every build, and under any
+ * floating-point environment of the caller. The entry points that compute in
+ * floating point (the resizes, the extractions, PixelRGBToGray, CalcMean and
+ * CalcStd) do so in the default one, round to nearest with flush-to-zero and
+ * denormals-are-zero off and every exception masked, whatever rounding mode,
+ * flushing or traps the calling thread has set, and give the caller back its
+ * own settings on every return. Exception flags that the work raises may be
+ * left raised, as by any floating-point code; flags already raised stay so.
  *
  * The image entry points have C linkage and return a status (PixelprepStatus).
  * The statistics functions are C++ only.

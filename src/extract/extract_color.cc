@@ -4,6 +4,7 @@
 
 #include "extract/extract_params.h"
 #include "extract/extract_row.h"
+#include "fp_environment.h"
 #include "pixelprep.h"
 
 namespace pixelprep::detail {
@@ -90,6 +91,7 @@ int ExtractColor(const ImageBuffer& src, float* out,
 extern "C" PIXELPREP_API int ExtractRGB24AsColor(const ImageBuffer* src,
                                                  float* out,
                                                  const ExtractParams* params) {
+  const pixelprep::detail::DefaultFpEnvironment default_fp_environment;
   return pixelprep::detail::GuardedExtract(src, out, params,
                                            pixelprep::detail::ExtractColor);
 }

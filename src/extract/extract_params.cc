@@ -1,5 +1,7 @@
 #include "extract/extract_params.h"
 
+#include "stats/gray.h"
+
 namespace pixelprep::detail {
 namespace {
 
@@ -37,7 +39,7 @@ ExtractStats ResolveExtractStats(const uint8_t* data, int32_t count,
   if (ComputedFromImage(params.meanMode)) {
     CalcMean(data, count, s.mean[0], s.mean[1], s.mean[2], s.gray_mean);
   } else {
-    s.gray_mean = PixelRGBToGray(s.mean[0], s.mean[1], s.mean[2]);
+    s.gray_mean = WeightedGray(s.mean[0], s.mean[1], s.mean[2]);
   }
   // The deviations are centred on whatever means the step above left, the
   // caller's too when no mean is applied to the values.
@@ -45,7 +47,7 @@ ExtractStats ResolveExtractStats(const uint8_t* data, int32_t count,
     CalcStd(data, count, s.mean[0], s.mean[1], s.mean[2], s.gray_mean,
             s.std_dev[0], s.std_dev[1], s.std_dev[2], s.gray_std);
   } else {
-    s.gray_std = PixelRGBToGray(s.std_dev[0], s.std_dev[1], s.std_dev[2]);
+    s.gray_std = WeightedGray(s.std_dev[0], s.std_dev[1], s.std_dev[2]);
   }
   if (params.rangeMode != RangeNone) {
     CalcMinMax(data, count, s.min[0], s.max[0], s.min[1], s.max[1], s.min[2],

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "dispatch.h"
+#include "fp_environment.h"
 #include "pixelprep.h"
 #include "resize/resize_coeffs.h"
 #include "resize/resize_kernels.h"
@@ -499,10 +500,12 @@ int Resize(const ImageBuffer* src, ImageBuffer* dst, void (*run)(const Plan&)) {
 
 extern "C" PIXELPREP_API int ResizeBilinear(const ImageBuffer* src,
                                             ImageBuffer* dst) {
+  const pixelprep::detail::DefaultFpEnvironment default_fp_environment;
   return pixelprep::detail::Resize(src, dst, pixelprep::detail::ResizeWhole);
 }
 
 extern "C" PIXELPREP_API int ResizeBilinearParallel(const ImageBuffer* src,
                                                     ImageBuffer* dst) {
+  const pixelprep::detail::DefaultFpEnvironment default_fp_environment;
   return pixelprep::detail::Resize(src, dst, pixelprep::detail::ResizeRowByRow);
 }

@@ -13,7 +13,9 @@
 #include <limits>
 
 #include "dispatch.h"
+#include "fp_environment.h"
 #include "pixelprep.h"
+#include "stats/gray.h"
 #include "stats/stats_kernels.h"
 
 namespace pixelprep::detail {
@@ -106,13 +108,13 @@ using pixelprep::detail::StatsKernels;
 using pixelprep::detail::StatsKernelsFor;
 
 PIXELPREP_API float PixelRGBToGray(float r, float g, float b) {
-  float t = r * 0.299f;
-  t = t + g * 0.587f;
-  return b * 0.114f + t;
+  const pixelprep::detail::DefaultFpEnvironment default_fp_environment;
+  return pixelprep::detail::WeightedGray(r, g, b);
 }
 
 PIXELPREP_API void CalcMean(const unsigned char* data, int count, float& meanR,
                             float& meanG, float& meanB, float& meanGray) {
+  const pixelprep::detail::DefaultFpEnvironment default_fp_environment;
   uint64_t sums[3] = {0, 0, 0};
   pixelprep::detail::SumPixels(StatsKernelsFor(ActiveIsa()), data, count,
                                sums);
@@ -120,13 +122,14 @@ PIXELPREP_API void CalcMean(const unsigned char* data, int count, float& meanR,
   meanB = static_cast<float>(sums[0]) / n;
   meanG = static_cast<float>(sums[1]) / n;
   meanR = static_cast<float>(sums[2]) / n;
-  meanGray = PixelRGBToGray(meanR, meanG, meanB);
+  meanGray = pixelprep::detail::WeightedGray(meanR, meanG, meanB);
 }
 
 PIXELPREP_API void CalcStd(const unsigned char* data, int count, float meanR,
                            float meanG, float meanB, float meanGray,
                            float& stdR, float& stdG, float& stdB,
                            float& stdGray) {
+  const pixelprep::detail::DefaultFpEnvironment default_fp_environment;
   const float mean[3] = {meanB, meanG, meanR};
   // Tables of 4 x 256 squares, computed once per call (and red's again for
   // each red offset) instead of once per pixel.
