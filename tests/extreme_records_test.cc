@@ -367,15 +367,20 @@ TEST_P(ExtremeRecords, ExtractionGivesTheDocumentedStatusAndTouchesNothingElse) 
 }
 
 // A record without pixels (a side 0 or negative, both negative included,
-// whose product is positive) reads no pixel and writes no float, whatever
-// statistics its modes ask for.
+// whose product is positive), or with more pixels than int32_t holds (which
+// counts as none; its 32-bit product would wrap to any value, here negative,
+// 65536, 2 and 1), reads no pixel and writes no float, whatever statistics
+// its modes ask for.
 TEST_P(ExtremeRecords, ExtractionOfNoPixelsReadsAndWritesNothingInEveryMode) {
   const ImageBuffer empty[] = {Image(0, 4, 3),           Image(5, 0, 3),
                                Image(-1, 4, 3),          Image(5, -1, 3),
                                Image(-1, -1, 3),         Image(-4, -3, 3),
                                Image(INT32_MIN, 4, 3),   Image(INT32_MIN, INT32_MIN, 3),
                                Image(INT32_MAX, 0, 3),   Image(0, INT32_MAX, 3),
-                               Image(INT32_MAX, -1, 3),  Image(INT32_MIN, INT32_MAX, 3)};
+                               Image(INT32_MAX, -1, 3),  Image(INT32_MIN, INT32_MAX, 3),
+                               Image(65536, 32768, 3),   Image(46341, 46341, 3),
+                               Image(65536, 65537, 3),   Image(2, 1073741825, 3),
+                               Image(INT32_MAX, INT32_MAX, 3)};
   for (const ImageBuffer& record : empty) {
     for (int32_t mean_mode = StatNone; mean_mode <= StatImagePerChannel; ++mean_mode)
       for (int32_t std_mode = StatNone; std_mode <= StatImagePerChannel; ++std_mode)
