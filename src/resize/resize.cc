@@ -423,8 +423,11 @@ CoefficientPairs ObtainCoefficientPairs() {
   return CoefficientPairs(static_cast<int16_t*>(::operator new(4 * sizeof(int16_t))));
 }
 
+// Column tables hold 32-bit offsets into a source row: a row of 2^31 bytes
+// or more (a record beyond the size rule) is blended without one.
 bool UsesTable(const Plan& p) {
-  return static_cast<int64_t>(p.dw) * p.ch <= kMaxTableSamples;
+  return static_cast<int64_t>(p.dw) * p.ch <= kMaxTableSamples &&
+         static_cast<int64_t>(p.sw) * p.ch <= INT32_MAX;
 }
 
 void ResizeWhole(const Plan& p) {
