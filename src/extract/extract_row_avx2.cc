@@ -35,7 +35,7 @@ __m256i BytePosition(__m256i pixels, int k) {
 
 void ToGrayRow_AVX2(const uint8_t* src, float* dst, int count,
                     const GrayNorm& norm) {
-  const int blocks = count / 8;
+  const int64_t blocks = count / 8;
   WithGrayModes(norm, [&](auto shift, auto scale, auto range) {
     const __m256 weight_r = _mm256_set1_ps(0.299f);
     const __m256 weight_g = _mm256_set1_ps(0.587f);
@@ -44,7 +44,7 @@ void ToGrayRow_AVX2(const uint8_t* src, float* dst, int count,
     const __m256 dev = _mm256_set1_ps(norm.dev);
     const __m256 lower = _mm256_set1_ps(norm.lower);
     const __m256 span = _mm256_set1_ps(norm.span);
-    for (int i = 0; i < blocks; ++i) {
+    for (int64_t i = 0; i < blocks; ++i) {
       const __m256i px = LoadEightPixels(src + 24 * i);
       const __m256 b = _mm256_cvtepi32_ps(BytePosition(px, 0));
       const __m256 g = _mm256_cvtepi32_ps(BytePosition(px, 1));
