@@ -8,8 +8,6 @@
 #ifndef PIXELPREP_SRC_FP_ENVIRONMENT_H_
 #define PIXELPREP_SRC_FP_ENVIRONMENT_H_
 
-#include <xmmintrin.h>
-
 #include <cstdint>
 
 namespace pixelprep::detail {
@@ -25,18 +23,44 @@ inline constexpr uint32_t kMxcsrDefaultControls = 0x1F80;
 // common case, a caller already at the default, costs one read of the
 // register. Flags the work raised stay raised, as after any floating-point
 // code; the caller's own flags are kept.
+//
+// A compiler assumes the default controls and may move arithmetic across a
+// write of the register. Reads and writes here are volatile asm with a
+// memory clobber, so work that takes its inputs from memory and leaves its
+// results in memory stays between them. Inputs that arrive in registers are
+// given to the constructor and results that leave in one go through
+// Result(): both are pinned in order with the register accesses.
 class DefaultFpEnvironment {
  public:
-  DefaultFpEnvironment() : caller_(_mm_getcsr()) {
-    if (Differs()) _mm_setcsr(kMxcsrDefaultControls | (caller_ & kMxcsrFlags));
+  template <typename... RegisterInputs>
+  explicit DefaultFpEnvironment(RegisterInputs&... inputs) : caller_(Read()) {
+    if (Differs()) Write(kMxcsrDefaultControls | (caller_ & kMxcsrFlags));
+    (Pin(inputs), ...);
   }
   ~DefaultFpEnvironment() {
-    if (Differs()) _mm_setcsr(caller_ | (_mm_getcsr() & kMxcsrFlags));
+    if (Differs()) Write(caller_ | (Read() & kMxcsrFlags));
   }
   DefaultFpEnvironment(const DefaultFpEnvironment&) = delete;
   DefaultFpEnvironment& operator=(const DefaultFpEnvironment&) = delete;
 
+  // A result computed in a register, complete before the controls go back.
+  float Result(float v) const {
+    Pin(v);
+    return v;
+  }
+
  private:
+  static uint32_t Read() {
+    uint32_t mxcsr;
+    asm volatile("stmxcsr %0" : "=m"(mxcsr) : : "memory");
+    return mxcsr;
+  }
+  static void Write(uint32_t mxcsr) {
+    asm volatile("ldmxcsr %0" : : "m"(mxcsr) : "memory");
+  }
+  static void Pin(float& v) { asm volatile("" : "+x"(v)); }
+  static void Pin(int& v) { asm volatile("" : "+r"(v)); }
+
   bool Differs() const { return (caller_ & ~kMxcsrFlags) != kMxcsrDefaultControls; }
 
   uint32_t caller_;

@@ -21,6 +21,7 @@
 
 #include "pixelprep.h"
 #include "support/call_output.h"
+#include "support/failing_allocator.h"
 #include "support/forced_isa.h"
 
 namespace {
@@ -319,6 +320,65 @@ TEST_P(FpEnvironment, EveryEntryPointGivesTheDefaultEnvironmentsBitsAndItsCaller
     }
     EXPECT_EQ(differing, 0) << "of " << calls.size() << " calls";
     EXPECT_EQ(env.changed_controls(), 0) << "calls that changed the caller's control bits";
+  }
+}
+
+// Every way out of an entry point gives the caller's controls back: each
+// check's status, the early returns, and 101 (the first scratch allocation
+// made to fail).
+TEST(FpEnvironmentPaths, EveryStatusGivesTheCallersControlsBack) {
+  std::vector<uint8_t> pixels = RandomBytes(6 * 5 * 3, 7);
+  std::vector<uint8_t> out(4 * 3 * 3);
+  std::vector<float> floats(3 * 6 * 5);
+  const ImageBuffer src{6, 5, 3, pixels.data()};
+  const ExtractParams good{StatImagePerChannel, {0, 0, 0}, StatImagePerChannel, {1, 1, 1},
+                           RangeGlobal,         1,         LayoutPlanar};
+  struct Case {
+    const char* what;
+    std::function<int()> call;
+    int status;
+    bool fail_allocation;
+  };
+  const auto resize_into = [&](auto resize, ImageBuffer source, ImageBuffer dst) {
+    return [resize, source, dst]() mutable { return resize(&source, &dst); };
+  };
+  const auto extract_with = [&](auto extract, ImageBuffer source, ExtractParams params) {
+    return [extract, source, params, &floats] { return extract(&source, floats.data(), &params); };
+  };
+  std::vector<Case> cases;
+  for (auto resize : {ResizeBilinear, ResizeBilinearParallel}) {
+    cases.push_back({"resize", resize_into(resize, src, {4, 3, 3, out.data()}), 0, false});
+    cases.push_back({"resize, 101", resize_into(resize, src, {4, 3, 3, out.data()}), 101, true});
+    cases.push_back({"resize, 102", resize_into(resize, src, {4, 3, 1, out.data()}), 102, false});
+    cases.push_back({"resize, 103", resize_into(resize, {0, 5, 3, pixels.data()}, {4, 3, 3, out.data()}),
+                     103, false});
+    cases.push_back({"resize, no destination pixels",
+                     resize_into(resize, src, {0, 3, 3, out.data()}), 0, false});
+  }
+  for (auto extract : {ExtractRGB24AsGray, ExtractRGB24AsColor}) {
+    ExtractParams bad = good;
+    cases.push_back({"extraction", extract_with(extract, src, good), 0, false});
+    cases.push_back({"extraction, 102", extract_with(extract, {6, 5, 4, pixels.data()}, good), 102,
+                     false});
+    bad.meanMode = 4;
+    cases.push_back({"extraction, 103", extract_with(extract, src, bad), 103, false});
+    bad = good;
+    bad.layout = 2;
+    cases.push_back({"extraction, 106", extract_with(extract, src, bad), 106, false});
+    cases.push_back({"extraction, no pixels", extract_with(extract, {0, 5, 3, pixels.data()}, good),
+                     0, false});
+  }
+  cases.push_back({"color extraction, 101", extract_with(ExtractRGB24AsColor, src, good), 101, true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CallerEnvironment env(kDefaultMxcsr | kRoundUp | kFlushToZero | kDenormalsAreZero);
+    int status;
+    {
+      pixelprep::test::FailingAllocatorScope failing(c.fail_allocation ? 0 : -1);
+      status = env(std::cref(c.call));
+    }
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(env.changed_controls(), 0);
   }
 }
 

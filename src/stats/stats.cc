@@ -108,13 +108,13 @@ using pixelprep::detail::StatsKernels;
 using pixelprep::detail::StatsKernelsFor;
 
 PIXELPREP_API float PixelRGBToGray(float r, float g, float b) {
-  const pixelprep::detail::DefaultFpEnvironment default_fp_environment;
-  return pixelprep::detail::WeightedGray(r, g, b);
+  const pixelprep::detail::DefaultFpEnvironment default_fp_environment(r, g, b);
+  return default_fp_environment.Result(pixelprep::detail::WeightedGray(r, g, b));
 }
 
 PIXELPREP_API void CalcMean(const unsigned char* data, int count, float& meanR,
                             float& meanG, float& meanB, float& meanGray) {
-  const pixelprep::detail::DefaultFpEnvironment default_fp_environment;
+  const pixelprep::detail::DefaultFpEnvironment default_fp_environment(count);
   uint64_t sums[3] = {0, 0, 0};
   pixelprep::detail::SumPixels(StatsKernelsFor(ActiveIsa()), data, count,
                                sums);
@@ -129,7 +129,8 @@ PIXELPREP_API void CalcStd(const unsigned char* data, int count, float meanR,
                            float meanG, float meanB, float meanGray,
                            float& stdR, float& stdG, float& stdB,
                            float& stdGray) {
-  const pixelprep::detail::DefaultFpEnvironment default_fp_environment;
+  const pixelprep::detail::DefaultFpEnvironment default_fp_environment(
+      count, meanR, meanG, meanB, meanGray);
   const float mean[3] = {meanB, meanG, meanR};
   // Tables of 4 x 256 squares, computed once per call (and red's again for
   // each red offset) instead of once per pixel.
