@@ -1,5 +1,5 @@
+#include "extract/extract_kernels.h"
 #include "extract/extract_params.h"
-#include "extract/extract_row.h"
 #include "fp_environment.h"
 #include "pixelprep.h"
 

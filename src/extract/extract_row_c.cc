@@ -1,9 +1,19 @@
 // The meaning of the extraction kernels, one pixel at a time; the vector
 // kernels hand their last few pixels to these.
 #include "extract/extract_row.h"
-#include "stats/gray.h"
+#include "stats/stats_internal.h"
 
 namespace pixelprep::detail {
+namespace {
+
+float NormaliseGray(float v, const GrayNorm& n) {
+  if (n.shift) v = v - n.mean;
+  if (n.scale) v = v / n.dev;
+  if (n.range) v = (v - n.lower) / n.span;
+  return v;
+}
+
+}  // namespace
 
 void ToGrayRow_C(const uint8_t* src, float* dst, int count,
                  const GrayNorm& norm) {
