@@ -255,7 +255,8 @@ PIXELPREP_API int ResizeBilinearParallel(const ImageBuffer* src,
  * 105 rangeMode; 106 layout. On failure out is untouched. An image with a
  * zero or negative width or height has no pixels, and so has one whose
  * width * height is above INT32_MAX: once the checks pass, nothing is read
- * or written and 0 is returned. A zero divisor gives the infinities or NaN of the division. */
+ * or written and 0 is returned. A zero divisor gives the infinities or NaN
+ * of the division. */
 PIXELPREP_API int ExtractRGB24AsGray(const ImageBuffer* src, float* out,
                                      const ExtractParams* params);
 
