@@ -125,14 +125,16 @@ template <bool kReversed, bool kShift, Quotient kScale, Quotient kRange>
 [[gnu::target("fma")]] void InterleavedSteps(const uint8_t* src,
                                              const LaneConstants c[3],
                                              float* dst, int steps) {
-  __m256i pick[3];
-  for (int m = 0; m < 3; ++m) {
-    alignas(32) int8_t mask[32];
-    for (int j = 0; j < 32; ++j) {
-      const int byte = SourceByte(kReversed, 8 * m + j / 4 % 8) - 4 * m;
-      mask[j] = j % 4 == 0 ? static_cast<int8_t>(byte) : -1;
+  __m256i pick[3] = {};
+  if constexpr (kReversed) {
+    for (int m = 0; m < 3; ++m) {
+      alignas(32) int8_t mask[32];
+      for (int j = 0; j < 32; ++j) {
+        const int byte = SourceByte(true, 8 * m + j / 4 % 8) - 4 * m;
+        mask[j] = j % 4 == 0 ? static_cast<int8_t>(byte) : -1;
+      }
+      pick[m] = _mm256_load_si256(reinterpret_cast<const __m256i*>(mask));
     }
-    pick[m] = _mm256_load_si256(reinterpret_cast<const __m256i*>(mask));
   }
   const LaneConstants own[3] = {c[0], c[1], c[2]};  // as in PlanarSteps
   for (int i = 0; i < steps; ++i) {
