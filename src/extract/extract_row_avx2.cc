@@ -103,14 +103,22 @@ template <bool kShift, Quotient kScale, Quotient kRange>
   // caller's arrays, which would make the compiler reload them every step.
   const LaneConstants own[3] = {c[0], c[1], c[2]};
   float* const out[3] = {planes[0], planes[1], planes[2]};
-  for (int i = 0; i < steps; ++i) {
+  // Two steps per iteration keep more of them in flight. The lambda names
+  // FMA itself: it does not inherit the target of the function around it.
+  const auto step = [&](int i) __attribute__((target("fma"))) {
     const __m256i px = LoadEightPixels(src + 24 * i);
     for (int k = 0; k < 3; ++k) {
       _mm256_storeu_ps(out[k] + 8 * i,
                        ColorValues<kShift, kScale, kRange>(
                            _mm256_shuffle_epi8(px, pick[k]), own[k]));
     }
+  };
+  int i = 0;
+  for (; i + 2 <= steps; i += 2) {
+    step(i);
+    step(i + 1);
   }
+  if (i < steps) step(i);
 }
 
 // Interleaved: output vector m of a step holds values 8m to 8m + 7 of its
@@ -137,7 +145,7 @@ template <bool kReversed, bool kShift, Quotient kScale, Quotient kRange>
     }
   }
   const LaneConstants own[3] = {c[0], c[1], c[2]};  // as in PlanarSteps
-  for (int i = 0; i < steps; ++i) {
+  const auto step = [&](int i) __attribute__((target("fma"))) {  // as above
     const uint8_t* s = src + 24 * i;
     for (int m = 0; m < 3; ++m) {
       __m256i bytes;
@@ -153,7 +161,13 @@ template <bool kReversed, bool kShift, Quotient kScale, Quotient kRange>
       _mm256_storeu_ps(dst + 24 * i + 8 * m,
                        ColorValues<kShift, kScale, kRange>(bytes, own[m]));
     }
+  };
+  int i = 0;
+  for (; i + 2 <= steps; i += 2) {
+    step(i);
+    step(i + 1);
   }
+  if (i < steps) step(i);
 }
 
 using PlanarStepsFn = void (*)(const uint8_t*, const LaneConstants[3],
