@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "aligned_bytes.h"
 #include "dispatch.h"
 #include "pixelprep.h"
 #include "support/photo.h"
@@ -19,7 +20,7 @@
 namespace {
 
 using pixelprep::bench::AlignedBytes;
-using pixelprep::bench::PhotoContent;
+using pixelprep::test::PhotoContent;
 using pixelprep::detail::ForceKernelsForTest;
 using pixelprep::detail::Isa;
 using pixelprep::detail::ResetKernelsForTest;

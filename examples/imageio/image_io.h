@@ -24,10 +24,10 @@ struct Bgr8Image {
 // Gray and palette images become three equal channels; alpha is dropped.
 bool ReadImage(const std::string& path, Bgr8Image* out, std::string* error);
 
-// Encodes a blue-green-red image as an RGB PNG at path. Returns false with a
-// reason in error on failure.
-bool WritePng(const std::string& path, const Bgr8Image& image,
-              std::string* error);
+// Encodes a blue-green-red image as an RGB PNG into png. Returns false with
+// a reason in error on failure.
+bool EncodePng(const Bgr8Image& image, std::vector<uint8_t>* png,
+               std::string* error);
 
 }  // namespace pixelprep::io
 
