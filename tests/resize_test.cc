@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "dispatch.h"
 #include "pixelprep.h"
 #include "reference/resize_model.h"
 #include "resize/resize_coeffs.h"
@@ -18,7 +17,6 @@
 
 namespace {
 
-using pixelprep::detail::Isa;
 using pixelprep::reference::ModelResizeBilinear;
 using pixelprep::test::FailingAllocatorScope;
 using pixelprep::test::GuardedArray;
