@@ -40,7 +40,8 @@ void FillChannelTables(const ExtractStats& s, const ExtractParams& params,
 
 // Every output value is a function of its byte position and the byte's
 // value alone, so the 3 x 256 possible values are computed once, with the
-// operations each sample would get, and the pixels are only looked up.
+// operations each sample would get: the table rows look the pixels up in
+// them, and a lane row runs only where it gives every one of them.
 void FillValueTable(const ExtractParams& params, const ChannelTables& t,
                     float* table) {
   for (int k = 0; k < 3; ++k) {
