@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "dispatch.h"
+#include "fp_environment.h"
 #include "pixelprep.h"
 #include "resize/resize_coeffs.h"
 #include "resize/resize_kernels.h"
@@ -110,7 +111,10 @@ Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
          IsIntegerRatio(s.height, d.height) ? s.height / d.height : 0};
   if (IsScaleOne(p.sw, p.sh, p.dw, p.dh)) {
     p.source = ColumnSource::kScaleOne;
-  } else if (static_cast<int64_t>(p.dw) * p.ch > kMaxTableSamples) {
+  } else if (static_cast<int64_t>(p.dw) * p.ch > kMaxTableSamples ||
+             static_cast<int64_t>(p.sw) * p.ch > INT32_MAX) {
+    // Tables hold 32-bit offsets into a source row: a row of 2^31 bytes or
+    // more (a record beyond the size rule) is blended without one.
     p.source = ColumnSource::kDirect;
   } else if (IsIntegerRatio(p.sw, p.dw)) {
     p.source = ColumnSource::kIntegerRatio;
@@ -569,10 +573,12 @@ int Resize(const ImageBuffer* src, ImageBuffer* dst, void (*run)(const Plan&)) {
 
 extern "C" PIXELPREP_API int ResizeBilinear(const ImageBuffer* src,
                                             ImageBuffer* dst) {
+  const pixelprep::detail::DefaultFpEnvironment default_fp_environment;
   return pixelprep::detail::Resize(src, dst, pixelprep::detail::ResizeWhole);
 }
 
 extern "C" PIXELPREP_API int ResizeBilinearParallel(const ImageBuffer* src,
                                                     ImageBuffer* dst) {
+  const pixelprep::detail::DefaultFpEnvironment default_fp_environment;
   return pixelprep::detail::Resize(src, dst, pixelprep::detail::ResizeRowByRow);
 }
