@@ -48,7 +48,8 @@ bool ParseTriple(const std::string& text, T* values, ParseOne parse_one) {
 
 bool TakesValue(const std::string& name) {
   for (const char* known : {"-s", "--size", "--pad", "--mean", "--std", "-o",
-                            "--output", "-j", "--jobs"}) {
+                            "--output", "-j", "--jobs", "--alpha",
+                            "--max-pixels", "--files-from"}) {
     if (name == known) return true;
   }
   return false;
@@ -73,11 +74,23 @@ std::string Usage() {
          "  -o, --output PATH   write PATH.npy, PATH.json and, for one image,\n"
          "                      PATH.png (default letterbox)\n"
          "  -j, --jobs N        worker threads (default: the number of cores)\n"
+         "      --ignore-orientation  keep the stored pixel order instead of\n"
+         "                      turning photos upright by their EXIF tag\n"
+         "      --alpha drop|pad  drop alpha, keeping the stored colours\n"
+         "                      (default), or composite it onto the pad colour\n"
+         "      --allow-damaged keep images whose decoder reported corrupt data\n"
+         "      --max-pixels N  refuse larger images, from their header\n"
+         "                      (default 268435456, 16384 x 16384)\n"
+         "  -r, --recursive     include the images in subfolders\n"
+         "      --hidden        include names starting with a dot\n"
+         "      --files-from F  also read the paths in F, one a line (- for\n"
+         "                      standard input)\n"
          "  -h, --help          show this text\n"
          "\n"
-         "Folders stand for the .png, .jpg and .jpeg files in them, in name\n"
-         "order. Files that cannot be read are reported and skipped; the run\n"
-         "then exits with status 1.\n";
+         "Folders stand for the .png, .jpg and .jpeg files in them, sorted by\n"
+         "path; every other entry is named on standard error with the reason.\n"
+         "Files that cannot be read or are damaged are reported and skipped;\n"
+         "the run then exits with status 1.\n";
 }
 
 Parsed ParseArguments(const std::vector<std::string>& arguments,
@@ -102,6 +115,22 @@ Parsed ParseArguments(const std::vector<std::string>& arguments,
     }
     if (name == "--interleaved") {
       o.interleaved = true;
+      continue;
+    }
+    if (name == "--ignore-orientation") {
+      config->read.apply_orientation = false;
+      continue;
+    }
+    if (name == "--allow-damaged") {
+      config->read.allow_damaged = true;
+      continue;
+    }
+    if (name == "-r" || name == "--recursive") {
+      config->listing.recursive = true;
+      continue;
+    }
+    if (name == "--hidden") {
+      config->listing.hidden = true;
       continue;
     }
     // The remaining options take a value, as "--name value" or "--name=value".
@@ -164,6 +193,25 @@ Parsed ParseArguments(const std::vector<std::string>& arguments,
         return Parsed::kError;
       }
       config->output = value;
+    } else if (name == "--alpha") {
+      if (value != "drop" && value != "pad") {
+        *error = "--alpha must be drop or pad, got '" + value + "'";
+        return Parsed::kError;
+      }
+      config->read.alpha = value == "pad" ? io::Alpha::kPad : io::Alpha::kDrop;
+    } else if (name == "--max-pixels") {
+      if (!ParseInt(value, 1, io::kLargestMaxPixels, &number)) {
+        *error = "--max-pixels must be a whole number from 1 to " +
+                 std::to_string(io::kLargestMaxPixels) + ", got '" + value + "'";
+        return Parsed::kError;
+      }
+      config->read.max_pixels = number;
+    } else if (name == "--files-from") {
+      if (value.empty()) {
+        *error = "--files-from needs a path";
+        return Parsed::kError;
+      }
+      config->files_from = value;
     } else {  // -j, --jobs
       if (!ParseInt(value, 1, 1024, &jobs)) {
         *error = "--jobs must be a whole number from 1 to 1024, got '" +
@@ -172,7 +220,10 @@ Parsed ParseArguments(const std::vector<std::string>& arguments,
       }
     }
   }
-  if (config->inputs.empty()) {
+  for (int c = 0; c < 3; ++c) {
+    config->read.pad_rgb[c] = static_cast<uint8_t>(o.pad_rgb[c]);
+  }
+  if (config->inputs.empty() && config->files_from.empty()) {
     *error = "no input images (see --help)";
     return Parsed::kError;
   }

@@ -27,6 +27,17 @@ std::string Integers(const std::vector<int64_t>& values) {
               [](int64_t v) { return std::to_string(v); });
 }
 
+// What reading the photo found: its stored size, the EXIF orientation
+// applied to it, and whether it was kept although damaged.
+std::string PhotoFields(const io::ReadInfo& read) {
+  std::string j = ", \"stored\": " +
+                  Integers({read.stored_width, read.stored_height}) +
+                  ", \"orientation\": " + std::to_string(read.orientation) +
+                  ", \"damaged\": " + (read.damaged ? "true" : "false");
+  if (read.damaged) j += ", \"damage\": " + JsonString(read.damage);
+  return j;
+}
+
 }  // namespace
 
 std::string JsonString(const std::string& text) {
@@ -74,7 +85,8 @@ std::string ManifestJson(const Manifest& m) {
          ", \"height\": " + std::to_string(p.height) +
          ", \"scale\": " + Number(p.scale) +
          ", \"resized\": " + Integers({p.resized_width, p.resized_height}) +
-         ", \"offset\": " + Integers({p.offset_x, p.offset_y}) + "}";
+         ", \"offset\": " + Integers({p.offset_x, p.offset_y}) +
+         PhotoFields(m.images[i].read) + "}";
   }
   j += m.images.empty() ? "],\n" : "\n  ],\n";
   j += "  \"skipped\": " +

@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "image_io.h"
 #include "letterbox.h"
 
 namespace pixelprep::letterbox {
 
 struct ManifestEntry {
   std::string file;
-  Placement placement;
+  Placement placement;  // of the upright image
+  io::ReadInfo read;    // stored size, orientation applied, damage kept
 };
 
 struct Manifest {
