@@ -83,20 +83,17 @@ bool Decode(FILE* file, const std::string& path, const ReadOptions& options,
   }
   if (setjmp(errors->jump)) {
     png_destroy_read_struct(&png, &png_info, nullptr);
+    const std::string message =
+        std::feof(file) ? "the file ends early (" + errors->message + ")"
+                        : errors->message;
     if (errors->stage == Stage::kEnd) {
       // Every row arrived; what follows the image data is damaged.
       info->damaged = true;
-      info->damage = errors->message;
+      info->damage = message;
       return true;
     }
-    if (errors->no_memory) {
-      *error = path + ": out of memory";
-    } else if (std::feof(file)) {
-      *error = path + ": damaged PNG: the file ends early (" +
-               errors->message + ")";
-    } else {
-      *error = path + ": damaged PNG: " + errors->message;
-    }
+    *error = path + (errors->no_memory ? ": out of memory"
+                                       : ": damaged PNG: " + message);
     return false;
   }
   png_init_io(png, file);

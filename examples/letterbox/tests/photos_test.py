@@ -283,6 +283,37 @@ class Damaged(Photos):
                                   (damaged, True)])
                 self.assertEqual(images[1]["damage"], message)
 
+    def test_png_damage_and_jpegs_the_decoder_lacks_support_for(self):
+        with open(os.path.join(PHOTOS, "coffee.png"), "rb") as f:
+            png = f.read()
+        rocket = self.rocket()
+        frame = rocket.index(b"\xff\xc0")
+        flipped = bytearray(png)
+        flipped[len(png) // 2] ^= 1
+        ends_early = "the file ends early (Read Error)"
+        cases = [  # name, bytes, message, kept by --allow-damaged
+            ("no_end.png", png[:-12], "damaged PNG: " + ends_early, True),
+            ("half.png", png[:len(png) // 2], "damaged PNG: " + ends_early, False),
+            ("checksum.png", bytes(flipped), "damaged PNG: IDAT: CRC error", False),
+            ("lossless.jpg", rocket[:frame + 1] + b"\xc3" + rocket[frame + 2:],
+             "unsupported JPEG: Unsupported JPEG process: SOF type 0xc3", False),
+            ("deep.jpg", rocket[:frame + 4] + b"\x0c" + rocket[frame + 5:],
+             "unsupported JPEG: Unsupported JPEG data precision 12", False),
+        ]
+        for name, data, message, kept in cases:
+            with self.subTest(name=name):
+                path = self.write(name, data)
+                run = self.run_letterbox(path, "-s", "16", "-o", self.out)
+                self.assertEqual((run.returncode, run.stderr),
+                                 (1, PROGRAM + path + ": " + message + "\n"))
+                run = self.run_letterbox(path, "-s", "16", "--allow-damaged",
+                                         "-o", self.out)
+                self.assertEqual(run.returncode, 0 if kept else 1, run.stderr)
+                if kept:
+                    self.assertEqual(run.stderr, PROGRAM + "kept damaged " + path +
+                                     ": " + ends_early + "\n")
+                    self.assertTrue(self.manifest()["images"][0]["damaged"])
+
     def test_whole_file_is_not_damaged(self):
         self.write("rocket.jpg", self.rocket())
         run = self.letterbox_ok(self.path("rocket.jpg"), "-s", "32")
