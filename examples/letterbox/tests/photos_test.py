@@ -223,6 +223,35 @@ class Samples(Photos):
             self.assertLessEqual(numpy.abs(patch - expected).max(), 2, (i, expected))
 
 
+class Numbers(Photos):
+    def test_the_tensor_is_the_formula_of_the_manual(self):
+        # A 16 x 16 image holding every byte value in each channel, at scale 1.
+        v = numpy.arange(256, dtype=numpy.uint8).reshape(16, 16)
+        rgb = numpy.stack([v, v[::-1], v.T], axis=-1)
+        path = self.save("ramp.png", Image.fromarray(rgb))
+        f = numpy.float32
+        mean, std = [f(0.485), f(0.456), f(0.406)], [f(0.229), f(0.224), f(0.225)]
+        args = ["-s", "16", "--mean", "0.485,0.456,0.406", "--std", "0.229,0.224,0.225"]
+        self.letterbox_ok(path, *args)
+        tensor = numpy.load(self.out + ".npy")[0]
+        samples = rgb.astype(numpy.float32)
+        M = [f(255) * m for m in mean]
+        S = [f(255) * s for s in std]
+        for c in range(3):
+            expected = (samples[:, :, c] - M[c]) / S[c]
+            self.assertEqual(tensor[c].tobytes(), expected.tobytes(), c)
+        # Not the same bits as (v / 255 - mean) / std.
+        naive = (samples[:, :, 2] / f(255) - mean[2]) / std[2]
+        self.assertGreater(int((tensor[2] != naive).sum()), 100)
+
+        gray = lambda r, g, b: b * f(0.114) + (r * f(0.299) + g * f(0.587))
+        self.letterbox_ok(path, *args, "--gray")
+        tensor = numpy.load(self.out + ".npy")[0, 0]
+        expected = ((gray(samples[:, :, 0], samples[:, :, 1], samples[:, :, 2]) -
+                     gray(*M)) / gray(*S))
+        self.assertEqual(tensor.tobytes(), expected.astype(numpy.float32).tobytes())
+
+
 class Damaged(Photos):
     def rocket(self):
         with open(os.path.join(PHOTOS, "rocket.jpg"), "rb") as f:
