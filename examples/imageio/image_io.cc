@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "decoders.h"
 #include "pixel_rules.h"
@@ -50,10 +51,15 @@ bool ReadImage(const std::string& path, const ReadOptions& options,
   ReadInfo scratch;
   if (info == nullptr) info = &scratch;
   *info = ReadInfo();
-  if (!Decode(path, options, out, info, error)) return false;
-  info->stored_width = out->width;
-  info->stored_height = out->height;
-  ApplyOrientation(info->orientation, out);
+  try {
+    if (!Decode(path, options, out, info, error)) return false;
+    info->stored_width = out->width;
+    info->stored_height = out->height;
+    ApplyOrientation(info->orientation, out);
+  } catch (const std::bad_alloc&) {
+    *error = path + ": out of memory";
+    return false;
+  }
   return true;
 }
 

@@ -60,7 +60,8 @@ struct ReadInfo {
 // unsupported, has more than options.max_pixels pixels, or is damaged. A
 // damaged file whose decoder recovered (a JPEG with corrupt or missing
 // entropy data) sets info->damaged; it is refused unless
-// options.allow_damaged is set. info may be null.
+// options.allow_damaged is set. Memory that cannot be obtained is reported
+// the same way ("out of memory"). info may be null.
 bool ReadImage(const std::string& path, const ReadOptions& options,
                Bgr8Image* out, ReadInfo* info, std::string* error);
 
