@@ -55,7 +55,7 @@ struct ReadInfo {
 // Decodes a PNG or JPEG file (told apart by its first bytes) into out.
 // Gray and palette images become three equal channels; 16-bit samples v
 // become round(v * 255 / 65535); CMYK and YCCK JPEGs are converted to RGB
-// (see CmykToRgb). Returns false with a one-line reason in error, starting
+// (see CmykToBgr in pixel_rules.h). Returns false with a one-line reason in error, starting
 // with path, when the file is missing or unreadable, is neither format, is
 // unsupported, has more than options.max_pixels pixels, or is damaged. A
 // damaged file whose decoder recovered (a JPEG with corrupt or missing

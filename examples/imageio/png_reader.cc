@@ -67,9 +67,20 @@ int SetTransforms(png_structp png, png_infop info, const ReadOptions& options) {
   return png_get_channels(png, info);
 }
 
+// The EXIF orientation of a file read to its end (eXIf may follow the image
+// data), or 1.
+int Orientation(png_structp png, png_infop info, const ReadOptions& options) {
+  png_uint_32 size = 0;
+  png_bytep exif = nullptr;
+  if (!options.apply_orientation || png_get_eXIf_1(png, info, &size, &exif) == 0) {
+    return 1;
+  }
+  return TiffExifOrientation(exif, size);
+}
+
 // Decodes into out (three or four bytes a pixel, returned in *channels).
-// Only trivially destructible objects live in this frame, which the error
-// handler leaves by longjmp.
+// No object with a destructor is alive in this frame when the error handler
+// jumps back into it.
 bool Decode(FILE* file, const std::string& path, const ReadOptions& options,
             PngErrors* errors, Bgr8Image* out, int* channels, ReadInfo* info,
             std::string* error) {
@@ -82,16 +93,18 @@ bool Decode(FILE* file, const std::string& path, const ReadOptions& options,
     return false;
   }
   if (setjmp(errors->jump)) {
-    png_destroy_read_struct(&png, &png_info, nullptr);
     const std::string message =
         std::feof(file) ? "the file ends early (" + errors->message + ")"
                         : errors->message;
     if (errors->stage == Stage::kEnd) {
       // Every row arrived; what follows the image data is damaged.
+      info->orientation = Orientation(png, png_info, options);
+      png_destroy_read_struct(&png, &png_info, nullptr);
       info->damaged = true;
       info->damage = message;
       return true;
     }
+    png_destroy_read_struct(&png, &png_info, nullptr);
     *error = path + (errors->no_memory ? ": out of memory"
                                        : ": damaged PNG: " + message);
     return false;
@@ -125,13 +138,8 @@ bool Decode(FILE* file, const std::string& path, const ReadOptions& options,
   errors->stage = Stage::kPixels;
   png_read_image(png, errors->rows.data());
   errors->stage = Stage::kEnd;
-  png_read_end(png, png_info);  // eXIf may follow the image data
-  png_uint_32 exif_size = 0;
-  png_bytep exif = nullptr;
-  if (options.apply_orientation &&
-      png_get_eXIf_1(png, png_info, &exif_size, &exif) != 0) {
-    info->orientation = TiffExifOrientation(exif, exif_size);
-  }
+  png_read_end(png, png_info);
+  info->orientation = Orientation(png, png_info, options);
   png_destroy_read_struct(&png, &png_info, nullptr);
   if (!errors->warning.empty()) {
     info->damaged = true;

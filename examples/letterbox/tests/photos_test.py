@@ -34,14 +34,15 @@ def png_chunk(kind, payload):
             struct.pack(">I", binascii.crc32(body) & 0xFFFFFFFF))
 
 
-def png_bytes(width, height, depth, color_type, rows, extra=b""):
+def png_bytes(width, height, depth, color_type, rows, extra=b"", after=b""):
     """A PNG with the given packed rows (no filter) and extra chunks before
-    the image data."""
+    and after the image data."""
     raw = b"".join(b"\x00" + row for row in rows)
     return (b"\x89PNG\r\n\x1a\n" +
             png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth,
                                            color_type, 0, 0, 0)) +
-            extra + png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
+            extra + png_chunk(b"IDAT", zlib.compress(raw)) + after +
+            png_chunk(b"IEND", b""))
 
 
 def patch_jpeg_frame(data, width, height):
@@ -139,6 +140,21 @@ class Orientation(Photos):
         self.assertEqual(got.tolist(), numpy.asarray(self.stored_image()).tolist())
         self.assertEqual((entry["width"], entry["height"], entry["orientation"]),
                          (6, 4, 1))
+
+    def test_png_exif_after_the_image_data_counts_too(self):
+        exif = Image.Exif()
+        exif[ORIENTATION] = 8
+        tiff = exif.tobytes()[len(b"Exif\x00\x00"):]
+        stored = numpy.asarray(self.stored_image())
+        data = png_bytes(6, 4, 8, 2, [row.tobytes() for row in stored],
+                         after=png_chunk(b"eXIf", tiff))
+        upright = numpy.rot90(stored).tolist()  # a quarter anticlockwise
+        for name, content, args in (("after.png", data, []),
+                                    ("after_cut.png", data[:-12], ["--allow-damaged"])):
+            with self.subTest(name=name):
+                got, entry = self.placed(self.write(name, content), "-s", "6", *args)
+                self.assertEqual(got.tolist(), upright)
+                self.assertEqual(entry["orientation"], 8)
 
     def test_box_mapping_refers_to_the_upright_image(self):
         # A 451 x 300 photo stored on its side (300 x 451) comes out upright.
