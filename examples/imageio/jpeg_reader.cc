@@ -89,11 +89,10 @@ int FindOrientation(const jpeg_decompress_struct& jpeg) {
   return 1;
 }
 
-
 }  // namespace
 
-// Only trivially destructible objects live in this frame, which the error
-// handlers leave by longjmp.
+// No object with a destructor is alive in this frame but those made before
+// setjmp, so the error handlers may jump back into it.
 bool ReadJpeg(FILE* file, const std::string& path, const ReadOptions& options,
               Bgr8Image* out, ReadInfo* info, std::string* error) {
   jpeg_decompress_struct jpeg;
