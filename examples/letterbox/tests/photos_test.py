@@ -374,15 +374,16 @@ class Oversized(Photos):
         return [(png, "100000x100000"), (jpeg, "20000x20000")]
 
     def test_headers_above_the_limit_are_refused_without_their_memory(self):
-        if built_with_address_sanitizer(LETTERBOX):
-            self.skipTest("a memory limit stops AddressSanitizer's own mappings")
+        # AddressSanitizer's own mappings exceed any useful limit; there the
+        # refusal and its speed are checked without one.
+        limited = not built_with_address_sanitizer(LETTERBOX)
         bombs = self.bombs()
         self.assertLess(os.path.getsize(bombs[0][0]), 200)
         for path, size in bombs:
             with self.subTest(path=path):
                 start = time.monotonic()
                 run = self.run_letterbox(path, "-s", "32", "-j", "1", "-o", self.out,
-                                         limit=512 << 20)
+                                         limit=limited and 512 << 20)
                 self.assertLess(time.monotonic() - start, 5)
                 self.assertEqual(run.returncode, 1)
                 self.assertEqual(run.stderr, PROGRAM + path + ": " + size +
@@ -391,7 +392,7 @@ class Oversized(Photos):
         copies = [shutil.copy(bombs[i % 2][0], self.path("bomb%d%s" % (
             i, os.path.splitext(bombs[i % 2][0])[1]))) for i in range(4)]
         run = self.run_letterbox(*copies, "-s", "32", "-j", "4", "-o", self.out,
-                                 limit=1 << 30)
+                                 limit=limited and 1 << 30)
         self.assertEqual(run.returncode, 1)
         self.assertEqual(run.stderr.count("is more pixels than the limit"), 4, run.stderr)
 
