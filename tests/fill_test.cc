@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -6,18 +7,26 @@
 
 #include <gtest/gtest.h>
 
+#include "dispatch.h"
 #include "pixelprep.h"
 #include "reference/region_model.h"
-#include "region/fill.h"
+#include "region/region_row.h"
+#include "support/forced_isa.h"
 #include "support/guarded_array.h"
 
 namespace {
 
+using pixelprep::detail::Isa;
 using pixelprep::detail::kFillBlockBytes;
 using pixelprep::reference::ModelFill;
+using pixelprep::test::ForcedIsaTest;
 using pixelprep::test::GuardedArray;
 
-TEST(FillWithPadValue, WritesTheTupleIntoEveryPixelForEachChannelCount) {
+// Every whole-call test runs once per kernel set.
+class PadFill : public ForcedIsaTest {};
+PIXELPREP_INSTANTIATE_FOR_EVERY_ISA(PadFill);
+
+TEST_P(PadFill, WritesTheTupleIntoEveryPixelForEachChannelCount) {
   const uint8_t value[8] = {11, 22, 33, 44, 55, 66, 77, 88};
   for (int channels = 1; channels <= 8; ++channels) {
     for (int width : {1, 2, 3, 7, 16, 33, 100}) {
@@ -41,7 +50,7 @@ TEST(FillWithPadValue, WritesTheTupleIntoEveryPixelForEachChannelCount) {
 // images smaller than a block, whole blocks and every partial last block are
 // written, with a fresh random tuple each time. The image ends at the guard
 // page and grows towards the front, so bytes before it must keep the poison.
-TEST(FillWithPadValue, MatchesTheLiteralFillAcrossBlockBoundaries) {
+TEST_P(PadFill, MatchesTheLiteralFillAcrossBlockBoundaries) {
   std::mt19937 rng(99);
   const size_t block = kFillBlockBytes;
   const size_t channel_counts[] = {1,         2,         3,         4,
@@ -75,7 +84,7 @@ TEST(FillWithPadValue, MatchesTheLiteralFillAcrossBlockBoundaries) {
   }
 }
 
-TEST(FillWithPadValue, TwoByOneThreeChannelImageHoldsTheTupleTwice) {
+TEST_P(PadFill, TwoByOneThreeChannelImageHoldsTheTupleTwice) {
   uint8_t pixels[6] = {0, 0, 0, 0, 0, 0};
   const uint8_t value[3] = {1, 2, 3};
   ImageBuffer image{2, 1, 3, pixels};
@@ -84,7 +93,7 @@ TEST(FillWithPadValue, TwoByOneThreeChannelImageHoldsTheTupleTwice) {
   EXPECT_EQ(0, memcmp(pixels, want, sizeof want));
 }
 
-TEST(FillWithPadValue, RecordsWithoutPixelsAreLeftUntouched) {
+TEST_P(PadFill, RecordsWithoutPixelsAreLeftUntouched) {
   struct Case {
     int width, height, channels;
   };
@@ -98,6 +107,53 @@ TEST(FillWithPadValue, RecordsWithoutPixelsAreLeftUntouched) {
     EXPECT_EQ(FillWithPadValue(&image, value), PIXELPREP_OK);
     EXPECT_TRUE(buffer.Untouched())
         << c.width << "x" << c.height << "x" << c.channels;
+  }
+}
+
+// Each row on its own: every tuple length up to past the longest the
+// vector rows take, every tuple count 1 to 40 (the vector rows' heads and
+// tails at every length) and every start address within a 32-byte line. The
+// bytes around the row keep their poison.
+TEST(FillRow, EveryKernelMatchesTheModelAtEveryLengthAndAlignment) {
+  const struct {
+    Isa isa;
+    pixelprep::detail::FillRowFn row;
+    const char* name;
+  } kernels[] = {{Isa::kScalar, pixelprep::detail::FillRow_C, "C"},
+                 {Isa::kSse2, pixelprep::detail::FillRow_SSE2, "SSE2"},
+                 {Isa::kAvx2, pixelprep::detail::FillRow_AVX2, "AVX2"}};
+  constexpr size_t kMargin = 64, kMaxTuple = 70, kMaxTuples = 40;
+  std::mt19937 rng(5);
+  std::vector<uint8_t> tuple(kMaxTuple);
+  for (const auto& k : kernels) {
+    if (!pixelprep::detail::CpuSupports(k.isa)) continue;
+    GuardedArray<uint8_t> buffer(kMargin + 32 + kMaxTuple * kMaxTuples + kMargin, 0x5C);
+    for (size_t tuple_bytes = 1; tuple_bytes <= kMaxTuple; ++tuple_bytes) {
+      for (size_t tuples = 1; tuples <= kMaxTuples; ++tuples) {
+        for (uint8_t& v : tuple) v = rng() & 0xFF;
+        const size_t bytes = tuple_bytes * tuples;
+        const std::vector<uint8_t> want =
+            ModelFill(static_cast<int>(tuples), 1, static_cast<int>(tuple_bytes),
+                      tuple.data());
+        for (size_t offset = 0; offset < 32; ++offset) {
+          uint8_t* out = buffer.data() + kMargin + offset;
+          k.row(out, bytes, tuple.data(), tuple_bytes);
+          ASSERT_EQ(0, std::memcmp(out, want.data(), bytes))
+              << k.name << " tuple " << tuple_bytes << " x " << tuples
+              << " at offset " << offset;
+          // A stray vector store lands within one vector of the row.
+          for (size_t i = 1; i <= kMargin; ++i) {
+            ASSERT_TRUE(out[-static_cast<std::ptrdiff_t>(i)] == 0x5C &&
+                        out[bytes - 1 + i] == 0x5C)
+                << k.name << " tuple " << tuple_bytes << " x " << tuples
+                << " at offset " << offset << ": byte " << i
+                << " before or after the row written";
+          }
+          std::memset(out, 0x5C, bytes);
+        }
+      }
+    }
+    EXPECT_TRUE(buffer.FrontGuardIntact()) << k.name;
   }
 }
 

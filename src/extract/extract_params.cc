@@ -1,5 +1,7 @@
 #include "extract/extract_params.h"
 
+#include "stats/stats_internal.h"
+
 namespace pixelprep::detail {
 namespace {
 
@@ -35,21 +37,24 @@ ExtractStats ResolveExtractStats(const uint8_t* data, int32_t count,
     s.std_dev[c] = params.stdDev[c];
   }
   if (ComputedFromImage(params.meanMode)) {
-    CalcMean(data, count, s.mean[0], s.mean[1], s.mean[2], s.gray_mean);
+    const MeanStats m = ComputeMeans(data, count);
+    s.mean[0] = m.r, s.mean[1] = m.g, s.mean[2] = m.b, s.gray_mean = m.gray;
   } else {
-    s.gray_mean = PixelRGBToGray(s.mean[0], s.mean[1], s.mean[2]);
+    s.gray_mean = WeightedGray(s.mean[0], s.mean[1], s.mean[2]);
   }
   // The deviations are centred on whatever means the step above left, the
   // caller's too when no mean is applied to the values.
   if (ComputedFromImage(params.stdMode)) {
-    CalcStd(data, count, s.mean[0], s.mean[1], s.mean[2], s.gray_mean,
-            s.std_dev[0], s.std_dev[1], s.std_dev[2], s.gray_std);
+    const StdStats d = ComputeDeviations(
+        data, count, MeanStats{s.mean[0], s.mean[1], s.mean[2], s.gray_mean});
+    s.std_dev[0] = d.r, s.std_dev[1] = d.g, s.std_dev[2] = d.b, s.gray_std = d.gray;
   } else {
-    s.gray_std = PixelRGBToGray(s.std_dev[0], s.std_dev[1], s.std_dev[2]);
+    s.gray_std = WeightedGray(s.std_dev[0], s.std_dev[1], s.std_dev[2]);
   }
   if (params.rangeMode != RangeNone) {
-    CalcMinMax(data, count, s.min[0], s.max[0], s.min[1], s.max[1], s.min[2],
-               s.max[2], s.min_all, s.max_all);
+    const MinMaxStats e = ComputeExtremes(data, count);
+    s.min[0] = e.min_r, s.max[0] = e.max_r, s.min[1] = e.min_g, s.max[1] = e.max_g;
+    s.min[2] = e.min_b, s.max[2] = e.max_b, s.min_all = e.min_all, s.max_all = e.max_all;
   }
   return s;
 }

@@ -13,7 +13,7 @@
 #include <limits>
 
 #include "dispatch.h"
-#include "pixelprep.h"
+#include "stats/stats_internal.h"
 #include "stats/stats_kernels.h"
 
 namespace pixelprep::detail {
@@ -99,98 +99,95 @@ int BiasedRedPixels(float red, double max_square, double* offset) {
 }
 
 }  // namespace
-}  // namespace pixelprep::detail
 
-using pixelprep::detail::ActiveIsa;
-using pixelprep::detail::StatsKernels;
-using pixelprep::detail::StatsKernelsFor;
-
-PIXELPREP_API float PixelRGBToGray(float r, float g, float b) {
+float WeightedGray(float r, float g, float b) {
   float t = r * 0.299f;
   t = t + g * 0.587f;
   return b * 0.114f + t;
 }
 
-PIXELPREP_API void CalcMean(const unsigned char* data, int count, float& meanR,
-                            float& meanG, float& meanB, float& meanGray) {
+MeanStats ComputeMeans(const uint8_t* data, int count) {
   uint64_t sums[3] = {0, 0, 0};
-  pixelprep::detail::SumPixels(StatsKernelsFor(ActiveIsa()), data, count,
-                               sums);
+  SumPixels(StatsKernelsFor(ActiveIsa()), data, count, sums);
   const float n = static_cast<float>(count);
-  meanB = static_cast<float>(sums[0]) / n;
-  meanG = static_cast<float>(sums[1]) / n;
-  meanR = static_cast<float>(sums[2]) / n;
-  meanGray = PixelRGBToGray(meanR, meanG, meanB);
+  MeanStats m;
+  m.b = static_cast<float>(sums[0]) / n;
+  m.g = static_cast<float>(sums[1]) / n;
+  m.r = static_cast<float>(sums[2]) / n;
+  m.gray = WeightedGray(m.r, m.g, m.b);
+  return m;
 }
 
-PIXELPREP_API void CalcStd(const unsigned char* data, int count, float meanR,
-                           float meanG, float meanB, float meanGray,
-                           float& stdR, float& stdG, float& stdB,
-                           float& stdGray) {
-  const float mean[3] = {meanB, meanG, meanR};
+StdStats ComputeDeviations(const uint8_t* data, int count,
+                           const MeanStats& centre) {
+  const float mean[3] = {centre.b, centre.g, centre.r};
   // Tables of 4 x 256 squares, computed once per call (and red's again for
   // each red offset) instead of once per pixel.
-  pixelprep::detail::SquareTables tables;
-  pixelprep::detail::FillSquareTables(mean, meanGray, &tables);
+  SquareTables tables;
+  FillSquareTables(mean, centre.gray, &tables);
   double tables_offset = 0.0;
   // The red difference is monotonic in the byte: its largest square is at
   // 0 or 255.
   const double max_square = std::max(tables.red[0], tables.red[255]);
-  pixelprep::detail::SquareSums sums;
+  SquareSums sums;
   for (int i = 0; i < count;) {
     const int left = count - i;
     double offset;
-    int n = pixelprep::detail::BiasedRedPixels(sums.red, max_square, &offset);
-    if (n < std::min(left, pixelprep::detail::kStdMinRun)) {
+    int n = BiasedRedPixels(sums.red, max_square, &offset);
+    if (n < std::min(left, kStdMinRun)) {
       // Near the top of red's binade (or before red has one): literal steps.
       offset = 0.0;
-      n = pixelprep::detail::kStdMinRun;
+      n = kStdMinRun;
     }
     n = std::min(n, left);
-    const uint8_t* pixels = pixelprep::detail::Pixel(data, i);
+    const uint8_t* pixels = Pixel(data, i);
     i += n;
     if (offset != tables_offset) {
-      pixelprep::detail::FillRedSquares(meanR, offset, &tables);
+      FillRedSquares(centre.r, offset, &tables);
       tables_offset = offset;
     }
     if (offset == 0.0) {
-      pixelprep::detail::AddSquaresRow(pixels, n, tables, false, &sums);
+      AddSquaresRow(pixels, n, tables, false, &sums);
       continue;
     }
     // 1.5 * 2^52 single-precision steps of red: a double whose step is
     // red's, so that one addition rounds as red's two roundings do.
     const double bias = offset * 0x1.8p29;
     sums.biased_red = static_cast<double>(sums.red) + bias;
-    pixelprep::detail::AddSquaresRow(pixels, n, tables, true, &sums);
+    AddSquaresRow(pixels, n, tables, true, &sums);
     sums.red = static_cast<float>(sums.biased_red - bias);
   }
-  stdR = std::sqrt(sums.red / static_cast<float>(count));
-  stdG = static_cast<float>(std::sqrt(sums.green / count));
-  stdB = static_cast<float>(std::sqrt(sums.blue / count));
+  StdStats d;
+  d.r = std::sqrt(sums.red / static_cast<float>(count));
+  d.g = static_cast<float>(std::sqrt(sums.green / count));
+  d.b = static_cast<float>(std::sqrt(sums.blue / count));
   // Three samples per pixel. The product is formed in double: for every
   // count whose pixels can exist it is the same value as the 32-bit one, and
   // a count near INT32_MIN (no pixels, an empty loop) cannot overflow it.
-  stdGray = static_cast<float>(std::sqrt(sums.gray / (3.0 * count)));
+  d.gray = static_cast<float>(std::sqrt(sums.gray / (3.0 * count)));
+  return d;
 }
 
-PIXELPREP_API void CalcMinMax(const unsigned char* data, int count,
-                              float& minR, float& maxR, float& minG,
-                              float& maxG, float& minB, float& maxB,
-                              float& minAll, float& maxAll) {
+MinMaxStats ComputeExtremes(const uint8_t* data, int count) {
+  MinMaxStats e;
   if (count <= 0) {
     // No pixel to seed the extremes from.
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    minR = maxR = minG = maxG = minB = maxB = minAll = maxAll = nan;
-    return;
+    e.min_r = e.max_r = e.min_g = e.max_g = e.min_b = e.max_b = nan;
+    e.min_all = e.max_all = nan;
+    return e;
   }
   uint8_t lo[3], hi[3];
   StatsKernelsFor(ActiveIsa()).min_max_row(data, count, lo, hi);
-  minB = lo[0];
-  maxB = hi[0];
-  minG = lo[1];
-  maxG = hi[1];
-  minR = lo[2];
-  maxR = hi[2];
-  minAll = std::min({lo[0], lo[1], lo[2]});
-  maxAll = std::max({hi[0], hi[1], hi[2]});
+  e.min_b = lo[0];
+  e.max_b = hi[0];
+  e.min_g = lo[1];
+  e.max_g = hi[1];
+  e.min_r = lo[2];
+  e.max_r = hi[2];
+  e.min_all = std::min({lo[0], lo[1], lo[2]});
+  e.max_all = std::max({hi[0], hi[1], hi[2]});
+  return e;
 }
+
+}  // namespace pixelprep::detail

@@ -1,10 +1,10 @@
 // AVX2 statistics rows, chosen at run time.
 #include <immintrin.h>
 
-#include "stats/stats_kernels.h"
-#include "stats/vector_rows.h"
-
 #include <cstdint>
+
+#include "stats/stats_row.h"
+#include "stats/vector_rows.h"
 
 namespace pixelprep::detail {
 namespace {

@@ -1,8 +1,6 @@
 // Scalar statistics rows: the meaning of the vector rows, one sample at a
 // time.
-#include <algorithm>
-
-#include "stats/stats_kernels.h"
+#include "stats/stats_row.h"
 
 namespace pixelprep::detail {
 
@@ -91,20 +89,6 @@ void MinMaxRow_C(const uint8_t* data, int pixels, uint8_t lo[3],
       if (v < lo[c]) lo[c] = v;
       if (v > hi[c]) hi[c] = v;
     }
-  }
-}
-
-void MergeExtremes(const uint8_t* mins, const uint8_t* maxs, int positions,
-                   const uint8_t* rest, int tail, uint8_t lo[3],
-                   uint8_t hi[3]) {
-  for (int c = 0; c < kChannels; ++c) lo[c] = mins[c], hi[c] = maxs[c];
-  for (int j = kChannels; j < positions; ++j) {
-    lo[j % kChannels] = std::min(lo[j % kChannels], mins[j]);
-    hi[j % kChannels] = std::max(hi[j % kChannels], maxs[j]);
-  }
-  for (int j = 0; j < kChannels * tail; ++j) {
-    lo[j % kChannels] = std::min(lo[j % kChannels], rest[j]);
-    hi[j % kChannels] = std::max(hi[j % kChannels], rest[j]);
   }
 }
 

@@ -1,7 +1,7 @@
 // SSE2 statistics rows (the x86-64 baseline).
 #include <emmintrin.h>
 
-#include "stats/stats_kernels.h"
+#include "stats/stats_row.h"
 #include "stats/vector_rows.h"
 
 namespace pixelprep::detail {

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "stats/stats_kernels.h"
+#include "stats/stats_row.h"
 
 namespace pixelprep::detail {
 

@@ -13,15 +13,18 @@
 
 #include <cstdint>
 
-#include "stats/stats_kernels.h"
+#include "stats/stats_row.h"
 #include "stats/sum_steps.h"
 
 namespace pixelprep::detail {
 
+// Every function here is static, like those of sum_steps.h: each kernel
+// file keeps its own copy, compiled for its own instruction set.
+
 // Groups of kWidth pixels: three vectors, kWidth / 16 words of 48 tie and
 // parity bits. Each lane computes the steps of its own channel's spacing.
 template <class V>
-void SumRowVector(const uint8_t* data, int pixels, const int shift[3],
+static void SumRowVector(const uint8_t* data, int pixels, const int shift[3],
                   uint64_t sums[3]) {
   using Vec = typename V::Vec;
   constexpr int kWidth = V::kWidth;
@@ -83,10 +86,27 @@ void SumRowVector(const uint8_t* data, int pixels, const int shift[3],
   AddSteps(shift, pre, ups, sums);
 }
 
+// Final step of the vector extremes rows: folds per-position minima and
+// maxima of `positions` bytes (a multiple of 3, position j being channel
+// j % 3) and then the `tail` pixels at rest into lo and hi.
+// (No std::min or std::max: their out-of-line copies would be weak symbols
+// shared with objects built for other instruction sets.)
+static inline void MergeExtremes(const uint8_t* mins, const uint8_t* maxs,
+                                 int positions, const uint8_t* rest, int tail,
+                                 uint8_t lo[3], uint8_t hi[3]) {
+  const auto take = [lo, hi](int c, uint8_t low, uint8_t high) {
+    if (low < lo[c]) lo[c] = low;
+    if (high > hi[c]) hi[c] = high;
+  };
+  for (int c = 0; c < kChannels; ++c) lo[c] = mins[c], hi[c] = maxs[c];
+  for (int j = kChannels; j < positions; ++j) take(j % kChannels, mins[j], maxs[j]);
+  for (int j = 0; j < kChannels * tail; ++j) take(j % kChannels, rest[j], rest[j]);
+}
+
 // Byte minima and maxima per byte position of groups of 3 * kWidth bytes;
 // position j of vector m is channel (kWidth m + j) % 3.
 template <class V>
-void MinMaxRowVector(const uint8_t* data, int pixels, uint8_t lo[3],
+static void MinMaxRowVector(const uint8_t* data, int pixels, uint8_t lo[3],
                      uint8_t hi[3]) {
   using Vec = typename V::Vec;
   constexpr int kWidth = V::kWidth;

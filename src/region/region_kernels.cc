@@ -1,0 +1,12 @@
+#include "region/region_kernels.h"
+
+namespace pixelprep::detail {
+
+const RegionKernels& RegionKernelsFor(Isa isa) {
+  static const RegionKernels kScalar{FillRow_C};
+  static const RegionKernels kSse2{FillRow_SSE2};
+  static const RegionKernels kAvx2{FillRow_AVX2};
+  return KernelsForIsa(isa, kScalar, kSse2, kAvx2);
+}
+
+}  // namespace pixelprep::detail

@@ -1,0 +1,78 @@
+// Row functions of the pixel statistics: their types and the rows of each
+// instruction set. Every row of a set gives the same bits as the scalar one
+// on every input. The rows know nothing of the kernel table or of the
+// processor; stats_kernels.h picks them.
+#ifndef PIXELPREP_SRC_STATS_STATS_ROW_H_
+#define PIXELPREP_SRC_STATS_STATS_ROW_H_
+
+#include <cstdint>
+
+namespace pixelprep::detail {
+
+// Channel c of a pixel is byte c: blue, green, red.
+constexpr int kChannels = 3;
+
+// Adds `pixels` pixels (a multiple of the set's sum_group) to three
+// single-precision running sums, given as the exact integers they hold,
+// for a run in which no sum leaves the range of one rounding step:
+// shift[c] is the base-2 logarithm of the spacing u of sum c's
+// representable values (0 while the sum stays at or below 2^24, 9 or more
+// once adding a byte can no longer change it), and the caller guarantees
+// that every exact intermediate sum stays below 2^(24 + shift[c]).
+using SumRowFn = void (*)(const uint8_t* data, int pixels, const int shift[3],
+                          uint64_t sums[3]);
+
+// Smallest and largest byte of each channel over pixels >= 1 pixels.
+using MinMaxRowFn = void (*)(const uint8_t* data, int pixels, uint8_t lo[3],
+                             uint8_t hi[3]);
+
+// The four accumulators of the deviations: red in single precision (carried
+// as red + red_bias while red_bias is not 0), green, blue and gray in
+// double.
+struct SquareSums {
+  float red = 0.0f;
+  double biased_red = 0.0;
+  double green = 0.0, blue = 0.0, gray = 0.0;
+};
+
+// Every square the deviations add depends on one byte and its centre only,
+// so a call computes each once per byte value: (v - mean)^2 per channel,
+// differences in single precision and squares exact in double precision;
+// the red ones rounded as (square + red_offset) - red_offset (see
+// AddSquaresRow), and (v - mean_gray)^2 for the gray sum.
+struct SquareTables {
+  double blue[256], green[256], red[256], gray[256];
+};
+
+// Fills every table of t from the centres (blue, green, red, gray).
+void FillSquareTables(const float mean[3], float mean_gray, SquareTables* t);
+// Refills the red table for another red offset.
+void FillRedSquares(float mean_red, double red_offset, SquareTables* t);
+
+// Adds the squares of `pixels` pixels to the sums in pixel order, exactly as
+// the literal steps do. Not biased: red takes the literal step (to double,
+// then to single) and t.red must hold the plain squares (offset 0).
+// Biased: t.red holds the squares rounded to red's double step, with
+// red_offset = 2^e of red's binade [2^e, 2^(e+1)), which the caller
+// guarantees red stays in, and each is added to biased_red in one double
+// addition. One scalar row serves every instruction set: its time is the
+// four chains of dependent additions.
+void AddSquaresRow(const uint8_t* data, int pixels, const SquareTables& t,
+                   bool biased, SquareSums* sums);
+
+void SumRow_C(const uint8_t* data, int pixels, const int shift[3],
+              uint64_t sums[3]);
+void SumRow_SSE2(const uint8_t* data, int pixels, const int shift[3],
+                 uint64_t sums[3]);
+void SumRow_AVX2(const uint8_t* data, int pixels, const int shift[3],
+                 uint64_t sums[3]);
+
+void MinMaxRow_C(const uint8_t* data, int pixels, uint8_t lo[3], uint8_t hi[3]);
+void MinMaxRow_SSE2(const uint8_t* data, int pixels, uint8_t lo[3],
+                    uint8_t hi[3]);
+void MinMaxRow_AVX2(const uint8_t* data, int pixels, uint8_t lo[3],
+                    uint8_t hi[3]);
+
+}  // namespace pixelprep::detail
+
+#endif  // PIXELPREP_SRC_STATS_STATS_ROW_H_
