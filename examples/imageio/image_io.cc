@@ -19,8 +19,8 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-bool Decode(const std::string& path, const ReadOptions& options,
-            Bgr8Image* out, ReadInfo* info, std::string* error) {
+bool Decode(const std::string& path, const ReadOptions& options, Bgr8Image* out,
+            ReadInfo* info, std::string* error) {
   File file(fopen(path.c_str(), "rb"));
   if (!file) {
     *error = path + ": " + std::strerror(errno);

@@ -47,7 +47,7 @@ struct ReadOptions {
 struct ReadInfo {
   int stored_width = 0;  // as stored, before the orientation is applied
   int stored_height = 0;
-  int orientation = 1;  // the EXIF orientation applied, 1 (none) to 8
+  int orientation = 1;   // the EXIF orientation applied, 1 (none) to 8
   bool damaged = false;  // the decoder reported corrupt data
   std::string damage;    // the decoder's first message about it
 };
@@ -55,11 +55,11 @@ struct ReadInfo {
 // Decodes a PNG or JPEG file (told apart by its first bytes) into out.
 // Gray and palette images become three equal channels; 16-bit samples v
 // become round(v * 255 / 65535); CMYK and YCCK JPEGs are converted to RGB
-// (see CmykToBgr in pixel_rules.h). Returns false with a one-line reason in error, starting
-// with path, when the file is missing or unreadable, is neither format, is
-// unsupported, has more than options.max_pixels pixels, or is damaged. A
-// damaged file whose decoder recovered (a JPEG with corrupt or missing
-// entropy data) sets info->damaged; it is refused unless
+// (see CmykToBgr in pixel_rules.h). Returns false with a one-line reason in
+// error, starting with path, when the file is missing or unreadable, is neither
+// format, is unsupported, has more than options.max_pixels pixels, or is
+// damaged. A damaged file whose decoder recovered (a JPEG with corrupt or
+// missing entropy data) sets info->damaged; it is refused unless
 // options.allow_damaged is set. Memory that cannot be obtained is reported
 // the same way ("out of memory"). info may be null.
 bool ReadImage(const std::string& path, const ReadOptions& options,

@@ -24,7 +24,7 @@ struct JpegErrors {
   int code = 0;                   // its libjpeg message code
   bool allow_damaged = false;
   bool damaged = false;
-  char damage[JMSG_LENGTH_MAX];   // the first warning about corrupt data
+  char damage[JMSG_LENGTH_MAX];  // the first warning about corrupt data
   std::vector<uint8_t> cmyk_row;
 };
 
@@ -110,26 +110,28 @@ bool ReadJpeg(FILE* file, const std::string& path, const ReadOptions& options,
   }
   jpeg_create_decompress(&jpeg);
   jpeg_stdio_src(&jpeg, file);
-  if (options.apply_orientation) jpeg_save_markers(&jpeg, JPEG_APP0 + 1, 0xFFFF);
+  if (options.apply_orientation)
+    jpeg_save_markers(&jpeg, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&jpeg, TRUE);
   if (static_cast<int64_t>(jpeg.image_width) * jpeg.image_height >
       options.max_pixels) {
-    *error = path + ": " +
-             TooManyPixels(jpeg.image_width, jpeg.image_height,
-                           options.max_pixels);
+    *error =
+        path + ": " +
+        TooManyPixels(jpeg.image_width, jpeg.image_height, options.max_pixels);
     jpeg_destroy_decompress(&jpeg);
     return false;
   }
   if (options.apply_orientation) info->orientation = FindOrientation(jpeg);
-  const bool cmyk = jpeg.jpeg_color_space == JCS_CMYK ||
-                    jpeg.jpeg_color_space == JCS_YCCK;
+  const bool cmyk =
+      jpeg.jpeg_color_space == JCS_CMYK || jpeg.jpeg_color_space == JCS_YCCK;
   jpeg.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   jpeg_start_decompress(&jpeg);
   out->width = static_cast<int>(jpeg.output_width);
   out->height = static_cast<int>(jpeg.output_height);
   const size_t row_bytes = static_cast<size_t>(out->width) * 3;
   if (!TryResize(&out->pixels, row_bytes * out->height) ||
-      (cmyk && !TryResize(&errors.cmyk_row, static_cast<size_t>(out->width) * 4))) {
+      (cmyk &&
+       !TryResize(&errors.cmyk_row, static_cast<size_t>(out->width) * 4))) {
     ERREXIT1(&jpeg, JERR_OUT_OF_MEMORY, 0);
   }
   while (jpeg.output_scanline < jpeg.output_height) {

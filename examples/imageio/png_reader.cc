@@ -26,7 +26,6 @@ struct PngErrors {
   bool no_memory = false;  // the error is ours: the pixels did not fit
 };
 
-
 [[noreturn]] void OnError(png_structp png, png_const_charp message) {
   auto* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
   errors->message = message;
@@ -72,7 +71,8 @@ int SetTransforms(png_structp png, png_infop info, const ReadOptions& options) {
 int Orientation(png_structp png, png_infop info, const ReadOptions& options) {
   png_uint_32 size = 0;
   png_bytep exif = nullptr;
-  if (!options.apply_orientation || png_get_eXIf_1(png, info, &size, &exif) == 0) {
+  if (!options.apply_orientation ||
+      png_get_eXIf_1(png, info, &size, &exif) == 0) {
     return 1;
   }
   return TiffExifOrientation(exif, size);
@@ -84,8 +84,8 @@ int Orientation(png_structp png, png_infop info, const ReadOptions& options) {
 bool Decode(FILE* file, const std::string& path, const ReadOptions& options,
             PngErrors* errors, Bgr8Image* out, int* channels, ReadInfo* info,
             std::string* error) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, errors,
-                                           OnError, OnWarning);
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, errors, OnError, OnWarning);
   png_infop png_info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (png_info == nullptr) {
     png_destroy_read_struct(&png, nullptr, nullptr);

@@ -41,7 +41,8 @@ bool ListFolder(const fs::path& folder, const Listing& listing,
       } else {
         std::error_code sub_code;
         if (!ListFolder(path, listing, files, passed_over, &sub_code)) {
-          passed_over->push_back({path.string(), "cannot list: " + sub_code.message()});
+          passed_over->push_back(
+              {path.string(), "cannot list: " + sub_code.message()});
         }
       }
     } else if (!fs::is_regular_file(target)) {
@@ -55,7 +56,9 @@ bool ListFolder(const fs::path& folder, const Listing& listing,
   return !*code;
 }
 
-bool ByPath(const PassedOver& a, const PassedOver& b) { return a.path < b.path; }
+bool ByPath(const PassedOver& a, const PassedOver& b) {
+  return a.path < b.path;
+}
 
 }  // namespace
 
@@ -92,8 +95,8 @@ bool ExpandInputs(const std::vector<std::string>& arguments,
   return true;
 }
 
-bool ReadPathList(const std::string& list_path,
-                  std::vector<std::string>* paths, std::string* error) {
+bool ReadPathList(const std::string& list_path, std::vector<std::string>* paths,
+                  std::string* error) {
   std::ifstream file;
   if (list_path != "-") {
     file.open(list_path);

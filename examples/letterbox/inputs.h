@@ -35,8 +35,8 @@ bool ExpandInputs(const std::vector<std::string>& arguments,
 // Appends the lines of list_path ("-" for standard input) to paths, one path
 // a line; empty lines are ignored. Returns false with a reason when the list
 // cannot be read.
-bool ReadPathList(const std::string& list_path,
-                  std::vector<std::string>* paths, std::string* error);
+bool ReadPathList(const std::string& list_path, std::vector<std::string>* paths,
+                  std::string* error);
 
 }  // namespace pixelprep::letterbox
 
