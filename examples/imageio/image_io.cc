@@ -67,21 +67,28 @@ bool ReadImage(const std::string& path, Bgr8Image* out, std::string* error) {
   return ReadImage(path, ReadOptions(), out, nullptr, error);
 }
 
-bool WritePng(const std::string& path, const Bgr8Image& image,
-              std::string* error) {
+bool EncodePng(const Bgr8Image& image, std::vector<uint8_t>* png,
+               std::string* error) {
   png_image info;
   std::memset(&info, 0, sizeof info);
   info.version = PNG_IMAGE_VERSION;
   info.width = static_cast<png_uint_32>(image.width);
   info.height = static_cast<png_uint_32>(image.height);
   info.format = PNG_FORMAT_BGR;
-  if (!png_image_write_to_file(&info, path.c_str(), 0, image.pixels.data(), 0,
-                               nullptr)) {
-    *error = path + ": cannot write PNG: " + info.message;
-    png_image_free(&info);
-    return false;
+  // The first call measures, the second writes.
+  png_alloc_size_t bytes = 0;
+  if (png_image_write_get_memory_size(info, bytes, 0, image.pixels.data(), 0,
+                                      nullptr)) {
+    png->resize(bytes);
+    if (png_image_write_to_memory(&info, png->data(), &bytes, 0,
+                                  image.pixels.data(), 0, nullptr)) {
+      png->resize(bytes);
+      return true;
+    }
   }
-  return true;
+  *error = std::string("cannot encode PNG: ") + info.message;
+  png_image_free(&info);
+  return false;
 }
 
 }  // namespace pixelprep::io

@@ -68,10 +68,10 @@ bool ReadImage(const std::string& path, const ReadOptions& options,
 // ReadImage with the default options.
 bool ReadImage(const std::string& path, Bgr8Image* out, std::string* error);
 
-// Encodes a blue-green-red image as an RGB PNG at path. Returns false with a
-// reason in error on failure.
-bool WritePng(const std::string& path, const Bgr8Image& image,
-              std::string* error);
+// Encodes a blue-green-red image as an RGB PNG into png. Returns false with
+// a reason in error on failure.
+bool EncodePng(const Bgr8Image& image, std::vector<uint8_t>* png,
+               std::string* error);
 
 }  // namespace pixelprep::io
 

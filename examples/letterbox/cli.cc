@@ -3,7 +3,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <thread>
+
+#include "cpus.h"
 
 namespace pixelprep::letterbox {
 namespace {
@@ -73,7 +74,8 @@ std::string Usage() {
          "      --interleaved   N x H x W x C instead of N x C x H x W\n"
          "  -o, --output PATH   write PATH.npy, PATH.json and, for one image,\n"
          "                      PATH.png (default letterbox)\n"
-         "  -j, --jobs N        worker threads (default: the number of cores)\n"
+         "  -j, --jobs N        worker threads (default: the CPUs this process may\n"
+         "                      use, as taskset and a cgroup CPU quota allow)\n"
          "      --ignore-orientation  keep the stored pixel order instead of\n"
          "                      turning photos upright by their EXIF tag\n"
          "      --alpha drop|pad  drop alpha, keeping the stored colours\n"
@@ -96,7 +98,7 @@ std::string Usage() {
 Parsed ParseArguments(const std::vector<std::string>& arguments,
                       Config* config, std::string* error) {
   Options& o = config->options;
-  long jobs = std::thread::hardware_concurrency();
+  long jobs = AvailableCpus();
   bool options_done = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::string name = arguments[i];
@@ -227,7 +229,7 @@ Parsed ParseArguments(const std::vector<std::string>& arguments,
     *error = "no input images (see --help)";
     return Parsed::kError;
   }
-  config->jobs = jobs > 0 ? static_cast<int>(jobs) : 1;
+  config->jobs = static_cast<int>(jobs);
   return Parsed::kRun;
 }
 

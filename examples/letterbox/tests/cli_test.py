@@ -170,7 +170,8 @@ class LetterboxCli(unittest.TestCase):
         manifest = read_json(self.out + ".json")
         self.assertEqual([m["file"] for m in manifest["images"]],
                          [os.path.join(folder, n) for n in names])
-        self.assertEqual(manifest["skipped"], [os.path.join(folder, "broken.png")])
+        self.assertEqual(manifest["skipped"], [{"file": os.path.join(folder, "broken.png"),
+                                                "reason": "not a PNG or JPEG file"}])
         # Each item is what a run on that photo alone gives.
         item = 3 * 48 * 48
         for i, name in enumerate(names):

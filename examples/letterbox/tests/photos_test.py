@@ -309,7 +309,8 @@ class Damaged(Photos):
                               message + "\n", run.stderr)
                 self.assertIn("letterboxed 1 of 2 images", run.stdout)
                 manifest = self.manifest()
-                self.assertEqual(manifest["skipped"], [damaged])
+                self.assertEqual(manifest["skipped"], [
+                    {"file": damaged, "reason": "damaged JPEG: " + message}])
                 self.assertEqual([m["file"] for m in manifest["images"]],
                                  [os.path.join(folder, "coffee.png")])
 
