@@ -95,6 +95,14 @@ TEST(ParseArguments, RefusesBadValuesWithTheReason) {
       {{"a.png", "--jobs", "0"}, "--jobs must be a whole number from 1 to 1024"},
       {{"a.png", "--output="}, "--output needs a path"},
       {{"a.png", "--frobnicate"}, "unknown option --frobnicate"},
+      {{"a.png", "--frobnicate=3"}, "unknown option --frobnicate (see --help)"},
+      {{"a.png", "-x"}, "unknown option -x (see --help)"},
+      {{"a.png", "--gray", "-xr"}, "unknown option -x (see --help)"},
+      {{"a.png", "--s"}, "unknown option --s"},  // --size or --std
+      {{"a.png", "--gray=1"}, "--gray takes no value (see --help)"},
+      {{"a.png", "--recursive=yes"}, "--recursive takes no value"},
+      {{"a.png", "-rs"}, "-s needs a value"},
+      {{"a.png", "-o"}, "-o needs a value"},
       {{"a.png", "--alpha", "blend"}, "--alpha must be drop or pad, got 'blend'"},
       {{"a.png", "--max-pixels", "0"}, "--max-pixels must be a whole number from 1 to 715827881"},
       {{"a.png", "--max-pixels", "715827882"}, "--max-pixels must be"},
@@ -108,6 +116,25 @@ TEST(ParseArguments, RefusesBadValuesWithTheReason) {
         << c.reason;
     EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
   }
+}
+
+TEST(ParseArguments, TakesTheUsualForms) {
+  // Attached and clustered short options, abbreviated long ones, options
+  // after inputs.
+  Config config;
+  std::string error;
+  ASSERT_EQ(ParseArguments({"a.png", "-s320", "-rj", "2", "--inter", "b.png",
+                            "--max-p=9", "-oout"},
+                           &config, &error),
+            Parsed::kRun)
+      << error;
+  EXPECT_EQ(config.options.size, 320);
+  EXPECT_TRUE(config.listing.recursive);
+  EXPECT_EQ(config.jobs, 2);
+  EXPECT_TRUE(config.options.interleaved);
+  EXPECT_EQ(config.read.max_pixels, 9);
+  EXPECT_EQ(config.output, "out");
+  EXPECT_EQ(config.inputs, (std::vector<std::string>{"a.png", "b.png"}));
 }
 
 TEST(ParseArguments, HelpIsAnsweredWhenReachedBeforeAnError) {
