@@ -7,7 +7,6 @@ Fixtures are made here with Pillow and numpy, or written byte by byte where
 Pillow cannot (16-bit colour, gAMA, a header that lies about the size).
 """
 import binascii
-import io
 import json
 import os
 import resource
