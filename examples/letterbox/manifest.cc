@@ -30,6 +30,15 @@ Json Triple(const float* values) {
   return Json::array({values[0], values[1], values[2]});
 }
 
+// What reading the photo found: its stored size, the EXIF orientation
+// applied to it, and whether it was kept although damaged.
+void PutPhotoFields(Json* image, const io::ReadInfo& read) {
+  (*image)["stored"] = {read.stored_width, read.stored_height};
+  (*image)["orientation"] = read.orientation;
+  (*image)["damaged"] = read.damaged;
+  if (read.damaged) (*image)["damage"] = read.damage;
+}
+
 }  // namespace
 
 std::string ManifestJson(const Manifest& m) {
@@ -64,6 +73,7 @@ std::string ManifestJson(const Manifest& m) {
     image["resized"] = {p.resized_width, p.resized_height};
     image["offset"] = {p.offset_x, p.offset_y};
     image["sha256"] = m.images[i].sha256;
+    PutPhotoFields(&image, m.images[i].read);
     images.push_back(std::move(image));
   }
   j["images"] = std::move(images);

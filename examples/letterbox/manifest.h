@@ -11,14 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "image_io.h"
 #include "letterbox.h"
 
 namespace pixelprep::letterbox {
 
 struct ManifestEntry {
   std::string file;
-  Placement placement;
-  std::string sha256;  // of the item's floats as the tensor holds them
+  Placement placement;  // of the upright image
+  std::string sha256;   // of the item's floats as the tensor holds them
+  io::ReadInfo read;    // stored size, orientation applied, damage kept
 };
 
 struct SkippedEntry {

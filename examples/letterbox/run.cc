@@ -29,17 +29,22 @@ constexpr char kProgram[] = "pixelprep-letterbox";
 struct ImageResult {
   bool ok = false;
   std::string error;
+  io::ReadInfo read;
   Placement placement;
   std::unique_ptr<float[]> tensor;  // not zeroed: the extraction writes all
   std::string sha256;  // of the tensor's bytes
   io::Bgr8Image canvas;
 };
 
-ImageResult LetterboxFile(const std::string& path, const Options& options) {
+ImageResult LetterboxFile(const std::string& path, const Config& config) {
+  const Options& options = config.options;
   ImageResult result;
   try {
     io::Bgr8Image image;
-    if (!io::ReadImage(path, &image, &result.error)) return result;
+    if (!io::ReadImage(path, config.read, &image, &result.read,
+                       &result.error)) {
+      return result;
+    }
     const size_t floats = TensorFloats(options);
     result.tensor.reset(new float[floats]);
     if (!Letterbox(image, options, &result.canvas, result.tensor.get(),
@@ -140,11 +145,19 @@ bool CommitOutputs(NpyWriter* tensor, const std::vector<uint8_t>* canvas_png,
 int Run(const Config& config) {
   RemoveTemporariesOnStop();
   const Options& options = config.options;
+  std::vector<std::string> inputs = config.inputs;
   std::vector<std::string> files;
+  std::vector<PassedOver> passed_over;
   std::string error;
-  if (!ExpandInputs(config.inputs, &files, &error)) {
+  if ((!config.files_from.empty() &&
+       !ReadPathList(config.files_from, &inputs, &error)) ||
+      !ExpandInputs(inputs, config.listing, &files, &passed_over, &error)) {
     std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return 1;
+  }
+  for (const PassedOver& entry : passed_over) {
+    std::fprintf(stderr, "%s: skipped %s: %s\n", kProgram, entry.path.c_str(),
+                 entry.reason.c_str());
   }
   if (files.empty()) {
     std::fprintf(stderr, "%s: no PNG or JPEG files in the given folders\n",
@@ -188,7 +201,7 @@ int Run(const Config& config) {
   const auto start = std::chrono::steady_clock::now();
   RunOrdered<ImageResult>(
       count, jobs, 2 * jobs,
-      [&](int i) { return LetterboxFile(files[i], options); },
+      [&](int i) { return LetterboxFile(files[i], config); },
       [&](int i, ImageResult&& result) {
         if (!result.ok) {
           manifest.skipped.push_back({files[i], Reason(files[i], result.error)});
@@ -201,7 +214,13 @@ int Run(const Config& config) {
           error = png_path + ": " + error;
           write_failed = true;
         } else {
-          manifest.images.push_back({files[i], result.placement, result.sha256});
+          if (result.read.damaged) {
+            progress.Clear();
+            std::fprintf(stderr, "%s: kept damaged %s: %s\n", kProgram,
+                         files[i].c_str(), result.read.damage.c_str());
+          }
+          manifest.images.push_back(
+              {files[i], result.placement, result.sha256, result.read});
         }
         progress.Update(i + 1);
         return !write_failed;  // a full disk stops the run

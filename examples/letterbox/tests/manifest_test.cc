@@ -16,8 +16,17 @@ Manifest TwoImages() {
   m.tensor_data_offset = 128;
   m.shape = {2, 3, 8, 8};
   m.layout = "NCHW";
-  m.images.push_back({"wide.png", PlaceInSquare(16, 8, 8), "ab12"});
-  m.images.push_back({"tall.png", PlaceInSquare(2, 4, 8), "cd34"});
+  io::ReadInfo turned;  // stored on its side
+  turned.stored_width = 8;
+  turned.stored_height = 16;
+  turned.orientation = 6;
+  io::ReadInfo damaged;
+  damaged.stored_width = 2;
+  damaged.stored_height = 4;
+  damaged.damaged = true;
+  damaged.damage = "Premature end of JPEG file";
+  m.images.push_back({"wide.png", PlaceInSquare(16, 8, 8), "ab12", turned});
+  m.images.push_back({"tall.png", PlaceInSquare(2, 4, 8), "cd34", damaged});
   m.skipped.push_back({"bad.png", "not a PNG or JPEG file"});
   return m;
 }
@@ -27,10 +36,12 @@ TEST(ManifestJson, GivesEachImageItsPlacementInTensorOrder) {
   EXPECT_EQ(j["shape"], Json({2, 3, 8, 8}));
   EXPECT_EQ(j["images"][0], Json::parse(R"({"index": 0, "file": "wide.png",
       "width": 16, "height": 8, "scale": 0.5, "resized": [8, 4],
-      "offset": [0, 2], "sha256": "ab12"})"));
+      "offset": [0, 2], "sha256": "ab12", "stored": [8, 16], "orientation": 6,
+      "damaged": false})"));
   EXPECT_EQ(j["images"][1], Json::parse(R"({"index": 1, "file": "tall.png",
       "width": 2, "height": 4, "scale": 2.0, "resized": [4, 8],
-      "offset": [2, 0], "sha256": "cd34"})"));
+      "offset": [2, 0], "sha256": "cd34", "stored": [2, 4], "orientation": 1,
+      "damaged": true, "damage": "Premature end of JPEG file"})"));
   EXPECT_EQ(j["skipped"], Json::parse(R"([{"file": "bad.png",
       "reason": "not a PNG or JPEG file"}])"));
   EXPECT_TRUE(j["mean"].is_null());
