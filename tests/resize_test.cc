@@ -244,12 +244,13 @@ TEST_P(ResizeTest, RandomImagesMatchTheModel) {
 
 // Every channel count 1 to 8 and destination widths that end on every SIMD
 // tail length, against sources narrower, equal and wider, including the
-// exact ratios that take the narrow and copying paths.
+// exact ratios that take the narrow and copying paths; the widest rows span
+// several of the column chunks a row of ResizeBilinearParallel is computed in.
 TEST_P(ResizeTest, WidthSweepMatchesTheModel) {
   std::mt19937 rng(2024);
   std::vector<int> widths;
   for (int w = 1; w <= 70; ++w) widths.push_back(w);
-  for (int w : {127, 128, 129, 255, 256, 257, 300, 511}) widths.push_back(w);
+  for (int w : {127, 128, 129, 255, 256, 257, 300, 511, 513, 1030}) widths.push_back(w);
   long n = 0;
   for (int ch = 1; ch <= 8; ++ch) {
     for (int dw : widths) {

@@ -147,22 +147,31 @@ RowBlend RowBlendOf(const Plan& p, int32_t i) {
           static_cast<int16_t>(kResizeOne - c.c0)};
 }
 
-// Scratch memory of a call or of one row, in one block: the two coefficient
-// pairs, which every path obtains (so that a failure to obtain memory gives
-// 101 whichever path a shape takes), and, for the steps that read a column
-// table, the table, two horizontal rows with the source rows they hold (for
-// steps that keep any), and,
-// for a source one column wide, that row widened to two equal columns so
-// that every kernel may read the pixel after the one it starts from.
+// Columns of a ResizeBilinearParallel row computed at a time, so that its
+// scratch holds the table and horizontal rows of that many columns only:
+// 512, fewer for many channels (a chunk of at most 2048 samples, or one
+// column). Chunks of 64 columns were measured 10-20 % slower on the
+// three-channel upscales (every kernel call ends in its narrower tail).
+int32_t ChunkColumns(const Plan& p) {
+  return std::min(p.dw, std::clamp(2048 / p.ch, 1, 512));
+}
+
+// Scratch memory of a call or of one row, in one block: the column table of
+// `columns` entries and two horizontal rows of `row_samples` int32_t samples
+// each (with the source rows they hold, for steps that keep any), for a
+// source one column wide its row widened to two equal columns so that every
+// kernel may read the pixel after the one it starts from, and the two
+// coefficient pairs, which every path obtains (so that a failure to obtain
+// memory gives 101 whichever path a shape takes). A call keeps the table and
+// rows of its whole width; a row of ResizeBilinearParallel those of one chunk.
 // operator new is called directly: a compiler may drop an unused
 // new-expression, not this call.
 class Scratch {
  public:
-  Scratch(const Plan& p, bool with_table, bool with_rows = true)
-      : row_bytes_(with_table && with_rows ? static_cast<size_t>(p.dw) * p.ch * sizeof(int32_t)
-                                           : 0),
-        table_bytes_(with_table ? static_cast<size_t>(p.dw) * 2 * sizeof(int32_t) : 0),
-        widened_bytes_(with_table && p.sw == 1 ? 2 * static_cast<size_t>(p.ch) : 0),
+  Scratch(const Plan& p, int32_t columns, int64_t row_samples)
+      : row_bytes_(static_cast<size_t>(row_samples) * sizeof(int32_t)),
+        table_bytes_(static_cast<size_t>(columns) * 2 * sizeof(int32_t)),
+        widened_bytes_(columns > 0 && p.sw == 1 ? 2 * static_cast<size_t>(p.ch) : 0),
         block_(static_cast<unsigned char*>(::operator new(
             2 * row_bytes_ + table_bytes_ + widened_bytes_ + 4 * sizeof(int16_t)))) {}
 
@@ -170,6 +179,8 @@ class Scratch {
   Sample* row(int b) {
     return reinterpret_cast<Sample*>(block_.get() + b * row_bytes_);
   }
+  // The samples both rows hold together.
+  int64_t rows_samples() const { return 2 * row_bytes_ / sizeof(int32_t); }
   int32_t* offsets() { return reinterpret_cast<int32_t*>(block_.get() + 2 * row_bytes_); }
   int16_t* weights() {
     return reinterpret_cast<int16_t*>(block_.get() + 2 * row_bytes_ + table_bytes_ / 2);
@@ -193,95 +204,94 @@ class Scratch {
   std::unique_ptr<unsigned char[], OperatorDelete> block_;
 };
 
-void FillIntegerRatioTable(const Plan& p, Scratch& s) {
+// Destination columns first .. first + n - 1 of a row with their entries of
+// the column table: offsets and weights point at column first's.
+struct Span {
+  int32_t first, n;
+  int32_t* offsets;
+  int16_t* weights;
+};
+
+// The table of span t at an integer ratio, its weights narrow.
+void FillIntegerRatioTable(const Plan& p, const Span& t) {
   const int32_t k = p.sw / p.dw;
   const bool even = k % 2 == 0;
-  const int32_t t = kResizeShift - p.known.shift;
+  const int32_t shift = kResizeShift - p.known.shift;
   const int32_t last = p.sw - 2;
   const int64_t start = even ? k / 2 - 1 : (k - 1) / 2;
   // Columns before `free` start left of column sw - 2.
   const int32_t free = static_cast<int32_t>(
-      std::min<int64_t>(p.dw, (last - start + k - 1) / k));
-  int32_t* offsets = s.offsets();
-  int16_t* weights = s.weights();
+      std::clamp<int64_t>((last - start + k - 1) / k - t.first, 0, t.n));
   // Stepped by addition, which vectorises without 32-bit multiplies.
-  int32_t offset = static_cast<int32_t>(start) * p.ch;
+  int32_t offset = static_cast<int32_t>(start + static_cast<int64_t>(k) * t.first) * p.ch;
   const int32_t step = k * p.ch;
   for (int32_t j = 0; j < free; ++j) {
-    offsets[j] = offset;
+    t.offsets[j] = offset;
     offset += step;
   }
   const int16_t second = even ? 1 : 0;
   for (int32_t j = 0; j < free; ++j) {
-    weights[2 * j] = 1;
-    weights[2 * j + 1] = second;
+    t.weights[2 * j] = 1;
+    t.weights[2 * j + 1] = second;
   }
-  for (int32_t j = free; j < p.dw; ++j) {
-    offsets[j] = last * p.ch;
-    weights[2 * j] = static_cast<int16_t>(kResizeOne >> t);
-    weights[2 * j + 1] = 0;
-  }
-}
-
-// The source samples the columns of the table in s read: up to the second
-// pixel of the last column (offsets never decrease); a source one column
-// wide is read as two equal columns.
-int64_t SamplesRead(const Plan& p, Scratch& s) {
-  const int64_t last = p.sw == 1 ? 0 : s.offsets()[p.dw - 1];
-  return last + 2 * static_cast<int64_t>(p.ch);
-}
-
-// Divides every weight of the table in s by 2^t.
-void NarrowWeights(const Plan& p, Scratch& s, int32_t t) {
-  int16_t* weights = s.weights();
-  for (int32_t n = 0; n < 2 * p.dw; ++n) {
-    weights[n] = static_cast<int16_t>(weights[n] >> t);
+  for (int32_t j = free; j < t.n; ++j) {
+    t.offsets[j] = last * p.ch;
+    t.weights[2 * j] = static_cast<int16_t>(kResizeOne >> shift);
+    t.weights[2 * j + 1] = 0;
   }
 }
 
-// The classes of the table ResizeColumnCoeff left in s.
-Columns ClassifyColumns(const Plan& p, Scratch& s) {
-  int32_t* offsets = s.offsets();
-  int16_t* weights = s.weights();
-  const bool vertical_first = SamplesRead(p, s) <= static_cast<int64_t>(p.dw) * p.ch &&
-                              !(p.ch == 3 && p.kernels->h3_before_vertical);
-  int32_t bits = 0;
-  for (int32_t n = 0; n < 2 * p.dw; ++n) bits |= weights[n];
-  // Each pair sums to 2048, so bits is never 0 and t is at most 11.
-  const int32_t t = __builtin_ctz(static_cast<uint32_t>(bits));
-  if (t < 4) return {kResizeShift, false, false, 0, 0, vertical_first};
-  Columns c{kResizeShift - t, true, t == 11, 0, 0, vertical_first};
-  if (c.gather) {
-    while (c.identity < p.dw && offsets[c.identity] == c.identity * p.ch) {
-      ++c.identity;
+// Divides every weight of span t by 2^shift.
+void NarrowWeights(const Span& t, int32_t shift) {
+  for (int32_t n = 0; n < 2 * t.n; ++n) {
+    t.weights[n] = static_cast<int16_t>(t.weights[n] >> shift);
+  }
+}
+
+// The classes of a table that ResizeColumnCoeff gives, found from its spans
+// in order of their columns.
+class ColumnClassifier {
+ public:
+  void Add(const Plan& p, const Span& t) {
+    for (int32_t n = 0; n < 2 * t.n; ++n) bits_ |= t.weights[n];
+    for (int32_t j = 0; j < t.n && identity_ == t.first + j; ++j) {
+      if (t.offsets[j] == identity_ * p.ch) ++identity_;
     }
-  }
-  if (t == 10) {
-    while (c.half < p.dw && offsets[c.half] == 2 * c.half * p.ch &&
-           weights[2 * c.half] == 1024 && weights[2 * c.half + 1] == 1024) {
-      ++c.half;
+    for (int32_t j = 0; j < t.n && half_ == t.first + j; ++j) {
+      if (t.offsets[j] == 2 * half_ * p.ch && t.weights[2 * j] == 1024 &&
+          t.weights[2 * j + 1] == 1024) {
+        ++half_;
+      }
     }
+    if (t.n > 0) last_offset_ = t.offsets[t.n - 1];
   }
-  return c;
-}
 
-// Fills the column table of s and returns its classes, with the weights of
-// a narrow table divided, unless the rows are blended vertically first
-// (only when the scratch keeps no rows), which reads the full weights. The
-// classes of a call's table are the same in every row: `classes`, when a
-// row before has found them, spares finding them again.
-Columns FillColumns(const Plan& p, Scratch& s, bool keeps_rows,
-                    const Columns* classes = nullptr) {
-  if (p.source == ColumnSource::kIntegerRatio) {
-    FillIntegerRatioTable(p, s);
-    return p.known;
+  Columns Result(const Plan& p) const {
+    // The columns read up to the second pixel of the last column (offsets
+    // never decrease); a source one column wide is read as two equal columns.
+    const int64_t samples_read = (p.sw == 1 ? 0 : last_offset_) + 2 * static_cast<int64_t>(p.ch);
+    const bool vertical_first = samples_read <= static_cast<int64_t>(p.dw) * p.ch &&
+                                !(p.ch == 3 && p.kernels->h3_before_vertical);
+    // Each pair sums to 2048, so bits is never 0 and t is at most 11.
+    const int32_t t = __builtin_ctz(static_cast<uint32_t>(bits_));
+    if (t < 4) return {kResizeShift, false, false, 0, 0, vertical_first};
+    return {kResizeShift - t, true,  t == 11, t == 11 ? identity_ : 0,
+            t == 10 ? half_ : 0, vertical_first};
   }
-  p.kernels->columns(p.scale_x, p.sw, p.ch, 0, p.dw, s.offsets(), s.weights());
-  const Columns c = classes == nullptr ? ClassifyColumns(p, s) : *classes;
-  if (c.narrow && (keeps_rows || !c.vertical_first)) {
-    NarrowWeights(p, s, kResizeShift - c.shift);
-  }
-  return c;
+
+ private:
+  int32_t bits_ = 0;
+  int32_t identity_ = 0;
+  int32_t half_ = 0;
+  int32_t last_offset_ = 0;
+};
+
+// Fills the table of span t for a step that reads narrow weights (`narrow`)
+// or full ones.
+void FillSpan(const Plan& p, const Columns& c, const Span& t, bool narrow) {
+  if (p.source == ColumnSource::kIntegerRatio) return FillIntegerRatioTable(p, t);
+  p.kernels->columns(p.scale_x, p.sw, p.ch, t.first, t.n, t.offsets, t.weights);
+  if (narrow && c.narrow) NarrowWeights(t, kResizeShift - c.shift);
 }
 
 // What a destination row is computed by.
@@ -316,6 +326,12 @@ Step StepFor(const Plan& p, const Columns& c, const RowBlend& b, bool keeps_rows
 
 bool ReadsTable(Step step) {
   return step != Step::kCopy && step != Step::kDirect && step != Step::kBox;
+}
+
+// Whether the step reads the narrow weights of a narrow table: the vertical
+// blends of narrow rows do; the other steps read full weights or none.
+bool ReadsNarrowWeights(const Columns& c, Step step) {
+  return c.narrow && step == Step::kRows;
 }
 
 // Rows first .. end - 1 of the copy at scale 1: the source rows as one
@@ -384,12 +400,13 @@ void BoxRow(const Plan& p, const Columns& c, const RowBlend& b, int32_t i, Scrat
 // column table of full weights, is a copy of source pixels: the leading
 // columns that copy the source's own columns (all but the last at scale 1)
 // as one block, the others pixel by pixel.
-void GatherRow(const Plan& p, const Columns& c, Scratch& s, int32_t r, uint8_t* out) {
+void GatherColumns(const Plan& p, const Columns& c, const Span& t, int32_t r, uint8_t* out) {
   const uint8_t* row = p.SrcRow(r);
-  const int32_t* offsets = s.offsets();
-  std::memcpy(out, row, static_cast<size_t>(c.identity) * p.ch);
-  for (int32_t j = c.identity; j < p.dw; ++j) {
-    std::memcpy(out + static_cast<int64_t>(j) * p.ch, row + offsets[j], p.ch);
+  const int32_t identity = std::clamp(c.identity - t.first, 0, t.n);
+  std::memcpy(out, row + static_cast<int64_t>(t.first) * p.ch,
+              static_cast<size_t>(identity) * p.ch);
+  for (int32_t j = identity; j < t.n; ++j) {
+    std::memcpy(out + static_cast<int64_t>(j) * p.ch, row + t.offsets[j], p.ch);
   }
 }
 
@@ -400,9 +417,10 @@ const HorizontalKernels<int16_t>& HorizontalOf(const ResizeKernels& k, int16_t*)
   return k.narrow;
 }
 
-// The horizontal pass of source row r into out.
+// The horizontal pass of source row r over span t into out.
 template <typename Sample>
-void HorizontalRow(const Plan& p, const Columns& c, Scratch& s, int32_t r, Sample* out) {
+void HorizontalRow(const Plan& p, const Columns& c, Scratch& s, const Span& t, int32_t r,
+                   Sample* out) {
   const uint8_t* row = p.SrcRow(r);
   int32_t bytes = p.sw * p.ch;
   if (p.sw == 1) {
@@ -414,14 +432,14 @@ void HorizontalRow(const Plan& p, const Columns& c, Scratch& s, int32_t r, Sampl
   }
   int32_t j = 0;
   if constexpr (std::is_same_v<Sample, int16_t>) {
-    p.kernels->half(row, c.half, p.ch, out);
-    j = c.half;
+    j = std::clamp(c.half - t.first, 0, t.n);
+    p.kernels->half(row + 2 * static_cast<int64_t>(t.first) * p.ch, j, p.ch, out);
   }
   ResizeRowHFn<Sample> h = HorizontalOf(*p.kernels, out).For(p.ch);
   if constexpr (std::is_same_v<Sample, int16_t>) {
     if (p.ch == 3 && c.shift <= kResizeShift - 5) h = p.kernels->narrow_h3_byte_weights;
   }
-  h(row, bytes, s.offsets() + j, s.weights() + 2 * j, p.dw - j, p.ch,
+  h(row, bytes, t.offsets + j, t.weights + 2 * j, t.n - j, p.ch,
     out + static_cast<int64_t>(j) * p.ch);
 }
 
@@ -429,61 +447,99 @@ void HorizontalRow(const Plan& p, const Columns& c, Scratch& s, int32_t r, Sampl
 // it if neither holds it: it replaces the row that is not wanted next
 // (source row `keep`), else the one further up.
 template <typename Sample>
-const Sample* HeldRow(const Plan& p, const Columns& c, Scratch& s, int32_t r, int32_t keep) {
+const Sample* HeldRow(const Plan& p, const Columns& c, Scratch& s, const Span& t, int32_t r,
+                      int32_t keep) {
   for (int b = 0; b < 2; ++b) {
     if (s.held[b] == r) return s.row<Sample>(b);
   }
   const int b = s.held[0] == keep   ? 1
                 : s.held[1] == keep ? 0
                                     : (s.held[0] < s.held[1] ? 0 : 1);
-  HorizontalRow(p, c, s, r, s.row<Sample>(b));
+  HorizontalRow(p, c, s, t, r, s.row<Sample>(b));
   s.held[b] = r;
   return s.row<Sample>(b);
 }
 
 void Blend(const Plan& p, const Columns&, const int32_t* h0, const int32_t* h1,
-           const RowBlend& b, uint8_t* out) {
-  p.kernels->v(h0, h1, b.cy0, b.cy1, p.dw * p.ch, out);
+           const RowBlend& b, int32_t count, uint8_t* out) {
+  p.kernels->v(h0, h1, b.cy0, b.cy1, count, out);
 }
 // Narrow rows whose row weights are multiples of 2^s with t + s >= 14 (both
 // weights of exact ratios such as 3:2 and 1:2) blend in 16-bit lanes.
 void Blend(const Plan& p, const Columns& c, const int16_t* h0, const int16_t* h1,
-           const RowBlend& b, uint8_t* out) {
+           const RowBlend& b, int32_t count, uint8_t* out) {
   const int32_t s = __builtin_ctz(static_cast<uint32_t>(b.cy0 | b.cy1));
   if (kResizeShift - c.shift + s >= 14) {
     return p.kernels->v_narrow16(h0, h1, static_cast<int16_t>(b.cy0 >> s),
-                                 static_cast<int16_t>(b.cy1 >> s), c.shift - s, p.dw * p.ch,
-                                 out);
+                                 static_cast<int16_t>(b.cy1 >> s), c.shift - s, count, out);
   }
-  p.kernels->v_narrow(h0, h1, b.cy0, b.cy1, c.shift, p.dw * p.ch, out);
+  p.kernels->v_narrow(h0, h1, b.cy0, b.cy1, c.shift, count, out);
 }
 
-// Two horizontal rows and the vertical blend. A weight of 0 needs no
-// horizontal row.
+// Two horizontal rows over span t and the vertical blend. A weight of 0
+// needs no horizontal row. Rows are kept in s from one destination row to
+// the next (`keeps_rows`, whole rows only), or computed for this span.
 template <typename Sample>
-void HorizontalFirstRow(const Plan& p, const Columns& c, Scratch& s, const RowBlend& b,
-                        int32_t i) {
-  const Sample* h0 = b.cy0 == 0 ? nullptr : HeldRow<Sample>(p, c, s, b.r0, b.r1);
-  const Sample* h1 = b.cy1 == 0 ? h0 : HeldRow<Sample>(p, c, s, b.r1, b.r0);
+void HorizontalFirstRow(const Plan& p, const Columns& c, Scratch& s, const Span& t,
+                        const RowBlend& b, bool keeps_rows, uint8_t* out) {
+  auto row = [&](int32_t r, int32_t keep, int index) -> const Sample* {
+    if (keeps_rows) return HeldRow<Sample>(p, c, s, t, r, keep);
+    HorizontalRow(p, c, s, t, r, s.row<Sample>(index));
+    return s.row<Sample>(index);
+  };
+  const Sample* h0 = b.cy0 == 0 ? nullptr : row(b.r0, b.r1, 0);
+  const Sample* h1 = b.cy1 == 0 ? h0 : row(b.r1, b.r0, 1);
   if (h0 == nullptr) h0 = h1;
-  Blend(p, c, h0, h1, b, p.DstRow(i));
+  Blend(p, c, h0, h1, b, t.n * p.ch, out);
 }
 
-// The two source rows over the samples the columns read, blended into the
-// first horizontal row of s, then one horizontal pass to bytes through the
-// table's full weights.
-void VerticalFirstRow(const Plan& p, Scratch& s, const RowBlend& b, int32_t i) {
-  const int32_t samples = static_cast<int32_t>(SamplesRead(p, s));
+// The two source rows over the samples the columns of span t read, blended
+// into the horizontal rows of s, then one horizontal pass to bytes through
+// the table's full weights, rebased to the blended samples. False, with
+// nothing done, where those samples do not fit.
+bool VerticalFirstRow(const Plan& p, Scratch& s, const Span& t, const RowBlend& b,
+                      uint8_t* out) {
+  const int32_t base = p.sw == 1 ? 0 : t.offsets[0];
+  const int64_t samples = (p.sw == 1 ? 0 : t.offsets[t.n - 1] - base) + 2 * int64_t{p.ch};
+  if (samples > s.rows_samples()) return false;
   int32_t* v = s.row<int32_t>(0);
   s.held[0] = -1;
+  s.held[1] = -1;
   if (p.sw == 1) {
     p.kernels->v_source(p.SrcRow(b.r0), p.SrcRow(b.r1), b.cy0, b.cy1, p.ch, v);
     std::memcpy(v + p.ch, v, p.ch * sizeof(int32_t));
   } else {
-    p.kernels->v_source(p.SrcRow(b.r0), p.SrcRow(b.r1), b.cy0, b.cy1, samples, v);
+    for (int32_t j = 0; j < t.n; ++j) t.offsets[j] -= base;
+    p.kernels->v_source(p.SrcRow(b.r0) + base, p.SrcRow(b.r1) + base, b.cy0, b.cy1,
+                        static_cast<int32_t>(samples), v);
   }
-  p.kernels->h_blended(v, samples, s.offsets(), s.weights(), p.dw, p.ch, kResizeShift,
-                       p.DstRow(i));
+  p.kernels->h_blended(v, static_cast<int32_t>(samples), t.offsets, t.weights, t.n, p.ch,
+                       kResizeShift, out);
+  return true;
+}
+
+// Span t of destination row i by a step that reads the table, filled there.
+void RunTableStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBlend& b,
+                  const Span& t, bool keeps_rows, uint8_t* out) {
+  switch (step) {
+    case Step::kGather:
+      return GatherColumns(p, c, t, b.cy0 == 0 ? b.r1 : b.r0, out);
+    case Step::kGatherBlend:
+      return p.kernels->gather_v(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw * p.ch, t.offsets, t.n,
+                                 p.ch, b.cy0, b.cy1, out);
+    case Step::kVerticalFirst:
+      if (VerticalFirstRow(p, s, t, b, out)) return;
+      // The samples of a downscaling span may not fit: two wide rows.
+      return HorizontalFirstRow<int32_t>(p, c, s, t, b, false, out);
+    case Step::kFused:
+      return p.kernels->fused(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw * p.ch, t.offsets,
+                              t.weights, t.n, p.ch, b.cy0, b.cy1, out);
+    case Step::kRows:
+      if (c.narrow) return HorizontalFirstRow<int16_t>(p, c, s, t, b, keeps_rows, out);
+      return HorizontalFirstRow<int32_t>(p, c, s, t, b, keeps_rows, out);
+    default:
+      return;
+  }
 }
 
 void RunStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBlend& b,
@@ -495,19 +551,9 @@ void RunStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBl
       return DirectColumns(p, b, i, 0, s);
     case Step::kBox:
       return BoxRow(p, c, b, i, s);
-    case Step::kGather:
-      return GatherRow(p, c, s, b.cy0 == 0 ? b.r1 : b.r0, p.DstRow(i));
-    case Step::kGatherBlend:
-      return p.kernels->gather_v(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw * p.ch, s.offsets(),
-                                 p.dw, p.ch, b.cy0, b.cy1, p.DstRow(i));
-    case Step::kVerticalFirst:
-      return VerticalFirstRow(p, s, b, i);
-    case Step::kFused:
-      return p.kernels->fused(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw * p.ch, s.offsets(),
-                              s.weights(), p.dw, p.ch, b.cy0, b.cy1, p.DstRow(i));
-    case Step::kRows:
-      if (c.narrow) return HorizontalFirstRow<int16_t>(p, c, s, b, i);
-      return HorizontalFirstRow<int32_t>(p, c, s, b, i);
+    default:
+      return RunTableStep(p, c, s, step, b, {0, p.dw, s.offsets(), s.weights()}, true,
+                          p.DstRow(i));
   }
 }
 
@@ -515,8 +561,20 @@ void RunStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBl
 // filled once and its horizontal rows serve every row that blends the same
 // source rows.
 void ResizeWhole(const Plan& p) {
-  Scratch s(p, p.HasTable());
-  const Columns c = p.HasTable() ? FillColumns(p, s, true) : p.known;
+  const bool table = p.HasTable();
+  Scratch s(p, table ? p.dw : 0, table ? static_cast<int64_t>(p.dw) * p.ch : 0);
+  Columns c = p.known;
+  if (p.source == ColumnSource::kIntegerRatio) {
+    FillIntegerRatioTable(p, {0, p.dw, s.offsets(), s.weights()});
+  } else if (p.source == ColumnSource::kRule) {
+    const Span t{0, p.dw, s.offsets(), s.weights()};
+    p.kernels->columns(p.scale_x, p.sw, p.ch, 0, p.dw, t.offsets, t.weights);
+    ColumnClassifier classes;
+    classes.Add(p, t);
+    c = classes.Result(p);
+    // Steps keeping rows never blend vertically first: narrow weights.
+    if (c.narrow) NarrowWeights(t, kResizeShift - c.shift);
+  }
   for (int32_t i = 0; i < p.dh; ++i) {
     const RowBlend b = RowBlendOf(p, i);
     const Step step = StepFor(p, c, b, true);
@@ -526,30 +584,50 @@ void ResizeWhole(const Plan& p) {
   }
 }
 
+// The classes of the rule's table, from its spans computed in s.
+Columns FindColumnClasses(const Plan& p, Scratch& s, int32_t chunk) {
+  ColumnClassifier classes;
+  for (int32_t first = 0; first < p.dw; first += chunk) {
+    const Span t{first, std::min(chunk, p.dw - first), s.offsets(), s.weights()};
+    p.kernels->columns(p.scale_x, p.sw, p.ch, t.first, t.n, t.offsets, t.weights);
+    classes.Add(p, t);
+  }
+  return classes.Result(p);
+}
+
 // Every row obtains its own scratch and releases it before the next row
-// starts: with the column table when its step reads one, else the
-// coefficient pairs alone.
+// starts: the coefficient pairs, and, when its step reads a column table,
+// the table and horizontal rows of one chunk of columns, computed chunk by
+// chunk. The classes of the table, the same in every row, are found once.
 void ResizeRowByRow(const Plan& p) {
+  const int32_t chunk = ChunkColumns(p);
   std::optional<Columns> classes;
+  if (p.source != ColumnSource::kRule) classes = p.known;
   for (int32_t i = 0; i < p.dh; ++i) {
     const RowBlend b = RowBlendOf(p, i);
-    if (p.source != ColumnSource::kRule) {
-      const Step step = StepFor(p, p.known, b, false);
+    if (classes) {
+      const Step step = StepFor(p, *classes, b, false);
       if (!ReadsTable(step)) {
-        Scratch s(p, false);
-        RunStep(p, p.known, s, step, b, i);
+        Scratch s(p, 0, 0);
+        RunStep(p, *classes, s, step, b, i);
         continue;
       }
     }
-    // Once the classes are known, a row gathered from source pixels needs no
-    // horizontal rows.
-    const Columns* known = p.source == ColumnSource::kIntegerRatio ? &p.known
-                           : classes                                ? &*classes
-                                                                    : nullptr;
-    Scratch s(p, true, known == nullptr || !known->gather);
-    const Columns c = FillColumns(p, s, false, known);
-    classes = c;
-    RunStep(p, c, s, StepFor(p, c, b, false), b, i);
+    Scratch s(p, chunk, static_cast<int64_t>(chunk) * p.ch);
+    if (!classes) classes = FindColumnClasses(p, s, chunk);
+    const Columns& c = *classes;
+    const Step step = StepFor(p, c, b, false);
+    if (!ReadsTable(step)) {
+      RunStep(p, c, s, step, b, i);
+      continue;
+    }
+    const bool narrow = ReadsNarrowWeights(c, step);
+    for (int32_t first = 0; first < p.dw; first += chunk) {
+      const Span t{first, std::min(chunk, p.dw - first), s.offsets(), s.weights()};
+      FillSpan(p, c, t, narrow);
+      RunTableStep(p, c, s, step, b, t, false,
+                   p.DstRow(i) + static_cast<int64_t>(first) * p.ch);
+    }
   }
 }
 
