@@ -54,6 +54,8 @@ struct Plan {
   ColumnSource source;
   Columns known;       // the classes of an integer ratio's table
   int32_t row_ratio;   // sh / dh where that is an integer ratio, else 0
+  bool doubles_h3;     // three channels at dw = 2 sw: narrow horizontal rows
+                       // (t = 9) without a table
 
   const uint8_t* SrcRow(int32_t r) const {
     return src + static_cast<int64_t>(r) * sw * ch;
@@ -108,7 +110,8 @@ Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
          &ResizeKernelsFor(ActiveIsa()),
          ColumnSource::kRule,
          {},
-         IsIntegerRatio(s.height, d.height) ? s.height / d.height : 0};
+         IsIntegerRatio(s.height, d.height) ? s.height / d.height : 0,
+         false};
   if (IsScaleOne(p.sw, p.sh, p.dw, p.dh)) {
     p.source = ColumnSource::kScaleOne;
   } else if (static_cast<int64_t>(p.dw) * p.ch > kMaxTableSamples ||
@@ -119,6 +122,11 @@ Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
   } else if (IsIntegerRatio(p.sw, p.dw)) {
     p.source = ColumnSource::kIntegerRatio;
     p.known = IntegerRatioColumns(p.sw, p.dw);
+  } else {
+    // The scale is then exactly 1/2 and every position j / 2 - 1/4 exact;
+    // from 3 columns on the table's weights 1536, 512 and 2048 give t = 9.
+    p.doubles_h3 = p.ch == 3 && p.sw >= 3 && p.dw == 2 * int64_t{p.sw} &&
+                   p.kernels->double_h3 != nullptr;
   }
   return p;
 }
@@ -432,6 +440,7 @@ void HorizontalRow(const Plan& p, const Columns& c, Scratch& s, const Span& t, i
   }
   int32_t j = 0;
   if constexpr (std::is_same_v<Sample, int16_t>) {
+    if (p.doubles_h3) return p.kernels->double_h3(row, p.sw, p.ch, t.first, t.n, out);
     j = std::clamp(c.half - t.first, 0, t.n);
     p.kernels->half(row + 2 * static_cast<int64_t>(t.first) * p.ch, j, p.ch, out);
   }
@@ -622,9 +631,11 @@ void ResizeRowByRow(const Plan& p) {
       continue;
     }
     const bool narrow = ReadsNarrowWeights(c, step);
+    // Narrow rows of a 2x upscale need no table.
+    const bool fill = !(narrow && p.doubles_h3);
     for (int32_t first = 0; first < p.dw; first += chunk) {
       const Span t{first, std::min(chunk, p.dw - first), s.offsets(), s.weights()};
-      FillSpan(p, c, t, narrow);
+      if (fill) FillSpan(p, c, t, narrow);
       RunTableStep(p, c, s, step, b, t, false,
                    p.DstRow(i) + static_cast<int64_t>(first) * p.ch);
     }

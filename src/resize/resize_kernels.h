@@ -37,6 +37,9 @@ struct ResizeKernels {
   // Three channels through a narrow table of weights below 128 (t >= 5).
   ResizeRowHFn<int16_t> narrow_h3_byte_weights;
   ResizeRowHalfFn half;
+  // Three channels at an exact 2x upscale of the columns, without a table;
+  // null where the table's rows are faster.
+  ResizeRowHDoubleFn double_h3;
   ResizeRowBoxFn box;
   ResizeRowGatherVFn gather_v;
   ResizeRowFusedFn fused;

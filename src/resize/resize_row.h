@@ -64,6 +64,16 @@ using ResizeRowHalfFn = void (*)(const uint8_t* src, int32_t width,
 using ResizeRowBoxFn = void (*)(const uint8_t* row0, const uint8_t* row1,
                                 int32_t width, int32_t channels, uint8_t* dst);
 
+// The horizontal pass of an exact 2x upscale of the columns (destination
+// width 2 * src_width, src_width >= 3) without a table: the weights are
+// multiples of 512, narrow samples divided by 512. Column 0 takes pixel 0
+// alone (4 * P[0]); odd column 2m + 1 is 3 * P[m] + P[m + 1] and even column
+// 2m + 2 is P[m] + 3 * P[m + 1] while m <= src_width - 3; the columns after
+// take pixel src_width - 2 alone. Fills columns first .. first + width - 1.
+using ResizeRowHDoubleFn = void (*)(const uint8_t* src, int32_t src_width,
+                                    int32_t channels, int32_t first,
+                                    int32_t width, int16_t* dst);
+
 // A destination row whose every column takes one source pixel (all cx1 are
 // 0, so h = 2048 * P), blended vertically straight from the two source rows
 // of row_bytes bytes: dst[j * channels + k] =
@@ -111,6 +121,8 @@ void ResizeRowH_C(const uint8_t* src, int32_t src_bytes,
                   int32_t width, int32_t channels, Sample* dst);
 void ResizeRowHalf_C(const uint8_t* src, int32_t width, int32_t channels,
                      int16_t* dst);
+void ResizeRowHDouble_C(const uint8_t* src, int32_t src_width, int32_t channels,
+                        int32_t first, int32_t width, int16_t* dst);
 void ResizeRowBox_C(const uint8_t* row0, const uint8_t* row1, int32_t width,
                     int32_t channels, uint8_t* dst);
 void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
@@ -190,6 +202,9 @@ void ResizeRowH3ByteWeights_AVX2(const uint8_t* src, int32_t src_bytes,
                                  int32_t width, int32_t channels, int16_t* dst);
 void ResizeRowHalf_AVX2(const uint8_t* src, int32_t width, int32_t channels,
                         int16_t* dst);
+// Three channels; other channel counts take the scalar row.
+void ResizeRowH3Double_AVX2(const uint8_t* src, int32_t src_width, int32_t channels,
+                            int32_t first, int32_t width, int16_t* dst);
 void ResizeRowBox_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t width,
                        int32_t channels, uint8_t* dst);
 void ResizeRowV_AVX2(const int32_t* h0, const int32_t* h1, int16_t cy0,
