@@ -327,39 +327,47 @@ void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_b
                    cy0, cy1, dst + static_cast<int64_t>(j) * channels);
 }
 
-// Eight columns 1 + 8b .. 8 + 8b at a time, from pixels u = 4b .. 4b + 4:
-// their 24 samples q = 3 (j - 1) + k, where sample q blends channel q % 3 of
-// pixels q / 6 and q / 6 + 1, weighed (3, 1) for q % 6 < 3 and (1, 3) after.
-// Samples 0-7 come from the 16 bytes at pixel 4b, 8-15 from those at 4b + 1,
-// 16-23 from those at 4b + 2: one shuffle pairing the bytes, one
-// multiply-add of unsigned pixels by the byte weights, exact below 2^15.
+// Eight columns at a time from an odd column 2m + 1 (the pattern repeats
+// every two columns), from pixels m .. m + 4: their 24 samples
+// q = 3 (j - 2m - 1) + k, where sample q blends channel q % 3 of pixels
+// m + q / 6 and the one after, weighed (3, 1) for q % 6 < 3 and (1, 3) after.
+// All come from the 16 bytes at pixel m: one shuffle pairing the bytes of
+// samples 0-15, one of samples 16-23, and one multiply-add each of unsigned
+// pixels by byte weights, exact below 2^15. A row of one step or more ends
+// with a step that overlaps the one before it.
 void ResizeRowH3Double_AVX2(const uint8_t* src, int32_t src_width, int32_t channels,
                             int32_t first, int32_t width, int16_t* dst) {
   const int32_t end = first + width;
   int32_t j = first;
-  if (channels == 3) {
-    // The first column 1 + 8b at or after first.
-    j = std::min(end, first < 1 ? 1 : first + (8 - (first - 1) % 8) % 8);
-    ResizeRowHDouble_C(src, src_width, channels, first, j - first, dst);
+  // Columns before stop blend pixels up to src_width - 2.
+  const int32_t stop = std::min(end, 2 * src_width - 3);
+  if (channels == 3 && j + 9 <= stop) {
     const __m256i pairs01 = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 0, 3, 1, 4, 2, 5, 3, 6, 4, 7,
-                                             2, 5, 0, 3, 1, 4, 2, 5, 3, 6, 4, 7, 5, 8, 3, 6);
+                                             5, 8, 3, 6, 4, 7, 5, 8, 6, 9, 7, 10, 8, 11, 6, 9);
     const __m256i weights01 = _mm256_setr_epi8(3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3, 3, 1, 3, 1,
                                                3, 1, 1, 3, 1, 3, 1, 3, 3, 1, 3, 1, 3, 1, 1, 3);
-    const __m128i pairs2 = _mm_setr_epi8(1, 4, 2, 5, 3, 6, 4, 7, 5, 8, 3, 6, 4, 7, 5, 8);
+    const __m128i pairs2 = _mm_setr_epi8(7, 10, 8, 11, 9, 12, 10, 13, 11, 14, 9, 12, 10, 13, 11, 14);
     const __m128i weights2 = _mm_setr_epi8(1, 3, 1, 3, 3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3);
-    // Every pair up to pixel src_width - 2, and the last load inside the row.
-    for (; j + 8 <= end && j + 8 <= 2 * src_width - 3 && 3 * (j - 1) / 2 + 22 <= 3 * src_width;
-         j += 8) {
-      const uint8_t* p = src + 3 * (j - 1) / 2;
-      const __m256i bytes01 = _mm256_inserti128_si256(
-          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3)), 1);
-      const __m128i bytes2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 6));
-      int16_t* out = dst + 3 * static_cast<int64_t>(j - first);
+    auto step = [&](int32_t at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * ((at - 1) / 2)));
+      int16_t* out = dst + 3 * static_cast<int64_t>(at - first);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                          _mm256_maddubs_epi16(_mm256_shuffle_epi8(bytes01, pairs01), weights01));
+                          _mm256_maddubs_epi16(
+                              _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(bytes), pairs01),
+                              weights01));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
-                       _mm_maddubs_epi16(_mm_shuffle_epi8(bytes2, pairs2), weights2));
+                       _mm_maddubs_epi16(_mm_shuffle_epi8(bytes, pairs2), weights2));
+    };
+    if (j % 2 == 0) {
+      ResizeRowHDouble_C(src, src_width, channels, j, 1, dst);
+      ++j;
+    }
+    for (; j + 8 <= stop; j += 8) step(j);
+    // The last odd column eight or more before stop.
+    const int32_t last = (stop - 8) % 2 == 1 ? stop - 8 : stop - 9;
+    if (j < last + 8) {
+      step(last);
+      j = last + 8;
     }
   }
   ResizeRowHDouble_C(src, src_width, channels, j, end - j,
