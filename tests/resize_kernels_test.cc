@@ -183,20 +183,27 @@ const KernelCase kKernelCases[] = {
                         k.half(src->data(), width, ch, reinterpret_cast<int16_t*>(out));
                       }};
      }},
-    // Spans of an exact 2x upscale starting at every phase of the blocks,
-    // and at the row's start; the width counts destination columns.
-    {"doubling horizontal", {9}, EveryChannelCount(), Widths(),
+    // Spans of the exact 2x and 3:2 column ratios starting at every phase
+    // of the steps, and at the row's start; the width counts destination
+    // columns.
+    {"two-column pattern horizontal", {9}, EveryChannelCount(), Widths(),
      [](std::mt19937& rng, int, int ch, int width) {
-       const int src_width = 3 + static_cast<int>(rng() % (width / 2 + 8));
-       const int first = rng() % 3 == 0 ? 0 : static_cast<int>(rng() % (2 * src_width));
-       const int n = std::min(width, 2 * src_width - first);
+       const bool doubling = rng() % 2 == 0;
+       const int src_width = doubling ? 3 + static_cast<int>(rng() % (width / 2 + 8))
+                                      : 3 * (1 + static_cast<int>(rng() % (width / 2 + 4)));
+       const int dst_width = doubling ? 2 * src_width : 2 * src_width / 3;
+       const int first = rng() % 3 == 0 ? 0 : static_cast<int>(rng() % dst_width);
+       const int n = std::min(width, dst_width - first);
        auto src = RandomRow(rng, static_cast<size_t>(src_width) * ch, 7);
        return RowCall{sizeof(int16_t) * n * ch, [=](const ResizeKernels& k, uint8_t* out) {
+                        using pixelprep::detail::ResizeRowHPatternFn;
                         // A set without the row takes the table's: the scalar row stands in.
-                        (k.double_h3 != nullptr ? k.double_h3
-                                                : pixelprep::detail::ResizeRowHDouble_C)(
-                            src->data(), src_width, ch, first, n,
-                            reinterpret_cast<int16_t*>(out));
+                        ResizeRowHPatternFn row = doubling ? k.double_h3 : k.three_halves_h3;
+                        if (row == nullptr) {
+                          row = doubling ? pixelprep::detail::ResizeRowHDouble_C
+                                         : pixelprep::detail::ResizeRowHThreeHalves_C;
+                        }
+                        row(src->data(), src_width, ch, first, n, reinterpret_cast<int16_t*>(out));
                       }};
      }},
     {"box", {10}, EveryChannelCount(), Widths(),

@@ -54,8 +54,9 @@ struct Plan {
   ColumnSource source;
   Columns known;       // the classes of an integer ratio's table
   int32_t row_ratio;   // sh / dh where that is an integer ratio, else 0
-  bool doubles_h3;     // three channels at dw = 2 sw: narrow horizontal rows
-                       // (t = 9) without a table
+  // Three channels at dw = 2 sw or 2 sw = 3 dw: narrow horizontal rows
+  // (t = 9) without a table, or null.
+  ResizeRowHPatternFn pattern_h3;
 
   const uint8_t* SrcRow(int32_t r) const {
     return src + static_cast<int64_t>(r) * sw * ch;
@@ -111,7 +112,7 @@ Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
          ColumnSource::kRule,
          {},
          IsIntegerRatio(s.height, d.height) ? s.height / d.height : 0,
-         false};
+         nullptr};
   if (IsScaleOne(p.sw, p.sh, p.dw, p.dh)) {
     p.source = ColumnSource::kScaleOne;
   } else if (static_cast<int64_t>(p.dw) * p.ch > kMaxTableSamples ||
@@ -123,10 +124,12 @@ Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
     p.source = ColumnSource::kIntegerRatio;
     p.known = IntegerRatioColumns(p.sw, p.dw);
   } else {
-    // The scale is then exactly 1/2 and every position j / 2 - 1/4 exact;
-    // from 3 columns on the table's weights 1536, 512 and 2048 give t = 9.
-    p.doubles_h3 = p.ch == 3 && p.sw >= 3 && p.dw == 2 * int64_t{p.sw} &&
-                   p.kernels->double_h3 != nullptr;
+    // The scale is then exactly 1/2 or 3/2 and every position exact; from
+    // 3 columns on the table's weights 1536, 512 and 2048 give t = 9.
+    if (p.ch == 3 && p.sw >= 3) {
+      if (p.dw == 2 * int64_t{p.sw}) p.pattern_h3 = p.kernels->double_h3;
+      if (2 * int64_t{p.sw} == 3 * int64_t{p.dw}) p.pattern_h3 = p.kernels->three_halves_h3;
+    }
   }
   return p;
 }
@@ -440,7 +443,7 @@ void HorizontalRow(const Plan& p, const Columns& c, Scratch& s, const Span& t, i
   }
   int32_t j = 0;
   if constexpr (std::is_same_v<Sample, int16_t>) {
-    if (p.doubles_h3) return p.kernels->double_h3(row, p.sw, p.ch, t.first, t.n, out);
+    if (p.pattern_h3 != nullptr) return p.pattern_h3(row, p.sw, p.ch, t.first, t.n, out);
     j = std::clamp(c.half - t.first, 0, t.n);
     p.kernels->half(row + 2 * static_cast<int64_t>(t.first) * p.ch, j, p.ch, out);
   }
@@ -631,8 +634,8 @@ void ResizeRowByRow(const Plan& p) {
       continue;
     }
     const bool narrow = ReadsNarrowWeights(c, step);
-    // Narrow rows of a 2x upscale need no table.
-    const bool fill = !(narrow && p.doubles_h3);
+    // Narrow rows of a column pattern need no table.
+    const bool fill = !(narrow && p.pattern_h3 != nullptr);
     for (int32_t first = 0; first < p.dw; first += chunk) {
       const Span t{first, std::min(chunk, p.dw - first), s.offsets(), s.weights()};
       if (fill) FillSpan(p, c, t, narrow);

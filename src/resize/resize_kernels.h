@@ -37,9 +37,10 @@ struct ResizeKernels {
   // Three channels through a narrow table of weights below 128 (t >= 5).
   ResizeRowHFn<int16_t> narrow_h3_byte_weights;
   ResizeRowHalfFn half;
-  // Three channels at an exact 2x upscale of the columns, without a table;
-  // null where the table's rows are faster.
-  ResizeRowHDoubleFn double_h3;
+  // Three channels at the exact column ratios of ColumnPairPattern, without
+  // a table; null where the table's rows are faster.
+  ResizeRowHPatternFn double_h3;
+  ResizeRowHPatternFn three_halves_h3;
   ResizeRowBoxFn box;
   ResizeRowGatherVFn gather_v;
   ResizeRowFusedFn fused;

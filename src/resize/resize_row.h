@@ -64,15 +64,27 @@ using ResizeRowHalfFn = void (*)(const uint8_t* src, int32_t width,
 using ResizeRowBoxFn = void (*)(const uint8_t* row0, const uint8_t* row1,
                                 int32_t width, int32_t channels, uint8_t* dst);
 
-// The horizontal pass of an exact 2x upscale of the columns (destination
-// width 2 * src_width, src_width >= 3) without a table: the weights are
-// multiples of 512, narrow samples divided by 512. Column 0 takes pixel 0
-// alone (4 * P[0]); odd column 2m + 1 is 3 * P[m] + P[m + 1] and even column
-// 2m + 2 is P[m] + 3 * P[m + 1] while m <= src_width - 3; the columns after
-// take pixel src_width - 2 alone. Fills columns first .. first + width - 1.
-using ResizeRowHDoubleFn = void (*)(const uint8_t* src, int32_t src_width,
-                                    int32_t channels, int32_t first,
-                                    int32_t width, int16_t* dst);
+// Exact column ratios whose weights are all multiples of 512 in a pattern
+// that repeats every two columns: the 2x upscale (destination width
+// 2 * src_width, positions j / 2 - 1/4) and 3:2 (2 * src_width = 3 * width,
+// positions 3j / 2 + 1/4). Column 2m + p (parity p) blends pixel
+// pixels_per_pair * m + first_pixel[p] with weight 4 - cx1[p] and the next
+// one with cx1[p], in units of 512; a first pixel left of 0 takes pixel 0
+// alone and one at src_width - 2 or beyond takes that pixel alone (weight 4).
+struct ColumnPairPattern {
+  int32_t pixels_per_pair;
+  int32_t first_pixel[2];
+  int32_t cx1[2];
+};
+inline constexpr ColumnPairPattern kDoubleColumns{1, {-1, 0}, {3, 1}};
+inline constexpr ColumnPairPattern kThreeHalvesColumns{3, {0, 1}, {1, 3}};
+
+// The narrow horizontal pass (samples divided by 512) of such a ratio
+// without a table, for a source of 3 or more columns: columns first ..
+// first + width - 1.
+using ResizeRowHPatternFn = void (*)(const uint8_t* src, int32_t src_width,
+                                     int32_t channels, int32_t first,
+                                     int32_t width, int16_t* dst);
 
 // A destination row whose every column takes one source pixel (all cx1 are
 // 0, so h = 2048 * P), blended vertically straight from the two source rows
@@ -123,6 +135,8 @@ void ResizeRowHalf_C(const uint8_t* src, int32_t width, int32_t channels,
                      int16_t* dst);
 void ResizeRowHDouble_C(const uint8_t* src, int32_t src_width, int32_t channels,
                         int32_t first, int32_t width, int16_t* dst);
+void ResizeRowHThreeHalves_C(const uint8_t* src, int32_t src_width, int32_t channels,
+                             int32_t first, int32_t width, int16_t* dst);
 void ResizeRowBox_C(const uint8_t* row0, const uint8_t* row1, int32_t width,
                     int32_t channels, uint8_t* dst);
 void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
@@ -205,6 +219,8 @@ void ResizeRowHalf_AVX2(const uint8_t* src, int32_t width, int32_t channels,
 // Three channels; other channel counts take the scalar row.
 void ResizeRowH3Double_AVX2(const uint8_t* src, int32_t src_width, int32_t channels,
                             int32_t first, int32_t width, int16_t* dst);
+void ResizeRowH3ThreeHalves_AVX2(const uint8_t* src, int32_t src_width, int32_t channels,
+                                 int32_t first, int32_t width, int16_t* dst);
 void ResizeRowBox_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t width,
                        int32_t channels, uint8_t* dst);
 void ResizeRowV_AVX2(const int32_t* h0, const int32_t* h1, int16_t cy0,

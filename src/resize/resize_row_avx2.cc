@@ -327,51 +327,117 @@ void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_b
                    cy0, cy1, dst + static_cast<int64_t>(j) * channels);
 }
 
-// Eight columns at a time from an odd column 2m + 1 (the pattern repeats
-// every two columns), from pixels m .. m + 4: their 24 samples
-// q = 3 (j - 2m - 1) + k, where sample q blends channel q % 3 of pixels
-// m + q / 6 and the one after, weighed (3, 1) for q % 6 < 3 and (1, 3) after.
-// All come from the 16 bytes at pixel m: one shuffle pairing the bytes of
-// samples 0-15, one of samples 16-23, and one multiply-add each of unsigned
-// pixels by byte weights, exact below 2^15. A row of one step or more ends
-// with a step that overlaps the one before it.
-void ResizeRowH3Double_AVX2(const uint8_t* src, int32_t src_width, int32_t channels,
-                            int32_t first, int32_t width, int16_t* dst) {
+namespace {
+
+// Three channels of a two-column pattern, eight columns (24 samples) at a
+// time from a column of parity kParity whose first pixel is 0 or more: samples
+// 0-15 from the 16 bytes at offsets kLoad[0] and kLoad[1] of the step's first
+// pixel (one per 128-bit lane), 16-23 from those at kLoad[2], each through
+// one shuffle pairing the bytes of a sample's two pixels and one multiply-add
+// of unsigned pixels by byte weights, exact below 2^15. A row of one step or
+// more ends with a step that overlaps the one before it; the columns that
+// take one pixel alone take the scalar row.
+template <class Pattern>
+void PatternRow(const uint8_t* src, int32_t src_width, int32_t first, int32_t width,
+                int16_t* dst) {
+  constexpr ColumnPairPattern kColumns = Pattern::kColumns;
+  auto first_pixel = [&](int32_t j) {
+    return kColumns.pixels_per_pair * (j / 2) + kColumns.first_pixel[j % 2];
+  };
   const int32_t end = first + width;
+  // Columns before stop blend two pixels up to src_width - 1.
+  int32_t stop = end;
+  while (stop > first && first_pixel(stop - 1) >= src_width - 2) --stop;
   int32_t j = first;
-  // Columns before stop blend pixels up to src_width - 2.
-  const int32_t stop = std::min(end, 2 * src_width - 3);
-  if (channels == 3 && j + 9 <= stop) {
-    const __m256i pairs01 = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 0, 3, 1, 4, 2, 5, 3, 6, 4, 7,
-                                             5, 8, 3, 6, 4, 7, 5, 8, 6, 9, 7, 10, 8, 11, 6, 9);
-    const __m256i weights01 = _mm256_setr_epi8(3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3, 3, 1, 3, 1,
-                                               3, 1, 1, 3, 1, 3, 1, 3, 3, 1, 3, 1, 3, 1, 1, 3);
-    const __m128i pairs2 = _mm_setr_epi8(7, 10, 8, 11, 9, 12, 10, 13, 11, 14, 9, 12, 10, 13, 11, 14);
-    const __m128i weights2 = _mm_setr_epi8(1, 3, 1, 3, 3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3);
+  while (j < stop && (j % 2 != Pattern::kParity || first_pixel(j) < 0)) ++j;
+  Pattern::kScalar(src, src_width, 3, first, j - first, dst);
+  const int32_t row_bytes = 3 * src_width;
+  auto fits = [&](int32_t at) {
+    return at + 8 <= stop && 3 * first_pixel(at) + Pattern::kLoad[2] + 16 <= row_bytes;
+  };
+  if (fits(j)) {
+    const __m256i pairs01 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Pattern::kPairs));
+    const __m256i weights01 =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Pattern::kWeights));
+    const __m128i pairs2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Pattern::kPairs + 32));
+    const __m128i weights2 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(Pattern::kWeights + 32));
     auto step = [&](int32_t at) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * ((at - 1) / 2)));
+      const uint8_t* p = src + 3 * first_pixel(at);
+      const __m256i bytes01 = _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Pattern::kLoad[0]))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Pattern::kLoad[1])), 1);
+      const __m128i bytes2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Pattern::kLoad[2]));
       int16_t* out = dst + 3 * static_cast<int64_t>(at - first);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                          _mm256_maddubs_epi16(
-                              _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(bytes), pairs01),
-                              weights01));
+                          _mm256_maddubs_epi16(_mm256_shuffle_epi8(bytes01, pairs01), weights01));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
-                       _mm_maddubs_epi16(_mm_shuffle_epi8(bytes, pairs2), weights2));
+                       _mm_maddubs_epi16(_mm_shuffle_epi8(bytes2, pairs2), weights2));
     };
-    if (j % 2 == 0) {
-      ResizeRowHDouble_C(src, src_width, channels, j, 1, dst);
-      ++j;
+    int32_t at = j;
+    for (; fits(at); at += 8) step(at);
+    // The last column of the step's parity that still fits.
+    int32_t last = at - 8;
+    for (int32_t k = at - 6; k > last && k < stop; k += 2) {
+      if (fits(k)) last = k;
     }
-    for (; j + 8 <= stop; j += 8) step(j);
-    // The last odd column eight or more before stop.
-    const int32_t last = (stop - 8) % 2 == 1 ? stop - 8 : stop - 9;
-    if (j < last + 8) {
-      step(last);
-      j = last + 8;
-    }
+    if (last > at - 8) step(last);
+    j = last + 8;
   }
-  ResizeRowHDouble_C(src, src_width, channels, j, end - j,
-                     dst + static_cast<int64_t>(j - first) * channels);
+  Pattern::kScalar(src, src_width, 3, j, end - j, dst + static_cast<int64_t>(j - first) * 3);
+}
+
+// Sample q of a step blends channel q % 3 of two pixels; the shuffles give
+// their byte offsets from each lane's load, the weights (4 - cx1, cx1).
+// 2x: from an odd column 2m + 1, pixels m + q / 6 and the next, (3, 1) for
+// q % 6 < 3, else (1, 3); all 24 samples lie in the 16 bytes at pixel m.
+struct DoubleColumns {
+  static constexpr ColumnPairPattern kColumns = kDoubleColumns;
+  static constexpr int32_t kParity = 1;
+  static constexpr int32_t kLoad[3] = {0, 0, 0};
+  static constexpr ResizeRowHPatternFn kScalar = ResizeRowHDouble_C;
+  alignas(16) static constexpr int8_t kPairs[48] = {
+      0, 3, 1, 4, 2, 5, 0, 3, 1, 4, 2, 5, 3, 6, 4, 7,
+      5, 8, 3, 6, 4, 7, 5, 8, 6, 9, 7, 10, 8, 11, 6, 9,
+      7, 10, 8, 11, 9, 12, 10, 13, 11, 14, 9, 12, 10, 13, 11, 14};
+  alignas(16) static constexpr int8_t kWeights[48] = {
+      3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3, 3, 1, 3, 1,
+      3, 1, 1, 3, 1, 3, 1, 3, 3, 1, 3, 1, 3, 1, 1, 3,
+      1, 3, 1, 3, 3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3};
+};
+
+// 3:2: from an even column 2m, even columns blend pixels 3m + 3i and the
+// next with (3, 1), odd ones 3m + 3i + 1 and the next with (1, 3); the
+// lanes load at bytes 0, 9 and 21 of pixel 3m.
+struct ThreeHalvesColumns {
+  static constexpr ColumnPairPattern kColumns = kThreeHalvesColumns;
+  static constexpr int32_t kParity = 0;
+  static constexpr int32_t kLoad[3] = {0, 9, 21};
+  static constexpr ResizeRowHPatternFn kScalar = ResizeRowHThreeHalves_C;
+  alignas(16) static constexpr int8_t kPairs[48] = {
+      0, 3, 1, 4, 2, 5, 3, 6, 4, 7, 5, 8, 9, 12, 10, 13,
+      2, 5, 3, 6, 4, 7, 5, 8, 9, 12, 10, 13, 11, 14, 12, 15,
+      1, 4, 2, 5, 6, 9, 7, 10, 8, 11, 9, 12, 10, 13, 11, 14};
+  alignas(16) static constexpr int8_t kWeights[48] = {
+      3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3, 3, 1, 3, 1,
+      3, 1, 1, 3, 1, 3, 1, 3, 3, 1, 3, 1, 3, 1, 1, 3,
+      1, 3, 1, 3, 3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3};
+};
+
+}  // namespace
+
+void ResizeRowH3Double_AVX2(const uint8_t* src, int32_t src_width, int32_t channels,
+                            int32_t first, int32_t width, int16_t* dst) {
+  if (channels != 3) return ResizeRowHDouble_C(src, src_width, channels, first, width, dst);
+  PatternRow<DoubleColumns>(src, src_width, first, width, dst);
+}
+
+void ResizeRowH3ThreeHalves_AVX2(const uint8_t* src, int32_t src_width, int32_t channels,
+                                 int32_t first, int32_t width, int16_t* dst) {
+  if (channels != 3) {
+    return ResizeRowHThreeHalves_C(src, src_width, channels, first, width, dst);
+  }
+  PatternRow<ThreeHalvesColumns>(src, src_width, first, width, dst);
 }
 
 void ResizeRowHalf_AVX2(const uint8_t* src, int32_t width, int32_t channels,

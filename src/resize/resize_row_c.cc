@@ -59,21 +59,33 @@ void ResizeRowHalf_C(const uint8_t* src, int32_t width, int32_t channels,
   }
 }
 
-void ResizeRowHDouble_C(const uint8_t* src, int32_t src_width, int32_t channels,
-                        int32_t first, int32_t width, int16_t* dst) {
+namespace {
+
+void PatternRow(const ColumnPairPattern& pattern, const uint8_t* src, int32_t src_width,
+                int32_t channels, int32_t first, int32_t width, int16_t* dst) {
   const int32_t last = src_width - 2;
   for (int32_t j = first; j < first + width; ++j) {
-    // Column j's first pixel m and the weight of its second, 1 or 3.
-    const int32_t m = j % 2 == 1 ? (j - 1) / 2 : j / 2 - 1;
-    const int32_t cx1 = j % 2 == 1 ? 1 : 3;
-    const uint8_t* p = src + static_cast<int64_t>(j == 0 ? 0 : std::min(m, last)) * channels;
+    const int32_t pixel = pattern.pixels_per_pair * (j / 2) + pattern.first_pixel[j % 2];
+    const bool alone = pixel < 0 || pixel >= last;
+    const int32_t cx1 = pattern.cx1[j % 2];
+    const uint8_t* p = src + static_cast<int64_t>(std::clamp(pixel, 0, last)) * channels;
     int16_t* out = dst + static_cast<int64_t>(j - first) * channels;
     for (int32_t k = 0; k < channels; ++k) {
-      out[k] = static_cast<int16_t>(j == 0 || m >= last
-                                        ? 4 * p[k]
-                                        : (4 - cx1) * p[k] + cx1 * p[k + channels]);
+      out[k] = static_cast<int16_t>(alone ? 4 * p[k] : (4 - cx1) * p[k] + cx1 * p[k + channels]);
     }
   }
+}
+
+}  // namespace
+
+void ResizeRowHDouble_C(const uint8_t* src, int32_t src_width, int32_t channels,
+                        int32_t first, int32_t width, int16_t* dst) {
+  PatternRow(kDoubleColumns, src, src_width, channels, first, width, dst);
+}
+
+void ResizeRowHThreeHalves_C(const uint8_t* src, int32_t src_width, int32_t channels,
+                             int32_t first, int32_t width, int16_t* dst) {
+  PatternRow(kThreeHalvesColumns, src, src_width, channels, first, width, dst);
 }
 
 void ResizeRowBox_C(const uint8_t* row0, const uint8_t* row1, int32_t width,
