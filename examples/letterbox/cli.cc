@@ -1,10 +1,12 @@
 #include "cli.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 
 #include "cpus.h"
+#include "manifest.h"
 
 namespace pixelprep::letterbox {
 namespace {
@@ -49,32 +51,70 @@ bool ParseTriple(const std::string& text, T* values, ParseOne parse_one) {
 
 bool TakesValue(const std::string& name) {
   for (const char* known : {"-s", "--size", "--pad", "--mean", "--std", "-o",
-                            "--output", "-j", "--jobs"}) {
+                            "--output", "-j", "--jobs", "--fit", "--align",
+                            "--stride", "--dtype", "--shard-size"}) {
     if (name == known) return true;
   }
   return false;
 }
 
+// "W" or "WxH", each 1 to kMaxSize.
+bool ParseSize(const std::string& text, int* width, int* height) {
+  const size_t x = text.find('x');
+  long w = 0;
+  long h = 0;
+  if (!ParseInt(text.substr(0, x), 1, kMaxSize, &w)) return false;
+  if (x == std::string::npos) {
+    h = w;
+  } else if (!ParseInt(text.substr(x + 1), 1, kMaxSize, &h)) {
+    return false;
+  }
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  return true;
+}
+
 }  // namespace
+
+std::string VersionLines() {
+  return "pixelprep-letterbox " + VersionText() + "\nlibpixelprep " +
+         VersionText() + "\n";
+}
 
 std::string Usage() {
   return "usage: pixelprep-letterbox [options] IMAGE|FOLDER...\n"
          "\n"
-         "Letterboxes PNG or JPEG photos into a square canvas (aspect ratio\n"
-         "kept, centred on a pad colour) and writes them as one float32 tensor.\n"
+         "Letterboxes PNG or JPEG photos onto a canvas (aspect ratio kept,\n"
+         "centred on a pad colour) and writes them as one tensor, or as shards.\n"
          "\n"
-         "  -s, --size N        canvas side in pixels (default 640)\n"
+         "  -s, --size W[xH]    canvas in pixels, 1 to 16384 each (default 640)\n"
+         "      --fit MODE      letterbox (default): the whole image, padded;\n"
+         "                      crop: the shorter side fitted, the centre cut out;\n"
+         "                      stretch: resized to the canvas\n"
+         "      --align WHERE   center (default) or top-left\n"
+         "      --no-upscale    never enlarge: small images keep their size\n"
+         "      --minimal       the smallest canvas with sides that are multiples\n"
+         "                      of --stride holding the fitted image (one image)\n"
+         "      --stride N      for --minimal, 1 to 4096 (default 32)\n"
          "      --pad R,G,B     pad colour, 0-255 each (default 114,114,114)\n"
          "      --mean R,G,B    subtract this mean, on the [0, 1] scale\n"
          "                      (ImageNet: 0.485,0.456,0.406)\n"
          "      --std R,G,B     divide by this deviation, on the [0, 1] scale\n"
          "                      (default 1,1,1; ImageNet: 0.229,0.224,0.225)\n"
          "      --gray          one gray channel instead of red, green, blue\n"
+         "      --bgr           blue, green, red: the order photos are stored in\n"
          "      --interleaved   N x H x W x C instead of N x C x H x W\n"
+         "      --dtype TYPE    float32 (default); float16: the float32 values\n"
+         "                      rounded to nearest even; uint8: the canvas bytes,\n"
+         "                      without --mean and --std (not with --gray)\n"
          "  -o, --output PATH   write PATH.npy, PATH.json and, for one image,\n"
-         "                      PATH.png (default letterbox)\n"
+         "                      PATH.png; PATH.npy names the same; a folder\n"
+         "                      gets letterbox.npy, ... (default letterbox)\n"
+         "      --shard-size N  tensors of at most N images, PATH-00000.npy, ...\n"
          "  -j, --jobs N        worker threads (default: the CPUs this process may\n"
          "                      use, as taskset and a cgroup CPU quota allow)\n"
+         "  -q, --quiet         no progress bar and no summary on standard output\n"
+         "      --version       the program's and the library's versions\n"
          "  -h, --help          show this text\n"
          "\n"
          "Folders stand for the .png, .jpg and .jpeg files in them, in name\n"
@@ -87,6 +127,8 @@ Parsed ParseArguments(const std::vector<std::string>& arguments,
   Options& o = config->options;
   long jobs = AvailableCpus();
   bool options_done = false;
+  bool stride_given = false;
+  bool std_given = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::string name = arguments[i];
     if (options_done || name.size() < 2 || name[0] != '-') {
@@ -98,6 +140,23 @@ Parsed ParseArguments(const std::vector<std::string>& arguments,
       continue;
     }
     if (name == "-h" || name == "--help") return Parsed::kHelp;
+    if (name == "--version") return Parsed::kVersion;
+    if (name == "-q" || name == "--quiet") {
+      config->quiet = true;
+      continue;
+    }
+    if (name == "--no-upscale") {
+      o.no_upscale = true;
+      continue;
+    }
+    if (name == "--minimal") {
+      o.minimal = true;
+      continue;
+    }
+    if (name == "--bgr") {
+      o.bgr = true;
+      continue;
+    }
     if (name == "--gray") {
       o.gray = true;
       continue;
@@ -128,12 +187,51 @@ Parsed ParseArguments(const std::vector<std::string>& arguments,
     }
     long number = 0;
     if (name == "-s" || name == "--size") {
-      if (!ParseInt(value, 1, kMaxSize, &number)) {
-        *error = "--size must be a whole number from 1 to " +
+      if (!ParseSize(value, &o.width, &o.height)) {
+        *error = "--size must be W or WxH, whole numbers from 1 to " +
                  std::to_string(kMaxSize) + ", got '" + value + "'";
         return Parsed::kError;
       }
-      o.size = static_cast<int>(number);
+    } else if (name == "--fit") {
+      if (value == "letterbox") {
+        o.fit = Fit::kLetterbox;
+      } else if (value == "crop") {
+        o.fit = Fit::kCrop;
+      } else if (value == "stretch") {
+        o.fit = Fit::kStretch;
+      } else {
+        *error = "--fit must be letterbox, crop or stretch, got '" + value + "'";
+        return Parsed::kError;
+      }
+    } else if (name == "--align") {
+      if (value == "center") {
+        o.align = Align::kCenter;
+      } else if (value == "top-left") {
+        o.align = Align::kTopLeft;
+      } else {
+        *error = "--align must be center or top-left, got '" + value + "'";
+        return Parsed::kError;
+      }
+    } else if (name == "--stride") {
+      if (!ParseInt(value, 1, 4096, &number)) {
+        *error = "--stride must be a whole number from 1 to 4096, got '" +
+                 value + "'";
+        return Parsed::kError;
+      }
+      o.stride = static_cast<int>(number);
+      stride_given = true;
+    } else if (name == "--dtype") {
+      if (!ParseDtype(value, &o.dtype)) {
+        *error = "--dtype must be float32, float16 or uint8, got '" + value + "'";
+        return Parsed::kError;
+      }
+    } else if (name == "--shard-size") {
+      if (!ParseInt(value, 1, INT32_MAX, &number)) {
+        *error = "--shard-size must be a whole number from 1 to " +
+                 std::to_string(INT32_MAX) + ", got '" + value + "'";
+        return Parsed::kError;
+      }
+      config->shard_size = number;
     } else if (name == "--pad") {
       if (!ParseTriple(value, o.pad_rgb, [](const std::string& t, int* v) {
             long n = 0;
@@ -160,6 +258,7 @@ Parsed ParseArguments(const std::vector<std::string>& arguments,
             "got '" + value + "'";
         return Parsed::kError;
       }
+      std_given = true;
     } else if (name == "-o" || name == "--output") {
       if (value.empty()) {
         *error = "--output needs a path";
@@ -173,6 +272,22 @@ Parsed ParseArguments(const std::vector<std::string>& arguments,
         return Parsed::kError;
       }
     }
+  }
+  if (stride_given && !o.minimal) {
+    *error = "--stride is for --minimal";
+    return Parsed::kError;
+  }
+  if (o.minimal && o.fit != Fit::kLetterbox) {
+    *error = "--minimal is for --fit letterbox";
+    return Parsed::kError;
+  }
+  if (o.dtype == Dtype::kUint8 && o.gray) {
+    *error = "--dtype uint8 gives the canvas bytes, which have no gray channel";
+    return Parsed::kError;
+  }
+  if (o.dtype == Dtype::kUint8 && (o.subtract_mean || std_given)) {
+    *error = "--dtype uint8 gives the canvas bytes, without --mean or --std";
+    return Parsed::kError;
   }
   if (config->inputs.empty()) {
     *error = "no input images (see --help)";

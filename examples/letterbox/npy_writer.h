@@ -36,6 +36,7 @@ class NpyWriter {
   bool Finish(std::string* error);
 
   OutputFile& file() { return file_; }
+  const std::string& path() const { return file_.path(); }
   int64_t count() const { return count_; }
   // Where the items start, and the file's size, in bytes.
   int64_t data_offset() const { return static_cast<int64_t>(header_bytes_); }

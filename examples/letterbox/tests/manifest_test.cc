@@ -9,6 +9,13 @@ namespace {
 
 using Json = nlohmann::json;
 
+Options Canvas8() {
+  Options o;
+  o.width = 8;
+  o.height = 8;
+  return o;
+}
+
 Manifest TwoImages() {
   Manifest m;
   m.tensor = "out.npy";
@@ -16,8 +23,9 @@ Manifest TwoImages() {
   m.tensor_data_offset = 128;
   m.shape = {2, 3, 8, 8};
   m.layout = "NCHW";
-  m.images.push_back({"wide.png", PlaceInSquare(16, 8, 8), "ab12"});
-  m.images.push_back({"tall.png", PlaceInSquare(2, 4, 8), "cd34"});
+  m.options = Canvas8();
+  m.images.push_back({"wide.png", Place(16, 8, Canvas8()), "ab12", 0, 0});
+  m.images.push_back({"tall.png", Place(2, 4, Canvas8()), "cd34", 0, 1});
   m.skipped.push_back({"bad.png", "not a PNG or JPEG file"});
   return m;
 }
@@ -26,11 +34,11 @@ TEST(ManifestJson, GivesEachImageItsPlacementInTensorOrder) {
   const Json j = Json::parse(ManifestJson(TwoImages()));
   EXPECT_EQ(j["shape"], Json({2, 3, 8, 8}));
   EXPECT_EQ(j["images"][0], Json::parse(R"({"index": 0, "file": "wide.png",
-      "width": 16, "height": 8, "scale": 0.5, "resized": [8, 4],
-      "offset": [0, 2], "sha256": "ab12"})"));
+      "width": 16, "height": 8, "fit": "letterbox", "scale": 0.5,
+      "resized": [8, 4], "offset": [0, 2], "sha256": "ab12"})"));
   EXPECT_EQ(j["images"][1], Json::parse(R"({"index": 1, "file": "tall.png",
-      "width": 2, "height": 4, "scale": 2.0, "resized": [4, 8],
-      "offset": [2, 0], "sha256": "cd34"})"));
+      "width": 2, "height": 4, "fit": "letterbox", "scale": 2.0,
+      "resized": [4, 8], "offset": [2, 0], "sha256": "cd34"})"));
   EXPECT_EQ(j["skipped"], Json::parse(R"([{"file": "bad.png",
       "reason": "not a PNG or JPEG file"}])"));
   EXPECT_TRUE(j["mean"].is_null());
