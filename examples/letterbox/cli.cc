@@ -111,6 +111,8 @@ std::string Usage() {
          "                      PATH.png; PATH.npy names the same; a folder\n"
          "                      gets letterbox.npy, ... (default letterbox)\n"
          "      --shard-size N  tensors of at most N images, PATH-00000.npy, ...\n"
+         "      --preview       also a PNG of each canvas, PATH-preview-00000.png,\n"
+         "                      ... (gray with --gray); one image: PATH.png\n"
          "  -j, --jobs N        worker threads (default: the CPUs this process may\n"
          "                      use, as taskset and a cgroup CPU quota allow)\n"
          "  -q, --quiet         no progress bar and no summary on standard output\n"
@@ -151,6 +153,10 @@ Parsed ParseArguments(const std::vector<std::string>& arguments,
     }
     if (name == "--minimal") {
       o.minimal = true;
+      continue;
+    }
+    if (name == "--preview") {
+      config->preview = true;
       continue;
     }
     if (name == "--bgr") {

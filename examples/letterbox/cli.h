@@ -16,6 +16,7 @@ struct Config {
   int jobs = 0;                      // worker threads; 0 until parsed
   int64_t shard_size = 0;            // items per tensor file; 0: one file
   bool quiet = false;                // no progress bar, no summary
+  bool preview = false;              // a PNG of every image's canvas
   std::vector<std::string> inputs;   // files and folders, in order
 };
 

@@ -85,6 +85,10 @@ Json ImageJson(const ManifestEntry& e, const Manifest& m) {
   image["offset"] = Pair(p.offset_x, p.offset_y);
   if (o.minimal) image["canvas"] = Pair(p.canvas_width, p.canvas_height);
   image["sha256"] = e.sha256;
+  if (e.preview) {
+    PutName(&image, "preview", e.preview->name);
+    image["preview_sha256"] = e.preview->sha256;
+  }
   return image;
 }
 

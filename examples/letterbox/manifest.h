@@ -16,24 +16,25 @@
 
 namespace pixelprep::letterbox {
 
+// A file written beside the manifest, named relative to it.
+struct WrittenFile {
+  std::string name;
+  int64_t bytes = 0;
+  std::string sha256;  // lowercase hex
+};
+
 struct ManifestEntry {
   std::string file;
   Placement placement;
   std::string sha256;  // of the item's bytes as the tensor holds them
   int64_t shard = 0;   // the tensor file it is in (0 without shards)
   int64_t index = 0;   // its place in that file
+  std::optional<WrittenFile> preview;  // its canvas PNG, with --preview
 };
 
 struct SkippedEntry {
   std::string file;
   std::string reason;
-};
-
-// A file written beside the manifest, named relative to it.
-struct WrittenFile {
-  std::string name;
-  int64_t bytes = 0;
-  std::string sha256;  // lowercase hex
 };
 
 struct Manifest {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -19,6 +20,7 @@
 #include "ordered_pool.h"
 #include "output_file.h"
 #include "output_guard.h"
+#include "pixelprep.h"
 #include "progress.h"
 #include "sha256.h"
 #include "tensor_set.h"
@@ -35,10 +37,22 @@ struct ImageResult {
   std::unique_ptr<uint8_t[]> item;  // the samples as the tensor holds them
   size_t item_bytes = 0;
   std::string sha256;  // of the item's bytes
-  io::Bgr8Image canvas;
+  std::vector<uint8_t> png;  // the canvas, when asked for
 };
 
-ImageResult LetterboxFile(const std::string& path, const Options& options) {
+// The canvas as the tensor sees it: with gray, each pixel's gray value
+// rounded, in all three channels.
+void GrayCanvas(io::Bgr8Image* canvas) {
+  for (size_t i = 0; i < canvas->pixels.size(); i += 3) {
+    uint8_t* px = &canvas->pixels[i];
+    const float gray = PixelRGBToGray(px[2], px[1], px[0]);
+    const auto level = static_cast<uint8_t>(std::lround(std::min(gray, 255.0f)));
+    px[0] = px[1] = px[2] = level;
+  }
+}
+
+ImageResult LetterboxFile(const std::string& path, const Options& options,
+                          bool preview) {
   ImageResult result;
   try {
     io::Bgr8Image image;
@@ -55,10 +69,18 @@ ImageResult LetterboxFile(const std::string& path, const Options& options) {
       floats.reset(new float[samples]);
       values = floats.get();
     }
-    if (!Letterbox(image, options, result.placement, &result.canvas, values,
+    io::Bgr8Image canvas;
+    if (!Letterbox(image, options, result.placement, &canvas, values,
                    &result.error)) {
       result.error = path + ": " + result.error;
       return result;
+    }
+    if (preview) {
+      if (options.gray) GrayCanvas(&canvas);
+      if (!io::EncodePng(canvas, &result.png, &result.error)) {
+        result.error = path + ": preview: " + result.error;
+        return result;
+      }
     }
     if (floats) StoreSamples(values, samples, options.dtype, result.item.get());
     // Per item, here on the workers: one digest of the whole file would be
@@ -126,6 +148,14 @@ std::string OutputStem(const std::string& output) {
   return output;
 }
 
+// The preview of the image at index of a run of several.
+std::string PreviewPath(const std::string& stem, int64_t index) {
+  char number[32];
+  std::snprintf(number, sizeof number, "-preview-%05lld.png",
+                static_cast<long long>(index));
+  return stem + number;
+}
+
 // Writes bytes to file and, unless written is null, describes them for the
 // manifest.
 bool WriteWhole(OutputFile* file, const std::vector<uint8_t>& bytes,
@@ -139,6 +169,16 @@ bool WriteWhole(OutputFile* file, const std::vector<uint8_t>& bytes,
   *written = {BaseName(file->path()), static_cast<int64_t>(bytes.size()),
               sha.Hex()};
   return true;
+}
+
+// Puts one preview of a run of several in place by itself, so that a run
+// holds one at a time, and names it in entry.
+bool WritePreview(const std::string& path, const std::vector<uint8_t>& png,
+                  ManifestEntry* entry, std::string* error) {
+  OutputFile file(path);
+  entry->preview.emplace();
+  return WriteWhole(&file, png, &*entry->preview, error) &&
+         CommitTogether({&file}, error);
 }
 
 // Ends the tensors, writes the preview of a single image (canvas_png) and
@@ -203,6 +243,10 @@ int Run(const Config& config) {
   const std::string png_path = stem + ".png";
   const std::string json_path = stem + ".json";
   std::vector<std::string> outputs = {png_path, json_path};
+  const bool previews = config.preview && !single;
+  for (int i = 0; previews && i < count; ++i) {
+    outputs.push_back(PreviewPath(stem, i));
+  }
   if (config.shard_size > 0) {
     for (int64_t k = 0; k * config.shard_size < count; ++k) {
       outputs.push_back(ShardPath(stem, k));
@@ -242,9 +286,12 @@ int Run(const Config& config) {
   const auto start = std::chrono::steady_clock::now();
   RunOrdered<ImageResult>(
       count, jobs, 2 * jobs,
-      [&](int i) { return LetterboxFile(files[i], options); },
+      [&](int i) { return LetterboxFile(files[i], options, single || previews); },
       [&](int i, ImageResult&& result) {
-        ManifestEntry entry = {files[i], result.placement, result.sha256};
+        ManifestEntry entry;
+        entry.file = files[i];
+        entry.placement = result.placement;
+        entry.sha256 = result.sha256;
         if (result.ok && !tensors) {
           tensors = std::make_unique<TensorSet>(
               stem, config.shard_size,
@@ -259,10 +306,12 @@ int Run(const Config& config) {
         } else if (!tensors->Append(result.item.get(), &entry.shard,
                                     &entry.index, &error)) {
           write_failed = true;
-        } else if (single && !io::EncodePng(result.canvas, &canvas_png, &error)) {
-          error = png_path + ": " + error;
+        } else if (previews &&
+                   !WritePreview(PreviewPath(stem, manifest.images.size()),
+                                 result.png, &entry, &error)) {
           write_failed = true;
         } else {
+          if (single) canvas_png = std::move(result.png);
           manifest.images.push_back(std::move(entry));
         }
         progress.Update(i + 1);
@@ -302,6 +351,10 @@ int Run(const Config& config) {
   if (single) PrintPlacement(files[0], first);
   std::string written = json_path;
   if (single) written += ", " + png_path;
+  if (previews) {
+    written += ", " + std::to_string(manifest.images.size()) + " previews " +
+               PreviewPath(stem, 0) + " ...";
+  }
   const std::string tensor_names =
       tensors->sharded()
           ? std::to_string(manifest.shards.size()) + " shards " +

@@ -24,8 +24,8 @@ Manifest TwoImages() {
   m.shape = {2, 3, 8, 8};
   m.layout = "NCHW";
   m.options = Canvas8();
-  m.images.push_back({"wide.png", Place(16, 8, Canvas8()), "ab12", 0, 0});
-  m.images.push_back({"tall.png", Place(2, 4, Canvas8()), "cd34", 0, 1});
+  m.images.push_back({"wide.png", Place(16, 8, Canvas8()), "ab12", 0, 0, std::nullopt});
+  m.images.push_back({"tall.png", Place(2, 4, Canvas8()), "cd34", 0, 1, std::nullopt});
   m.skipped.push_back({"bad.png", "not a PNG or JPEG file"});
   return m;
 }

@@ -225,6 +225,32 @@ class Options(unittest.TestCase):
         self.assertEqual(f(applied["gray_mean"]),
                          f(0.299) * f(127.5) + f(0.587) * f(127.5) + f(0.114) * f(127.5))
 
+    def test_preview_gives_each_canvas_as_a_png_gray_for_gray(self):
+        canvas, manifest = self.letterbox("c", "--dtype", "uint8", "--interleaved",
+                                          "-s", "48x32", "--preview", COFFEE, ROCKET)
+        gray, gray_manifest = self.letterbox("g", "--gray", "-s", "48x32", "--preview",
+                                             COFFEE, ROCKET)
+        names = sorted(n for n in os.listdir(self.dir) if n.endswith(".png"))
+        self.assertEqual(names, ["c-preview-00000.png", "c-preview-00001.png",
+                                 "g-preview-00000.png", "g-preview-00001.png"])
+        f = numpy.float32
+        for i in range(2):
+            image = manifest["images"][i]
+            path = os.path.join(self.dir, image["preview"])
+            with open(path, "rb") as png:
+                self.assertEqual(sha256(png.read()), image["preview_sha256"])
+            self.assertEqual(self.png_pixels(path).tobytes(), canvas[i].tobytes())
+            # The gray value of each canvas pixel, in the library's order,
+            # rounded; the tensor holds it over 255.
+            r, g, b = (canvas[i][..., c].astype(f) for c in range(3))
+            weighted = b * f(0.114) + (r * f(0.299) + g * f(0.587))
+            self.assertEqual(gray[i, 0].tobytes(), (weighted / f(255)).tobytes())
+            level = numpy.floor(weighted.astype(numpy.float64) + 0.5).astype(numpy.uint8)
+            shown = self.png_pixels(os.path.join(self.dir,
+                                                 gray_manifest["images"][i]["preview"]))
+            for c in range(3):
+                self.assertEqual(shown[..., c].tobytes(), level.tobytes())
+
     def test_quiet_prints_nothing_and_version_names_both(self):
         run = self.run_ok("-q", "-o", os.path.join(self.dir, "q"), COFFEE, CHELSEA)
         self.assertEqual((run.stdout, run.stderr), ("", ""))
