@@ -1,9 +1,12 @@
 #include "cli.h"
 
+#include <getopt.h>
+
 #include <cerrno>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <set>
 
 #include "cpus.h"
 #include "manifest.h"
@@ -49,14 +52,62 @@ bool ParseTriple(const std::string& text, T* values, ParseOne parse_one) {
   return true;
 }
 
-bool TakesValue(const std::string& name) {
-  for (const char* known : {"-s", "--size", "--pad", "--mean", "--std", "-o",
-                            "--output", "-j", "--jobs", "--fit", "--align",
-                            "--stride", "--dtype", "--shard-size"}) {
-    if (name == known) return true;
-  }
-  return false;
-}
+// Codes of the options without a short form.
+enum LongOnly : int {
+  kPad = 256,
+  kMean,
+  kStd,
+  kGray,
+  kInterleaved,
+  kIgnoreOrientation,
+  kAlpha,
+  kAllowDamaged,
+  kMaxPixels,
+  kHidden,
+  kFilesFrom,
+  kFit,
+  kAlign,
+  kNoUpscale,
+  kMinimal,
+  kStride,
+  kBgr,
+  kDtype,
+  kShardSize,
+  kPreview,
+  kVersion,
+};
+
+constexpr char kShortOptions[] = ":s:o:j:rqh";  // ':' first: missing values
+constexpr option kLongOptions[] = {
+    {"size", required_argument, nullptr, 's'},
+    {"pad", required_argument, nullptr, kPad},
+    {"mean", required_argument, nullptr, kMean},
+    {"std", required_argument, nullptr, kStd},
+    {"gray", no_argument, nullptr, kGray},
+    {"interleaved", no_argument, nullptr, kInterleaved},
+    {"output", required_argument, nullptr, 'o'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"ignore-orientation", no_argument, nullptr, kIgnoreOrientation},
+    {"alpha", required_argument, nullptr, kAlpha},
+    {"allow-damaged", no_argument, nullptr, kAllowDamaged},
+    {"max-pixels", required_argument, nullptr, kMaxPixels},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"hidden", no_argument, nullptr, kHidden},
+    {"files-from", required_argument, nullptr, kFilesFrom},
+    {"fit", required_argument, nullptr, kFit},
+    {"align", required_argument, nullptr, kAlign},
+    {"no-upscale", no_argument, nullptr, kNoUpscale},
+    {"minimal", no_argument, nullptr, kMinimal},
+    {"stride", required_argument, nullptr, kStride},
+    {"bgr", no_argument, nullptr, kBgr},
+    {"dtype", required_argument, nullptr, kDtype},
+    {"shard-size", required_argument, nullptr, kShardSize},
+    {"preview", no_argument, nullptr, kPreview},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"version", no_argument, nullptr, kVersion},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
 
 // "W" or "WxH", each 1 to kMaxSize.
 bool ParseSize(const std::string& text, int* width, int* height) {
@@ -74,6 +125,221 @@ bool ParseSize(const std::string& text, int* width, int* height) {
   return true;
 }
 
+// "--name" of the option with this code.
+std::string LongName(int code) {
+  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+    if (o->val == code) return std::string("--") + o->name;
+  }
+  return "an option";
+}
+
+// Options that only make sense together, or not at all.
+bool CheckCombinations(const Config& config, const std::set<int>& given,
+                       std::string* error) {
+  const Options& o = config.options;
+  if (given.count(kStride) != 0 && !o.minimal) {
+    *error = "--stride is for --minimal";
+  } else if (o.minimal && o.fit != Fit::kLetterbox) {
+    *error = "--minimal is for --fit letterbox";
+  } else if (o.dtype == Dtype::kUint8 && o.gray) {
+    *error = "--dtype uint8 gives the canvas bytes, which have no gray channel";
+  } else if (o.dtype == Dtype::kUint8 &&
+             (given.count(kMean) != 0 || given.count(kStd) != 0)) {
+    *error = "--dtype uint8 gives the canvas bytes, without --mean or --std";
+  } else {
+    return true;
+  }
+  return false;
+}
+
+// Applies one option with its value. Returns false with the reason in error.
+bool TakeOption(int code, const std::string& value, Config* config, long* jobs,
+                std::string* error) {
+  Options& o = config->options;
+  long number = 0;
+  switch (code) {
+    case 's':
+      if (!ParseSize(value, &o.width, &o.height)) {
+        *error = "--size must be W or WxH, whole numbers from 1 to " +
+                 std::to_string(kMaxSize) + ", got '" + value + "'";
+        return false;
+      }
+      return true;
+    case kFit:
+      if (value == "letterbox") {
+        o.fit = Fit::kLetterbox;
+      } else if (value == "crop") {
+        o.fit = Fit::kCrop;
+      } else if (value == "stretch") {
+        o.fit = Fit::kStretch;
+      } else {
+        *error = "--fit must be letterbox, crop or stretch, got '" + value + "'";
+        return false;
+      }
+      return true;
+    case kAlign:
+      if (value != "center" && value != "top-left") {
+        *error = "--align must be center or top-left, got '" + value + "'";
+        return false;
+      }
+      o.align = value == "center" ? Align::kCenter : Align::kTopLeft;
+      return true;
+    case kNoUpscale:
+      o.no_upscale = true;
+      return true;
+    case kMinimal:
+      o.minimal = true;
+      return true;
+    case kStride:
+      if (!ParseInt(value, 1, 4096, &number)) {
+        *error = "--stride must be a whole number from 1 to 4096, got '" +
+                 value + "'";
+        return false;
+      }
+      o.stride = static_cast<int>(number);
+      return true;
+    case kBgr:
+      o.bgr = true;
+      return true;
+    case kDtype:
+      if (!ParseDtype(value, &o.dtype)) {
+        *error = "--dtype must be float32, float16 or uint8, got '" + value + "'";
+        return false;
+      }
+      return true;
+    case kShardSize:
+      if (!ParseInt(value, 1, INT32_MAX, &number)) {
+        *error = "--shard-size must be a whole number from 1 to " +
+                 std::to_string(INT32_MAX) + ", got '" + value + "'";
+        return false;
+      }
+      config->shard_size = number;
+      return true;
+    case kPreview:
+      config->preview = true;
+      return true;
+    case 'q':
+      config->quiet = true;
+      return true;
+    case kPad:
+      if (!ParseTriple(value, o.pad_rgb, [](const std::string& t, int* v) {
+            long n = 0;
+            if (!ParseInt(t, 0, 255, &n)) return false;
+            *v = static_cast<int>(n);
+            return true;
+          })) {
+        *error = "--pad must be three numbers 0-255 like 114,114,114, got '" +
+                 value + "'";
+        return false;
+      }
+      return true;
+    case kMean:
+      if (!ParseTriple(value, o.mean_rgb, ParseFloat)) {
+        *error = "--mean must be three numbers like 0.485,0.456,0.406, got '" +
+                 value + "'";
+        return false;
+      }
+      o.subtract_mean = true;
+      return true;
+    case kStd:
+      if (!ParseTriple(value, o.std_rgb, ParseFloat) || !(o.std_rgb[0] > 0) ||
+          !(o.std_rgb[1] > 0) || !(o.std_rgb[2] > 0)) {
+        *error =
+            "--std must be three positive numbers like 0.229,0.224,0.225, "
+            "got '" +
+            value + "'";
+        return false;
+      }
+      return true;
+    case kGray:
+      o.gray = true;
+      return true;
+    case kInterleaved:
+      o.interleaved = true;
+      return true;
+    case 'o':
+      if (value.empty()) {
+        *error = "--output needs a path";
+        return false;
+      }
+      config->output = value;
+      return true;
+    case 'j':
+      if (!ParseInt(value, 1, 1024, jobs)) {
+        *error =
+            "--jobs must be a whole number from 1 to 1024, got '" + value + "'";
+        return false;
+      }
+      return true;
+    case kIgnoreOrientation:
+      config->read.apply_orientation = false;
+      return true;
+    case kAlpha:
+      if (value != "drop" && value != "pad") {
+        *error = "--alpha must be drop or pad, got '" + value + "'";
+        return false;
+      }
+      config->read.alpha = value == "pad" ? io::Alpha::kPad : io::Alpha::kDrop;
+      return true;
+    case kAllowDamaged:
+      config->read.allow_damaged = true;
+      return true;
+    case kMaxPixels:
+      if (!ParseInt(value, 1, io::kLargestMaxPixels, &number)) {
+        *error = "--max-pixels must be a whole number from 1 to " +
+                 std::to_string(io::kLargestMaxPixels) + ", got '" + value +
+                 "'";
+        return false;
+      }
+      config->read.max_pixels = number;
+      return true;
+    case 'r':
+      config->listing.recursive = true;
+      return true;
+    case kHidden:
+      config->listing.hidden = true;
+      return true;
+    case kFilesFrom:
+      if (value.empty()) {
+        *error = "--files-from needs a path";
+        return false;
+      }
+      config->files_from = value;
+      return true;
+    default:
+      *error = "unhandled option";
+      return false;
+  }
+}
+
+// Whether element ("--name" or "--name=value") is, or abbreviates, the
+// long form of the option with this code.
+bool NamesLongOption(const std::string& element, int code) {
+  const std::string name = element.substr(2, element.find('=') - 2);
+  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+    if (o->val == code &&
+        std::string(o->name).compare(0, name.size(), name) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The reason getopt_long refused an option (result '?' or ':'), with
+// element the argument it last finished. optopt is 0 for an unknown or
+// ambiguous long option, else the code of the option at fault, whose short
+// form may sit inside a cluster like "-rx".
+std::string Refusal(int result, const std::string& element) {
+  const bool long_form =
+      element.compare(0, 2, "--") == 0 &&
+      (optopt == 0 || optopt >= 256 || NamesLongOption(element, optopt));
+  const std::string name = long_form ? element.substr(0, element.find('='))
+                                     : std::string("-") + char(optopt);
+  if (result == ':') return name + " needs a value";
+  if (long_form && optopt != 0) return name + " takes no value (see --help)";
+  return "unknown option " + name + " (see --help)";
+}
+
 }  // namespace
 
 std::string VersionLines() {
@@ -85,7 +351,7 @@ std::string Usage() {
   return "usage: pixelprep-letterbox [options] IMAGE|FOLDER...\n"
          "\n"
          "Letterboxes PNG or JPEG photos onto a canvas (aspect ratio kept,\n"
-         "centred on a pad colour) and writes them as one tensor, or as shards.\n"
+         "centred on a pad colour) and writes them as one tensor, or shards.\n"
          "\n"
          "  -s, --size W[xH]    canvas in pixels, 1 to 16384 each (default 640)\n"
          "      --fit MODE      letterbox (default): the whole image, padded;\n"
@@ -115,187 +381,65 @@ std::string Usage() {
          "                      ... (gray with --gray); one image: PATH.png\n"
          "  -j, --jobs N        worker threads (default: the CPUs this process may\n"
          "                      use, as taskset and a cgroup CPU quota allow)\n"
+         "      --ignore-orientation  keep the stored pixel order instead of\n"
+         "                      turning photos upright by their EXIF tag\n"
+         "      --alpha drop|pad  drop alpha, keeping the stored colours\n"
+         "                      (default), or composite it onto the pad colour\n"
+         "      --allow-damaged keep images whose decoder reported corrupt data\n"
+         "      --max-pixels N  refuse larger images, from their header\n"
+         "                      (default 268435456, 16384 x 16384)\n"
+         "  -r, --recursive     include the images in subfolders\n"
+         "      --hidden        include names starting with a dot\n"
+         "      --files-from F  also read the paths in F, one a line (- for\n"
+         "                      standard input)\n"
          "  -q, --quiet         no progress bar and no summary on standard output\n"
          "      --version       the program's and the library's versions\n"
          "  -h, --help          show this text\n"
          "\n"
-         "Folders stand for the .png, .jpg and .jpeg files in them, in name\n"
-         "order. Files that cannot be read are reported and skipped; the run\n"
-         "then exits with status 1.\n";
+         "Each option may be given once. Folders stand for the .png, .jpg and\n"
+         ".jpeg files in them, sorted by path; every other entry is named on\n"
+         "standard error with the reason. Files that cannot be read or are\n"
+         "damaged are reported and skipped; the run then exits with status 1.\n";
 }
 
-Parsed ParseArguments(const std::vector<std::string>& arguments,
-                      Config* config, std::string* error) {
-  Options& o = config->options;
+Parsed ParseArguments(const std::vector<std::string>& arguments, Config* config,
+                      std::string* error) {
+  // getopt_long reorders the pointers of a mutable argv with a program name.
+  std::vector<std::string> storage = {"pixelprep-letterbox"};
+  storage.insert(storage.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : storage) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(storage.size());
+
   long jobs = AvailableCpus();
-  bool options_done = false;
-  bool stride_given = false;
-  bool std_given = false;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    std::string name = arguments[i];
-    if (options_done || name.size() < 2 || name[0] != '-') {
-      config->inputs.push_back(name);
-      continue;
-    }
-    if (name == "--") {
-      options_done = true;
-      continue;
-    }
-    if (name == "-h" || name == "--help") return Parsed::kHelp;
-    if (name == "--version") return Parsed::kVersion;
-    if (name == "-q" || name == "--quiet") {
-      config->quiet = true;
-      continue;
-    }
-    if (name == "--no-upscale") {
-      o.no_upscale = true;
-      continue;
-    }
-    if (name == "--minimal") {
-      o.minimal = true;
-      continue;
-    }
-    if (name == "--preview") {
-      config->preview = true;
-      continue;
-    }
-    if (name == "--bgr") {
-      o.bgr = true;
-      continue;
-    }
-    if (name == "--gray") {
-      o.gray = true;
-      continue;
-    }
-    if (name == "--interleaved") {
-      o.interleaved = true;
-      continue;
-    }
-    // The remaining options take a value, as "--name value" or "--name=value".
-    std::string value;
-    const size_t equals = name.find('=');
-    const bool inline_value =
-        name.compare(0, 2, "--") == 0 && equals != std::string::npos;
-    if (inline_value) {
-      value = name.substr(equals + 1);
-      name.resize(equals);
-    }
-    if (!TakesValue(name)) {
-      *error = "unknown option " + name + " (see --help)";
+  std::set<int> given;
+  optind = 0;  // glibc: start afresh, as every call parses a new list
+  opterr = 0;  // the reasons below replace getopt's own messages
+  for (int code; (code = getopt_long(argc, argv.data(), kShortOptions,
+                                     kLongOptions, nullptr)) != -1;) {
+    if (code == 'h') return Parsed::kHelp;
+    if (code == kVersion) return Parsed::kVersion;
+    if (code == '?' || code == ':') {
+      *error = Refusal(code, argv[optind - 1]);
       return Parsed::kError;
     }
-    if (!inline_value) {
-      if (i + 1 == arguments.size()) {
-        *error = name + " needs a value";
-        return Parsed::kError;
-      }
-      value = arguments[++i];
+    // A second value would silently replace the first; say so instead.
+    if (!given.insert(code).second) {
+      *error = LongName(code) + " is given twice";
+      return Parsed::kError;
     }
-    long number = 0;
-    if (name == "-s" || name == "--size") {
-      if (!ParseSize(value, &o.width, &o.height)) {
-        *error = "--size must be W or WxH, whole numbers from 1 to " +
-                 std::to_string(kMaxSize) + ", got '" + value + "'";
-        return Parsed::kError;
-      }
-    } else if (name == "--fit") {
-      if (value == "letterbox") {
-        o.fit = Fit::kLetterbox;
-      } else if (value == "crop") {
-        o.fit = Fit::kCrop;
-      } else if (value == "stretch") {
-        o.fit = Fit::kStretch;
-      } else {
-        *error = "--fit must be letterbox, crop or stretch, got '" + value + "'";
-        return Parsed::kError;
-      }
-    } else if (name == "--align") {
-      if (value == "center") {
-        o.align = Align::kCenter;
-      } else if (value == "top-left") {
-        o.align = Align::kTopLeft;
-      } else {
-        *error = "--align must be center or top-left, got '" + value + "'";
-        return Parsed::kError;
-      }
-    } else if (name == "--stride") {
-      if (!ParseInt(value, 1, 4096, &number)) {
-        *error = "--stride must be a whole number from 1 to 4096, got '" +
-                 value + "'";
-        return Parsed::kError;
-      }
-      o.stride = static_cast<int>(number);
-      stride_given = true;
-    } else if (name == "--dtype") {
-      if (!ParseDtype(value, &o.dtype)) {
-        *error = "--dtype must be float32, float16 or uint8, got '" + value + "'";
-        return Parsed::kError;
-      }
-    } else if (name == "--shard-size") {
-      if (!ParseInt(value, 1, INT32_MAX, &number)) {
-        *error = "--shard-size must be a whole number from 1 to " +
-                 std::to_string(INT32_MAX) + ", got '" + value + "'";
-        return Parsed::kError;
-      }
-      config->shard_size = number;
-    } else if (name == "--pad") {
-      if (!ParseTriple(value, o.pad_rgb, [](const std::string& t, int* v) {
-            long n = 0;
-            if (!ParseInt(t, 0, 255, &n)) return false;
-            *v = static_cast<int>(n);
-            return true;
-          })) {
-        *error = "--pad must be three numbers 0-255 like 114,114,114, got '" +
-                 value + "'";
-        return Parsed::kError;
-      }
-    } else if (name == "--mean") {
-      if (!ParseTriple(value, o.mean_rgb, ParseFloat)) {
-        *error = "--mean must be three numbers like 0.485,0.456,0.406, got '" +
-                 value + "'";
-        return Parsed::kError;
-      }
-      o.subtract_mean = true;
-    } else if (name == "--std") {
-      if (!ParseTriple(value, o.std_rgb, ParseFloat) || !(o.std_rgb[0] > 0) ||
-          !(o.std_rgb[1] > 0) || !(o.std_rgb[2] > 0)) {
-        *error =
-            "--std must be three positive numbers like 0.229,0.224,0.225, "
-            "got '" + value + "'";
-        return Parsed::kError;
-      }
-      std_given = true;
-    } else if (name == "-o" || name == "--output") {
-      if (value.empty()) {
-        *error = "--output needs a path";
-        return Parsed::kError;
-      }
-      config->output = value;
-    } else {  // -j, --jobs
-      if (!ParseInt(value, 1, 1024, &jobs)) {
-        *error = "--jobs must be a whole number from 1 to 1024, got '" +
-                 value + "'";
-        return Parsed::kError;
-      }
+    if (!TakeOption(code, optarg != nullptr ? optarg : "", config, &jobs,
+                    error)) {
+      return Parsed::kError;
     }
   }
-  if (stride_given && !o.minimal) {
-    *error = "--stride is for --minimal";
-    return Parsed::kError;
+  if (!CheckCombinations(*config, given, error)) return Parsed::kError;
+  for (int i = optind; i < argc; ++i) config->inputs.push_back(argv[i]);
+  for (int c = 0; c < 3; ++c) {
+    config->read.pad_rgb[c] = static_cast<uint8_t>(config->options.pad_rgb[c]);
   }
-  if (o.minimal && o.fit != Fit::kLetterbox) {
-    *error = "--minimal is for --fit letterbox";
-    return Parsed::kError;
-  }
-  if (o.dtype == Dtype::kUint8 && o.gray) {
-    *error = "--dtype uint8 gives the canvas bytes, which have no gray channel";
-    return Parsed::kError;
-  }
-  if (o.dtype == Dtype::kUint8 && (o.subtract_mean || std_given)) {
-    *error = "--dtype uint8 gives the canvas bytes, without --mean or --std";
-    return Parsed::kError;
-  }
-  if (config->inputs.empty()) {
+  if (config->inputs.empty() && config->files_from.empty()) {
     *error = "no input images (see --help)";
     return Parsed::kError;
   }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "image_io.h"
+#include "inputs.h"
 #include "letterbox.h"
 
 namespace pixelprep::letterbox {
@@ -18,6 +20,9 @@ struct Config {
   bool quiet = false;                // no progress bar, no summary
   bool preview = false;              // a PNG of every image's canvas
   std::vector<std::string> inputs;   // files and folders, in order
+  std::string files_from;            // a list of more inputs, "-" for stdin
+  Listing listing;                   // how folders are listed
+  io::ReadOptions read;              // how photos are decoded
 };
 
 enum class Parsed { kRun, kHelp, kVersion, kError };

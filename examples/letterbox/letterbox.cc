@@ -177,9 +177,10 @@ bool Letterbox(const io::Bgr8Image& image, const Options& options,
     return false;
   }
 
-  // (v / 255 - mean) / std on the [0, 1] scale is (v - 255 mean) / (255 std)
-  // on the byte scale the library works in; uint8 takes the bytes as they
-  // are.
+  // Means and deviations are given on the [0, 1] scale; the library works
+  // on bytes, so it computes (v - 255 mean) / (255 std) in single precision,
+  // which differs from (v / 255 - mean) / std in the last bits. uint8 takes
+  // the bytes as they are.
   const bool normalise = options.dtype != Dtype::kUint8;
   ExtractParams params = {};
   params.meanMode = normalise && options.subtract_mean ? StatGiven : StatNone;

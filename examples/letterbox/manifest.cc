@@ -65,6 +65,15 @@ Json Applied(const Options& o) {
 
 Json Pair(int a, int b) { return Json::array({a, b}); }
 
+// What reading the photo found: its stored size, the EXIF orientation
+// applied to it, and whether it was kept although damaged.
+void PutPhotoFields(Json* image, const io::ReadInfo& read) {
+  (*image)["stored"] = {read.stored_width, read.stored_height};
+  (*image)["orientation"] = read.orientation;
+  (*image)["damaged"] = read.damaged;
+  if (read.damaged) (*image)["damage"] = read.damage;
+}
+
 Json ImageJson(const ManifestEntry& e, const Manifest& m) {
   const Placement& p = e.placement;
   const Options& o = m.options;
@@ -74,6 +83,7 @@ Json ImageJson(const ManifestEntry& e, const Manifest& m) {
   PutName(&image, "file", e.file);
   image["width"] = p.width;
   image["height"] = p.height;
+  PutPhotoFields(&image, e.read);
   image["fit"] = FitName(o.fit);
   image["scale"] = p.scale_x == p.scale_y
                        ? Json(p.scale_x)

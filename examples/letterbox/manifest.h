@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "image_io.h"
 #include "letterbox.h"
 #include "tensor_set.h"
 
@@ -25,8 +26,9 @@ struct WrittenFile {
 
 struct ManifestEntry {
   std::string file;
-  Placement placement;
-  std::string sha256;  // of the item's bytes as the tensor holds them
+  Placement placement;  // of the upright image
+  std::string sha256;   // of the item's bytes as the tensor holds them
+  io::ReadInfo read;    // stored size, orientation applied, damage kept
   int64_t shard = 0;   // the tensor file it is in (0 without shards)
   int64_t index = 0;   // its place in that file
   std::optional<WrittenFile> preview;  // its canvas PNG, with --preview

@@ -33,6 +33,7 @@ constexpr char kProgram[] = "pixelprep-letterbox";
 struct ImageResult {
   bool ok = false;
   std::string error;
+  io::ReadInfo read;
   Placement placement;
   std::unique_ptr<uint8_t[]> item;  // the samples as the tensor holds them
   size_t item_bytes = 0;
@@ -51,12 +52,16 @@ void GrayCanvas(io::Bgr8Image* canvas) {
   }
 }
 
-ImageResult LetterboxFile(const std::string& path, const Options& options,
+ImageResult LetterboxFile(const std::string& path, const Config& config,
                           bool preview) {
+  const Options& options = config.options;
   ImageResult result;
   try {
     io::Bgr8Image image;
-    if (!io::ReadImage(path, &image, &result.error)) return result;
+    if (!io::ReadImage(path, config.read, &image, &result.read,
+                       &result.error)) {
+      return result;
+    }
     result.placement = Place(image.width, image.height, options);
     const size_t samples = CanvasSamples(result.placement, options);
     result.item_bytes = samples * SampleBytes(options.dtype);
@@ -219,11 +224,19 @@ bool CommitOutputs(TensorSet* tensors, const std::vector<uint8_t>* canvas_png,
 int Run(const Config& config) {
   RemoveTemporariesOnStop();
   const Options& options = config.options;
+  std::vector<std::string> inputs = config.inputs;
   std::vector<std::string> files;
+  std::vector<PassedOver> passed_over;
   std::string error;
-  if (!ExpandInputs(config.inputs, &files, &error)) {
+  if ((!config.files_from.empty() &&
+       !ReadPathList(config.files_from, &inputs, &error)) ||
+      !ExpandInputs(inputs, config.listing, &files, &passed_over, &error)) {
     std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return 1;
+  }
+  for (const PassedOver& entry : passed_over) {
+    std::fprintf(stderr, "%s: skipped %s: %s\n", kProgram, entry.path.c_str(),
+                 entry.reason.c_str());
   }
   if (files.empty()) {
     std::fprintf(stderr, "%s: no PNG or JPEG files in the given folders\n",
@@ -286,7 +299,7 @@ int Run(const Config& config) {
   const auto start = std::chrono::steady_clock::now();
   RunOrdered<ImageResult>(
       count, jobs, 2 * jobs,
-      [&](int i) { return LetterboxFile(files[i], options, single || previews); },
+      [&](int i) { return LetterboxFile(files[i], config, single || previews); },
       [&](int i, ImageResult&& result) {
         ManifestEntry entry;
         entry.file = files[i];
@@ -311,7 +324,13 @@ int Run(const Config& config) {
                                  result.png, &entry, &error)) {
           write_failed = true;
         } else {
+          if (result.read.damaged) {
+            progress.Clear();
+            std::fprintf(stderr, "%s: kept damaged %s: %s\n", kProgram,
+                         files[i].c_str(), result.read.damage.c_str());
+          }
           if (single) canvas_png = std::move(result.png);
+          entry.read = result.read;
           manifest.images.push_back(std::move(entry));
         }
         progress.Update(i + 1);
