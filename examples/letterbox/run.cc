@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -153,6 +154,21 @@ std::string OutputStem(const std::string& output) {
   return output;
 }
 
+// Raises the soft limit on open files towards the hard one so that count
+// descriptors fit; false when the hard limit is lower.
+bool OpenFilesAllow(int64_t count) {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < rlim_t(count)) {
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < rlim_t(count)) {
+      return false;
+    }
+    limit.rlim_cur = rlim_t(count);
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  }
+  return true;
+}
+
 // The preview of the image at index of a run of several.
 std::string PreviewPath(const std::string& stem, int64_t index) {
   char number[32];
@@ -261,9 +277,19 @@ int Run(const Config& config) {
     outputs.push_back(PreviewPath(stem, i));
   }
   if (config.shard_size > 0) {
-    for (int64_t k = 0; k * config.shard_size < count; ++k) {
-      outputs.push_back(ShardPath(stem, k));
+    const int64_t shards = (count + config.shard_size - 1) / config.shard_size;
+    // The set's files are named together at the commit and held open until
+    // then, two descriptors each.
+    if (shards + 2 > kMaxNamedTemporaries || !OpenFilesAllow(2 * shards + 64)) {
+      std::fprintf(stderr,
+                   "%s: %d images in shards of %lld make %lld shards, more than "
+                   "a run can hold open (%d, and the open-file limit); choose a "
+                   "larger --shard-size\n",
+                   kProgram, count, static_cast<long long>(config.shard_size),
+                   static_cast<long long>(shards), kMaxNamedTemporaries - 2);
+      return 2;
     }
+    for (int64_t k = 0; k < shards; ++k) outputs.push_back(ShardPath(stem, k));
   } else {
     outputs.push_back(stem + ".npy");
   }

@@ -96,6 +96,26 @@ class Options(unittest.TestCase):
             self.assertEqual(item[image["index"]].tobytes(), whole[i].tobytes())
             self.assertEqual(sha256(whole[i].tobytes()), image["sha256"])
 
+    def test_many_shards_are_committed_together_and_too_many_refused(self):
+        photos = os.path.join(self.dir, "photos")
+        os.mkdir(photos)
+        for i in range(40):
+            shutil.copy(CHELSEA, os.path.join(photos, "%02d.png" % i))
+        _, manifest = self.letterbox("out", "-s", "4", "--shard-size", "1", photos)
+        self.assertEqual(len(manifest["shards"]), 40)
+        self.assertTrue(os.path.exists(os.path.join(self.dir, "out-00039.npy")))
+        # Checked before any image is read: the files may be empty.
+        many = os.path.join(self.dir, "many")
+        os.mkdir(many)
+        for i in range(4095):
+            open(os.path.join(many, "%04d.png" % i), "wb").close()
+        run = subprocess.run([LETTERBOX, "--shard-size", "1", "-o",
+                              os.path.join(self.dir, "big"), many],
+                             capture_output=True, text=True)
+        self.assertEqual(run.returncode, 2, run.stderr)
+        self.assertIn("make 4095 shards, more than a run can hold open", run.stderr)
+        self.assertFalse(any(n.startswith("big") for n in os.listdir(self.dir)))
+
     def test_float16_is_numpys_rounding_of_the_float32_values(self):
         args = ["-s", "48", "--mean", "0.485,0.456,0.406",
                 "--std", "0.229,0.224,0.225", ROCKET, COFFEE]
