@@ -8,6 +8,7 @@ Run by ctest with LETTERBOX (the program) and PHOTOS (examples/data) set.
 import hashlib
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -270,6 +271,21 @@ class Options(unittest.TestCase):
                                                  gray_manifest["images"][i]["preview"]))
             for c in range(3):
                 self.assertEqual(shown[..., c].tobytes(), level.tobytes())
+
+    def test_help_and_the_manual_name_the_same_options(self):
+        usage = subprocess.run([LETTERBOX, "--help"], capture_output=True,
+                               text=True).stdout
+        manual = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                              "README.md")
+        with open(manual) as f:
+            text = f.read()
+        table = text[text.index("## Options"):text.index("\n## ", text.index("## Options") + 1)]
+        first_cells = re.findall(r"^\|((?:[^|\\]|\\.)*)\|", table, re.M)
+        in_table = {name for cell in first_cells
+                    for name in re.findall(r"(--[a-z][a-z-]*)", cell)}
+        in_usage = set(re.findall(r"^ {2}(?:-\w, | {4})(--[a-z-]+)", usage, re.M))
+        self.assertEqual(in_table, in_usage)
+        self.assertGreater(len(in_usage), 25)
 
     def test_quiet_prints_nothing_and_version_names_both(self):
         run = self.run_ok("-q", "-o", os.path.join(self.dir, "q"), COFFEE, CHELSEA)
