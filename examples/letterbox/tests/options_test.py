@@ -117,6 +117,21 @@ class Options(unittest.TestCase):
         self.assertIn("make 4095 shards, more than a run can hold open", run.stderr)
         self.assertFalse(any(n.startswith("big") for n in os.listdir(self.dir)))
 
+    def test_a_shard_or_preview_name_that_is_an_input_stops_the_run(self):
+        photo = os.path.join(self.dir, "photo.png")
+        shutil.copy(CHELSEA, photo)
+        for name, args in (("out-00001.npy", ["--shard-size", "1"]),
+                           ("out-preview-00001.png", ["--preview"])):
+            with self.subTest(name=name):
+                os.link(photo, os.path.join(self.dir, name))
+                run = subprocess.run([LETTERBOX, "-o", os.path.join(self.dir, "out"),
+                                      *args, COFFEE, photo],
+                                     capture_output=True, text=True)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertIn("is the input " + photo, run.stderr)
+                os.remove(os.path.join(self.dir, name))
+                self.assertFalse(os.path.exists(os.path.join(self.dir, "out.json")))
+
     def test_float16_is_numpys_rounding_of_the_float32_values(self):
         args = ["-s", "48", "--mean", "0.485,0.456,0.406",
                 "--std", "0.229,0.224,0.225", ROCKET, COFFEE]
