@@ -109,6 +109,17 @@ constexpr option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// value as a whole number from low to high for the option name, or false
+// with the reason.
+bool WholeNumber(const char* name, const std::string& value, long low,
+                 long high, long* number, std::string* error) {
+  if (ParseInt(value, low, high, number)) return true;
+  *error = std::string(name) + " must be a whole number from " +
+           std::to_string(low) + " to " + std::to_string(high) + ", got '" +
+           value + "'";
+  return false;
+}
+
 // "W" or "WxH", each 1 to kMaxSize.
 bool ParseSize(const std::string& text, int* width, int* height) {
   const size_t x = text.find('x');
@@ -191,11 +202,7 @@ bool TakeOption(int code, const std::string& value, Config* config, long* jobs,
       o.minimal = true;
       return true;
     case kStride:
-      if (!ParseInt(value, 1, 4096, &number)) {
-        *error = "--stride must be a whole number from 1 to 4096, got '" +
-                 value + "'";
-        return false;
-      }
+      if (!WholeNumber("--stride", value, 1, 4096, &number, error)) return false;
       o.stride = static_cast<int>(number);
       return true;
     case kBgr:
@@ -208,9 +215,7 @@ bool TakeOption(int code, const std::string& value, Config* config, long* jobs,
       }
       return true;
     case kShardSize:
-      if (!ParseInt(value, 1, INT32_MAX, &number)) {
-        *error = "--shard-size must be a whole number from 1 to " +
-                 std::to_string(INT32_MAX) + ", got '" + value + "'";
+      if (!WholeNumber("--shard-size", value, 1, INT32_MAX, &number, error)) {
         return false;
       }
       config->shard_size = number;
@@ -265,12 +270,7 @@ bool TakeOption(int code, const std::string& value, Config* config, long* jobs,
       config->output = value;
       return true;
     case 'j':
-      if (!ParseInt(value, 1, 1024, jobs)) {
-        *error =
-            "--jobs must be a whole number from 1 to 1024, got '" + value + "'";
-        return false;
-      }
-      return true;
+      return WholeNumber("--jobs", value, 1, 1024, jobs, error);
     case kIgnoreOrientation:
       config->read.apply_orientation = false;
       return true;
@@ -285,10 +285,8 @@ bool TakeOption(int code, const std::string& value, Config* config, long* jobs,
       config->read.allow_damaged = true;
       return true;
     case kMaxPixels:
-      if (!ParseInt(value, 1, io::kLargestMaxPixels, &number)) {
-        *error = "--max-pixels must be a whole number from 1 to " +
-                 std::to_string(io::kLargestMaxPixels) + ", got '" + value +
-                 "'";
+      if (!WholeNumber("--max-pixels", value, 1, io::kLargestMaxPixels, &number,
+                       error)) {
         return false;
       }
       config->read.max_pixels = number;
