@@ -51,7 +51,9 @@ TensorSet::TensorSet(std::string stem, int64_t shard_size,
       dtype_(dtype) {}
 
 TensorSet::~TensorSet() {
-  if (hashing_.joinable()) hashing_.join();
+  for (Hashing& hashing : hashing_) {
+    if (hashing.thread.joinable()) hashing.thread.join();
+  }
 }
 
 size_t TensorSet::item_bytes() const {
@@ -82,29 +84,34 @@ bool TensorSet::Append(const void* item, int64_t* shard, int64_t* index,
   return true;
 }
 
-// Writes the shard's final header and hashes it on its own thread, after
-// the one before.
+// Writes the shard's final header and hashes it on a thread of its own;
+// at most kHashThreads of those run at once, the oldest joined first.
 bool TensorSet::EndShard(std::string* error) {
   NpyWriter& writer = *writers_.back();
-  if (!writer.Finish(error) || !JoinHash(error)) return false;
+  if (!writer.Finish(error)) return false;
   if (!sharded()) return true;
+  if (hashing_.size() - joined_ == kHashThreads && !JoinOldest(error)) {
+    return false;
+  }
   shards_.push_back({BaseName(writer.file().path()), writer.count(),
                      writer.bytes(), ""});
-  hashing_ = std::thread([this, fd = writer.file().fd(), bytes = writer.bytes(),
-                          shard = &shards_.back(),
-                          path = writer.file().path()] {
+  Hashing& hashing = hashing_.emplace_back();
+  hashing.thread = std::thread([fd = writer.file().fd(), bytes = writer.bytes(),
+                                shard = &shards_.back(), &hashing,
+                                path = writer.file().path()] {
     std::string reason;
     if (!HashFile(fd, bytes, &shard->sha256, &reason)) {
-      hash_error_ = path + ": " + reason;
+      hashing.error = path + ": " + reason;
     }
   });
   return true;
 }
 
-bool TensorSet::JoinHash(std::string* error) {
-  if (hashing_.joinable()) hashing_.join();
-  if (hash_error_.empty()) return true;
-  *error = hash_error_;
+bool TensorSet::JoinOldest(std::string* error) {
+  Hashing& oldest = hashing_[joined_++];
+  oldest.thread.join();
+  if (oldest.error.empty()) return true;
+  *error = oldest.error;
   return false;
 }
 
@@ -113,7 +120,15 @@ bool TensorSet::Finish(std::string* error) {
     *error = stem_ + ": no items to write";
     return false;
   }
-  return EndShard(error) && JoinHash(error);
+  if (!EndShard(error)) return false;
+  while (joined_ < hashing_.size()) {
+    if (!JoinOldest(error)) return false;
+  }
+  return true;
+}
+
+std::vector<ShardFile> TensorSet::shards() const {
+  return std::vector<ShardFile>(shards_.begin(), shards_.end());
 }
 
 std::vector<OutputFile*> TensorSet::files() {

@@ -1,12 +1,13 @@
 // The tensor files of a run: one OUT.npy, or with a shard size N the shards
 // OUT-00000.npy, OUT-00001.npy, ... of N items each (the last one of 1 to
 // N), opened as items arrive. Each finished shard is read back and hashed
-// on a thread of its own while the next one fills, so that the digest of
-// every shard costs the run no serial pass.
+// on a thread of its own while the next ones fill, so that only the last
+// shard's digest is worked out after the last item.
 #ifndef PIXELPREP_EXAMPLES_LETTERBOX_TENSOR_SET_H_
 #define PIXELPREP_EXAMPLES_LETTERBOX_TENSOR_SET_H_
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -52,23 +53,30 @@ class TensorSet {
   // The tensor files, in order, to commit; after Finish.
   std::vector<OutputFile*> files();
   // With shards: each shard, after Finish.
-  const std::vector<ShardFile>& shards() const { return shards_; }
+  std::vector<ShardFile> shards() const;
   // Without shards: the one tensor.
   const NpyWriter& tensor() const { return *writers_.front(); }
 
  private:
+  struct Hashing {
+    std::thread thread;
+    std::string error;  // "path: reason" when the shard could not be read
+  };
+  static constexpr size_t kHashThreads = 3;
+
   bool EndShard(std::string* error);
-  bool JoinHash(std::string* error);
+  bool JoinOldest(std::string* error);
 
   std::string stem_;
   int64_t shard_size_;
   std::vector<int64_t> item_shape_;
   Dtype dtype_;
   std::vector<std::unique_ptr<NpyWriter>> writers_;
-  std::vector<ShardFile> shards_;
+  // Deques, so that the hashing threads' places stay put as they grow.
+  std::deque<ShardFile> shards_;
+  std::deque<Hashing> hashing_;  // one per shard
+  size_t joined_ = 0;            // hashing_[0, joined_) are done
   int64_t count_ = 0;
-  std::thread hashing_;  // of the shard before the one being filled
-  std::string hash_error_;
 };
 
 }  // namespace pixelprep::letterbox
