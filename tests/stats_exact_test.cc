@@ -202,6 +202,79 @@ TEST(SumRow, EveryKernelMatchesLiteralStepsAtEveryShift) {
   }
 }
 
+// The deviation rows add the same squares in the same order as the scalar
+// row: bit for bit the same four sums, plain and biased, for every count
+// 0 to 40 and some longer runs, from random centres (integer, half and
+// arbitrary) and random starting sums.
+TEST(AddSquaresRow, EveryKernelMatchesTheScalarRowForEveryCount) {
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<float> centre(-20.0f, 275.0f);
+  for (int k = 1; k < 3; ++k) {
+    if (!pixelprep::detail::CpuSupports(kIsas[k])) continue;
+    const pixelprep::detail::AddSquaresRowFn row =
+        StatsKernelsFor(kIsas[k]).add_squares_row;
+    for (int trial = 0; trial < 400; ++trial) {
+      const int count = trial < 41 * 4 ? trial / 4 : 41 + static_cast<int>(rng() % 3000);
+      const bool biased = trial % 2 == 1;
+      float mean[3], gray;
+      for (float& m : mean) m = centre(rng);
+      gray = centre(rng);
+      if (trial % 4 >= 2) {  // integer and half centres: many exact squares
+        for (float& m : mean) m = std::round(2 * m) / 2;
+        gray = std::round(gray);
+      } else if (trial % 8 == 1) {
+        // Small centres: squares of far more than 26 bits whose sums round,
+        // so that only the order of the additions gives the same bits.
+        for (float& m : mean) m = std::ldexp(centre(rng), -8);
+        gray = std::ldexp(centre(rng), -8);
+      }
+      pixelprep::detail::SquareTables tables;
+      pixelprep::detail::FillSquareTables(mean, gray, &tables);
+      // Starting sums from 0 (every addition's low bits kept) to 2^32.
+      const auto start_sum = [&rng] {
+        return std::ldexp(static_cast<double>(rng() >> 8), 8 - static_cast<int>(rng() % 48));
+      };
+      pixelprep::detail::SquareSums start;
+      start.blue = start_sum();
+      start.green = start_sum();
+      start.gray = trial % 3 == 0 ? 0.0 : start_sum();
+      start.red = static_cast<float>(rng() % 100000);
+      if (biased) {
+        const double offset = std::ldexp(1.0, 30 + static_cast<int>(rng() % 4));
+        pixelprep::detail::FillRedSquares(mean[2], offset, &tables);
+        start.biased_red = offset * 0x1.8p29 + static_cast<double>(start.red);
+      }
+      const std::vector<unsigned char> px = RandomPixels(count, &rng);
+      pixelprep::detail::SquareSums want = start, got = start;
+      pixelprep::detail::AddSquaresRow_C(px.data(), count, tables, biased, &want);
+      row(px.data(), count, tables, biased, &got);
+      const double w[] = {want.blue, want.green, want.gray, want.biased_red};
+      const double g[] = {got.blue, got.green, got.gray, got.biased_red};
+      ASSERT_EQ(0, std::memcmp(w, g, sizeof w))
+          << kIsaNames[k] << " count " << count << " biased " << biased;
+      ASSERT_EQ(Bits(want.red), Bits(got.red)) << kIsaNames[k] << " count " << count;
+      ++random_cases;
+    }
+    // One pixel onto a zero gray sum gives its gray term itself, unrounded
+    // by a large sum, so the order of its three additions shows; around a
+    // small centre the three squares differ enough in size that the order
+    // matters for some pixels in ten thousand.
+    const float mean[3] = {0.37f, 0.2f, 0.9f};
+    pixelprep::detail::SquareTables tables;
+    pixelprep::detail::FillSquareTables(mean, 0.41f, &tables);
+    pixelprep::detail::FillRedSquares(mean[2], 0x1p30, &tables);
+    const std::vector<unsigned char> px = RandomPixels(100000, &rng);
+    for (int i = 0; i < 100000; ++i) {
+      pixelprep::detail::SquareSums want, got;
+      want.biased_red = got.biased_red = 0x1p30 * 0x1.8p29;
+      pixelprep::detail::AddSquaresRow_C(&px[3 * i], 1, tables, true, &want);
+      row(&px[3 * i], 1, tables, true, &got);
+      ASSERT_EQ(0, std::memcmp(&want.gray, &got.gray, sizeof want.gray))
+          << kIsaNames[k] << " pixel " << i;
+    }
+  }
+}
+
 // --- Whole calls. ---
 
 // Random images just past the pixel counts at which uniform bytes take the

@@ -128,7 +128,9 @@ StdStats ComputeDeviations(const uint8_t* data, int count,
   double tables_offset = 0.0;
   // The red difference is monotonic in the byte: its largest square is at
   // 0 or 255.
-  const double max_square = std::max(tables.red[0], tables.red[255]);
+  const double max_square =
+      std::max(tables.channel[2][0].own, tables.channel[2][255].own);
+  const AddSquaresRowFn add_squares = StatsKernelsFor(ActiveIsa()).add_squares_row;
   SquareSums sums;
   for (int i = 0; i < count;) {
     const int left = count - i;
@@ -147,14 +149,14 @@ StdStats ComputeDeviations(const uint8_t* data, int count,
       tables_offset = offset;
     }
     if (offset == 0.0) {
-      AddSquaresRow(pixels, n, tables, false, &sums);
+      add_squares(pixels, n, tables, false, &sums);
       continue;
     }
     // 1.5 * 2^52 single-precision steps of red: a double whose step is
     // red's, so that one addition rounds as red's two roundings do.
     const double bias = offset * 0x1.8p29;
     sums.biased_red = static_cast<double>(sums.red) + bias;
-    AddSquaresRow(pixels, n, tables, true, &sums);
+    add_squares(pixels, n, tables, true, &sums);
     sums.red = static_cast<float>(sums.biased_red - bias);
   }
   StdStats d;

@@ -12,6 +12,7 @@ struct StatsKernels {
   SumRowFn sum_row;
   int sum_group;  // pixels per step of sum_row
   MinMaxRowFn min_max_row;
+  AddSquaresRowFn add_squares_row;
 };
 
 const StatsKernels& StatsKernelsFor(Isa isa);
