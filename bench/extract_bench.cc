@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "aligned_bytes.h"
 #include "dispatch.h"
 #include "pixelprep.h"
 #include "support/photo.h"
@@ -19,7 +20,7 @@
 namespace {
 
 using pixelprep::bench::AlignedBytes;
-using pixelprep::bench::PhotoContent;
+using pixelprep::test::PhotoContent;
 using pixelprep::detail::ForceKernelsForTest;
 using pixelprep::detail::Isa;
 using pixelprep::detail::ResetKernelsForTest;
@@ -85,6 +86,39 @@ void BM_ExtractColor_PlanarGivenStats(benchmark::State& state, Isa isa) {
   RunExtraction(state, isa, 3, ExtractRGB24AsColor, ColorParams(false));
 }
 
+// Division by 255 alone, as models that want values in [0, 1] ask.
+void BM_ExtractColor_PlanarDivide255(benchmark::State& state, Isa isa) {
+  ExtractParams p = ColorParams(false);
+  p.meanMode = StatNone;
+  for (float& d : p.stdDev) d = 255.0f;
+  RunExtraction(state, isa, 3, ExtractRGB24AsColor, p);
+}
+
+// Each channel scaled onto [0, 1] by its own extremes: two subtractions and
+// a division per value, after the extremes pass.
+void BM_ExtractColor_PlanarChannelRange(benchmark::State& state, Isa isa) {
+  ExtractParams p = ColorParams(false);
+  p.meanMode = StatNone;
+  p.stdMode = StatNone;
+  p.rangeMode = RangePerChannel;
+  RunExtraction(state, isa, 3, ExtractRGB24AsColor, p);
+}
+
+void BM_ExtractColor_InterleavedGivenStats(benchmark::State& state, Isa isa) {
+  ExtractParams p = ColorParams(false);
+  p.layout = LayoutInterleaved;
+  p.keepChannelOrder = 1;
+  RunExtraction(state, isa, 3, ExtractRGB24AsColor, p);
+}
+
+void BM_ExtractColor_InterleavedReversedGivenStats(benchmark::State& state,
+                                                   Isa isa) {
+  ExtractParams p = ColorParams(false);
+  p.layout = LayoutInterleaved;
+  p.keepChannelOrder = 0;
+  RunExtraction(state, isa, 3, ExtractRGB24AsColor, p);
+}
+
 void BM_ExtractColor_PlanarImageStats(benchmark::State& state, Isa isa) {
   RunExtraction(state, isa, 3, ExtractRGB24AsColor, ColorParams(true));
 }
@@ -108,6 +142,10 @@ void BM_ExtractGray_NoNormalisation(benchmark::State& state, Isa isa) {
   BENCHMARK_CAPTURE(fn, AVX2, Isa::kAvx2)->Unit(benchmark::kMicrosecond)
 
 PIXELPREP_BENCH_EVERY_ISA(BM_ExtractColor_PlanarGivenStats);
+PIXELPREP_BENCH_EVERY_ISA(BM_ExtractColor_PlanarDivide255);
+PIXELPREP_BENCH_EVERY_ISA(BM_ExtractColor_PlanarChannelRange);
+PIXELPREP_BENCH_EVERY_ISA(BM_ExtractColor_InterleavedGivenStats);
+PIXELPREP_BENCH_EVERY_ISA(BM_ExtractColor_InterleavedReversedGivenStats);
 PIXELPREP_BENCH_EVERY_ISA(BM_ExtractColor_PlanarImageStats);
 PIXELPREP_BENCH_EVERY_ISA(BM_ExtractGray_GivenStats);
 PIXELPREP_BENCH_EVERY_ISA(BM_ExtractGray_NoNormalisation);
@@ -161,6 +199,34 @@ void BM_ExtractFloor_Widen3NBytesTo3NFloats(benchmark::State& state) {
 BENCHMARK(BM_ExtractFloor_Widen3NBytesTo3NFloats)
     ->Unit(benchmark::kMicrosecond);
 
+// The gray floor: 3N bytes read, N floats written (the first byte of each
+// pixel widened, so that every byte is loaded and every float stored).
+void BM_ExtractFloor_Read3NBytesWriteNFloats(benchmark::State& state) {
+  Buffers b(1);
+  float* out = b.floats();
+  for (auto _ : state) {
+    const __m128i zero = _mm_setzero_si128();
+    for (size_t i = 0; i + 48 <= b.src.size; i += 48) {
+      const uint8_t* s = b.src.data + i;
+      const __m128i v = _mm_or_si128(
+          _mm_or_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(s)),
+                       _mm_load_si128(reinterpret_cast<const __m128i*>(s + 16))),
+          _mm_load_si128(reinterpret_cast<const __m128i*>(s + 32)));
+      const __m128i lo = _mm_unpacklo_epi8(v, zero);
+      const __m128i hi = _mm_unpackhi_epi8(v, zero);
+      float* d = out + i / 3;
+      _mm_store_ps(d, _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)));
+      _mm_store_ps(d + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero)));
+      _mm_store_ps(d + 8, _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)));
+      _mm_store_ps(d + 12, _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero)));
+    }
+    benchmark::ClobberMemory();
+  }
+  SetThroughput(state, 1);
+}
+BENCHMARK(BM_ExtractFloor_Read3NBytesWriteNFloats)
+    ->Unit(benchmark::kMicrosecond);
+
 #ifdef PIXELPREP_HAVE_OPENCV
 
 // Peer: blobFromImage with the mean per channel and one scale for all
@@ -193,20 +259,51 @@ void SplitAndConvert(const cv::Mat& image, float* out, const double mean[3],
   }
 }
 
-void BM_ExtractColorPeer_OpenCvSplitConvertTo(benchmark::State& state) {
+// Peer with the given statistics.
+void BM_ExtractColorPeer_OpenCvSplitConvertTo(benchmark::State& state,
+                                              const double* mean,
+                                              const double* std_dev) {
   cv::setNumThreads(1);
   Buffers b(3);
   const cv::Mat image(kSide, kSide, CV_8UC3, b.src.data);
   std::vector<cv::Mat> planes;
-  const double mean[3] = {kMean[0], kMean[1], kMean[2]};
-  const double std_dev[3] = {kStd[0], kStd[1], kStd[2]};
   for (auto _ : state) {
     SplitAndConvert(image, b.floats(), mean, std_dev, planes);
     benchmark::ClobberMemory();
   }
   SetThroughput(state, 3);
 }
-BENCHMARK(BM_ExtractColorPeer_OpenCvSplitConvertTo)
+constexpr double kPeerMean[3] = {kMean[0], kMean[1], kMean[2]};
+constexpr double kPeerStd[3] = {kStd[0], kStd[1], kStd[2]};
+constexpr double kNoMean[3] = {0, 0, 0};
+constexpr double k255[3] = {255, 255, 255};
+BENCHMARK_CAPTURE(BM_ExtractColorPeer_OpenCvSplitConvertTo, GivenStats,
+                  kPeerMean, kPeerStd)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ExtractColorPeer_OpenCvSplitConvertTo, Divide255, kNoMean,
+                  k255)
+    ->Unit(benchmark::kMicrosecond);
+
+// Peer of the per-channel range: split, each plane's extremes, then each
+// plane scaled onto [0, 1].
+void BM_ExtractColorPeer_OpenCvSplitMinMaxConvertTo(benchmark::State& state) {
+  cv::setNumThreads(1);
+  Buffers b(3);
+  const cv::Mat image(kSide, kSide, CV_8UC3, b.src.data);
+  std::vector<cv::Mat> planes;
+  for (auto _ : state) {
+    cv::split(image, planes);
+    for (int c = 0; c < 3; ++c) {  // c: red, green, blue
+      double lo = 0, hi = 0;
+      cv::minMaxLoc(planes[2 - c], &lo, &hi);
+      cv::Mat plane(kSide, kSide, CV_32F, b.floats() + c * kPixels);
+      planes[2 - c].convertTo(plane, CV_32F, 1.0 / (hi - lo), -lo / (hi - lo));
+    }
+    benchmark::ClobberMemory();
+  }
+  SetThroughput(state, 3);
+}
+BENCHMARK(BM_ExtractColorPeer_OpenCvSplitMinMaxConvertTo)
     ->Unit(benchmark::kMicrosecond);
 
 // Peer with the statistics from the image: meanStdDev, then the same.
@@ -229,7 +326,9 @@ void BM_ExtractColorPeer_OpenCvMeanStdDevSplitConvertTo(
 BENCHMARK(BM_ExtractColorPeer_OpenCvMeanStdDevSplitConvertTo)
     ->Unit(benchmark::kMicrosecond);
 
-void BM_ExtractGrayPeer_OpenCvCvtColorConvertTo(benchmark::State& state) {
+// Peer of the gray extraction: OpenCV's gray is rounded to a byte first.
+void BM_ExtractGrayPeer_OpenCvCvtColorConvertTo(benchmark::State& state,
+                                                double scale, double offset) {
   cv::setNumThreads(1);
   Buffers b(1);
   const cv::Mat image(kSide, kSide, CV_8UC3, b.src.data);
@@ -237,12 +336,15 @@ void BM_ExtractGrayPeer_OpenCvCvtColorConvertTo(benchmark::State& state) {
   cv::Mat out(kSide, kSide, CV_32F, b.floats());
   for (auto _ : state) {
     cv::cvtColor(image, gray, cv::COLOR_BGR2GRAY);
-    gray.convertTo(out, CV_32F, 1.0 / 57.5, -117.0 / 57.5);
+    gray.convertTo(out, CV_32F, scale, offset);
     benchmark::ClobberMemory();
   }
   SetThroughput(state, 1);
 }
-BENCHMARK(BM_ExtractGrayPeer_OpenCvCvtColorConvertTo)
+BENCHMARK_CAPTURE(BM_ExtractGrayPeer_OpenCvCvtColorConvertTo, GivenStats,
+                  1.0 / 57.5, -117.0 / 57.5)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ExtractGrayPeer_OpenCvCvtColorConvertTo, Plain, 1.0, 0.0)
     ->Unit(benchmark::kMicrosecond);
 
 #endif  // PIXELPREP_HAVE_OPENCV

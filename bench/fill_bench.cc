@@ -2,8 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "aligned_bytes.h"
 #include "pixelprep.h"
-#include "support/photo.h"
 
 #ifdef PIXELPREP_HAVE_OPENCV
 #include <opencv2/core.hpp>

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "aligned_bytes.h"
 #include "pixelprep.h"
 #include "support/photo.h"
 
@@ -15,7 +16,7 @@
 namespace {
 
 using pixelprep::bench::AlignedBytes;
-using pixelprep::bench::PhotoContent;
+using pixelprep::test::PhotoContent;
 
 constexpr int kLargeWidth = 1920, kLargeHeight = 1080, kChannels = 3;
 constexpr ImageRect kRect{640, 220, 640, 640};

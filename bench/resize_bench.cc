@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "aligned_bytes.h"
 #include "dispatch.h"
 #include "pixelprep.h"
 #include "reference/resize_model.h"
@@ -28,7 +29,7 @@
 namespace {
 
 using pixelprep::bench::AlignedBytes;
-using pixelprep::bench::PhotoContent;
+using pixelprep::test::PhotoContent;
 using pixelprep::detail::Isa;
 
 struct Workload {
@@ -44,6 +45,7 @@ const Workload kWorkloads[] = {
     {1920, 1080, 640, 640, 3}, {1920, 1080, 224, 224, 3},
     {640, 480, 1280, 960, 3},  {512, 512, 512, 512, 3},
     {1920, 1080, 960, 540, 1}, {1280, 720, 640, 360, 4},
+    {1920, 1080, 1280, 720, 3}, {640, 480, 1000, 700, 3},
 };
 
 // The images of one run, in aligned memory.

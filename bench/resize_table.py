@@ -12,6 +12,19 @@ PEERS = ["OpenCV_INTER_LINEAR", "OpenCV_INTER_LINEAR_EXACT", "libyuv_ScalePlane"
          "libyuv_RGBScale", "libyuv_ARGBScale"]
 
 
+def processor():
+    """The model name, family and model of the first processor listed."""
+    fields = {}
+    with open("/proc/cpuinfo") as info:
+        for line in info:
+            key, _, value = line.partition(":")
+            if not line.strip():
+                break
+            fields[key.strip()] = value.strip()
+    return (f'{fields.get("model name", "?")} (family {fields.get("cpu family", "?")}, '
+            f'model {fields.get("model", "?")})')
+
+
 def main():
     out = subprocess.run(
         [BENCH, "--benchmark_filter=BM_Resize/", "--benchmark_repetitions=5",
@@ -26,8 +39,7 @@ def main():
         scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
         times[(workload, impl)] = b["real_time"] * scale
     workloads = list(dict.fromkeys(w for w, _ in times))
-    print("Machine:", report["context"].get("host_name", "?"),
-          f'({report["context"]["num_cpus"]} CPUs), medians of 5 repetitions, µs')
+    print("Processor:", processor(), "- medians of 5 repetitions, µs")
     print()
     print("| workload | ResizeBilinear | Parallel ÷ RB | SSE2 ÷ AVX2 | model ÷ RB "
           "| OpenCV LINEAR | OpenCV LINEAR_EXACT | libyuv | RB ÷ fastest peer | RB ÷ memcpy |")

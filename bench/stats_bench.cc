@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "aligned_bytes.h"
 #include "dispatch.h"
 #include "pixelprep.h"
 #include "reference/stats_model.h"
@@ -33,7 +34,7 @@ struct Image {
       : width(width), height(height), bytes(3 * size_t{1} * width * height) {
     std::vector<uint8_t> pixels;
     if (content == Content::kPhoto) {
-      pixels = pixelprep::bench::PhotoContent(width, height, 3);
+      pixels = pixelprep::test::PhotoContent(width, height, 3);
     } else {
       std::mt19937 rng(42);
       pixels.resize(bytes.size);

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "dispatch.h"
+#include "support/kernel_sets.h"
 
 // A wrong result aborts, so that libFuzzer saves the input that caused it
 // and the replay test fails.
@@ -77,17 +77,7 @@ class ExactBuffer {
   std::size_t count_;
 };
 
-// Runs fn(isa) with the library's kernels forced to each instruction set the
-// processor supports, scalar first, then returns to the detected one.
-template <typename Fn>
-void ForEachIsa(Fn&& fn) {
-  using detail::Isa;
-  for (Isa isa : {Isa::kScalar, Isa::kSse2, Isa::kAvx2}) {
-    if (!detail::ForceKernelsForTest(isa)) continue;
-    fn(isa);
-  }
-  detail::ResetKernelsForTest();
-}
+using ::pixelprep::test::ForEachIsa;
 
 }  // namespace pixelprep::fuzz
 

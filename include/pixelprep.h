@@ -3,9 +3,15 @@
  *
  * Every routine works on memory owned by the caller: the library never
  * allocates, frees or keeps a pointer to an image, rectangle, parameter
- * record or output array. It has no global state, starts no threads and
- * takes no locks, so calls on disjoint buffers may run concurrently from any
- * number of threads.
+ * record or output array. It keeps no state that a caller can observe and
+ * starts no threads, so calls on disjoint buffers may run concurrently from
+ * any number of threads. The one thing it keeps is the instruction set the
+ * processor offers (SSE2, or AVX2), detected at the first call: the value
+ * is initialised once even when threads make their first calls together
+ * (a C++ function-local static), every thread would find the same one, and
+ * every instruction set gives the same bytes, so no caller can tell which
+ * is used. Beside it sits an override for the library's own tests, which
+ * is not exported.
  *
  * Images are packed and row-major with no row padding: the sample of channel
  * k of pixel (x, y) is data[(y * width + x) * channels + k]. Three-channel
@@ -123,6 +129,72 @@ enum PixelprepStatus {
   PIXELPREP_ERR_RANGE_MODE = 105,   /* rangeMode outside RangeNone..RangePerChannel */
   PIXELPREP_ERR_LAYOUT = 106        /* layout outside LayoutPlanar..LayoutInterleaved */
 };
+
+/* The families of entry points, which name their statuses apart. */
+enum PixelprepFamily {
+  PIXELPREP_FAMILY_FILL = 0,    /* FillWithPadValue */
+  PIXELPREP_FAMILY_REGION = 1,  /* CropRect, PasteRect */
+  PIXELPREP_FAMILY_RESIZE = 2,  /* ResizeBilinear, ResizeBilinearParallel */
+  PIXELPREP_FAMILY_EXTRACT = 3  /* ExtractRGB24AsGray, ExtractRGB24AsColor */
+};
+
+/* A status's constant name and a one-line meaning. */
+typedef struct PixelprepStatusText {
+  const char* name;
+  const char* meaning;
+} PixelprepStatusText;
+
+/* The name and meaning of status as the entry points of family return it;
+ * "unknown status" for a code that family never returns. Defined here, so
+ * it adds nothing to the library's interface. */
+static inline PixelprepStatusText PixelprepDescribeStatus(int family, int status) {
+  static const struct {
+    int family;
+    int status;
+    PixelprepStatusText text;
+  } rows[] = {
+      {PIXELPREP_FAMILY_REGION, 102,
+       {"PIXELPREP_ERR_CHANNELS", "channel counts differ, or the shared count is negative"}},
+      {PIXELPREP_FAMILY_REGION, 103,
+       {"PIXELPREP_ERR_RECT_X", "rect.x outside the larger image"}},
+      {PIXELPREP_FAMILY_REGION, 104,
+       {"PIXELPREP_ERR_RECT_RIGHT", "right edge outside the larger image, or a negative width"}},
+      {PIXELPREP_FAMILY_REGION, 105,
+       {"PIXELPREP_ERR_RECT_Y", "rect.y outside the larger image"}},
+      {PIXELPREP_FAMILY_REGION, 106,
+       {"PIXELPREP_ERR_RECT_BOTTOM", "bottom edge outside the larger image"}},
+      {PIXELPREP_FAMILY_REGION, 107,
+       {"PIXELPREP_ERR_RECT_SIZE", "the smaller image's size differs from the rectangle's"}},
+      {PIXELPREP_FAMILY_RESIZE, 101,
+       {"PIXELPREP_ERR_NO_MEMORY", "scratch memory could not be obtained"}},
+      {PIXELPREP_FAMILY_RESIZE, 102,
+       {"PIXELPREP_ERR_CHANNELS", "channel counts differ"}},
+      {PIXELPREP_FAMILY_RESIZE, 103,
+       {"PIXELPREP_ERR_EMPTY_SOURCE", "the source has no pixels but the destination has"}},
+      {PIXELPREP_FAMILY_EXTRACT, 101,
+       {"PIXELPREP_ERR_NO_MEMORY", "scratch memory could not be obtained"}},
+      {PIXELPREP_FAMILY_EXTRACT, 102,
+       {"PIXELPREP_ERR_CHANNELS", "the image does not have 3 channels"}},
+      {PIXELPREP_FAMILY_EXTRACT, 103,
+       {"PIXELPREP_ERR_MEAN_MODE", "meanMode outside StatNone..StatImagePerChannel"}},
+      {PIXELPREP_FAMILY_EXTRACT, 104,
+       {"PIXELPREP_ERR_STD_MODE", "stdMode outside StatNone..StatImagePerChannel"}},
+      {PIXELPREP_FAMILY_EXTRACT, 105,
+       {"PIXELPREP_ERR_RANGE_MODE", "rangeMode outside RangeNone..RangePerChannel"}},
+      {PIXELPREP_FAMILY_EXTRACT, 106,
+       {"PIXELPREP_ERR_LAYOUT", "layout outside LayoutPlanar..LayoutInterleaved"}}};
+  const PixelprepStatusText ok = {"PIXELPREP_OK", "success"};
+  const PixelprepStatusText unknown = {"unknown status", "not a status of this family"};
+  unsigned i;
+  if (status == PIXELPREP_OK && family >= PIXELPREP_FAMILY_FILL &&
+      family <= PIXELPREP_FAMILY_EXTRACT) {
+    return ok;
+  }
+  for (i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    if (rows[i].family == family && rows[i].status == status) return rows[i].text;
+  }
+  return unknown;
+}
 
 /* Writes the channels bytes at value (the image's own byte order) into every
  * pixel of image. An image with a zero or negative width or height, or with

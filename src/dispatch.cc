@@ -10,13 +10,14 @@ constexpr int kNotForced = -1;
 // Written only by the test hook; every entry point only reads it.
 std::atomic<int> forced_isa{kNotForced};
 
-// The AVX2 kernels also use POPCNT and carry-less multiplication, which
-// every AVX2 processor has; checking them costs nothing and promises it.
+// The AVX2 kernels also use POPCNT, carry-less multiplication and FMA,
+// which every AVX2 processor has; checking them costs nothing and promises
+// it.
 // libgcc's check includes the operating system's support for the AVX
 // register state, not only the CPUID bit.
 bool HasAvx2Level() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-         __builtin_cpu_supports("pclmul");
+         __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("fma");
 }
 
 Isa DetectIsa() { return HasAvx2Level() ? Isa::kAvx2 : Isa::kSse2; }

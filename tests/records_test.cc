@@ -1,9 +1,13 @@
 // The records' layout as a C++ host sees it, and the shared library as a host
-// loads it: every public name resolves.
+// loads it: every name of the export map resolves.
 #include <dlfcn.h>
 
 #include <cstddef>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,18 +48,31 @@ TEST(Records, StatusAndModeValuesAreFixed) {
   EXPECT_EQ(LayoutInterleaved, 1);
 }
 
+// The global names of cmake/pixelprep.map, the one list of the library's
+// dynamic names (the exported_symbols test holds the library to it).
+std::vector<std::string> ExportMapNames() {
+  std::ifstream file(PIXELPREP_SOURCE_DIR "/cmake/pixelprep.map");
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string map = text.str();
+  const size_t begin = map.find("global:"), end = map.find("local:");
+  std::vector<std::string> names;
+  if (begin == std::string::npos || end == std::string::npos) return names;
+  const std::string globals = map.substr(begin + 7, end - begin - 7);
+  const std::regex name("[A-Za-z_][A-Za-z0-9_]*");
+  for (std::sregex_iterator it(globals.begin(), globals.end(), name), last; it != last; ++it) {
+    names.push_back(it->str());
+  }
+  return names;
+}
+
 TEST(SharedLibrary, EveryPublicNameResolvesThroughDlsym) {
   void* library = dlopen(PIXELPREP_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
-  const char* names[] = {
-      "FillWithPadValue",           "CropRect",
-      "PasteRect",                  "ResizeBilinear",
-      "ResizeBilinearParallel",     "ExtractRGB24AsGray",
-      "ExtractRGB24AsColor",        "_Z14PixelRGBToGrayfff",
-      "_Z8CalcMeanPKhiRfS1_S1_S1_", "_Z7CalcStdPKhiffffRfS1_S1_S1_",
-      "_Z10CalcMinMaxPKhiRfS1_S1_S1_S1_S1_S1_S1_"};
-  for (const char* name : names) {
-    EXPECT_NE(dlsym(library, name), nullptr) << name;
+  const std::vector<std::string> names = ExportMapNames();
+  EXPECT_EQ(names.size(), 11u) << "seven C entry points and four C++ statistics";
+  for (const std::string& name : names) {
+    EXPECT_NE(dlsym(library, name.c_str()), nullptr) << name;
   }
   // Loaded by name, the fill works like the statically linked one.
   using FillFn = int (*)(ImageBuffer*, const uint8_t*);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "dispatch.h"
 #include "resize/resize_coeffs.h"
 #include "resize/resize_kernels.h"
+#include "support/forced_isa.h"
 #include "support/guarded_array.h"
 
 namespace {
@@ -23,22 +26,12 @@ using pixelprep::detail::ResizeKernels;
 using pixelprep::detail::ResizeKernelsFor;
 using pixelprep::test::GuardedArray;
 
-class ResizeKernelTest : public testing::TestWithParam<Isa> {
+class ResizeKernelTest : public pixelprep::test::KernelSetTest {
  protected:
-  void SetUp() override {
-    if (!pixelprep::detail::CpuSupports(GetParam())) {
-      GTEST_SKIP() << "processor lacks this instruction set";
-    }
-  }
   const ResizeKernels& Simd() const { return ResizeKernelsFor(GetParam()); }
   const ResizeKernels& Scalar() const { return ResizeKernelsFor(Isa::kScalar); }
 };
-
-INSTANTIATE_TEST_SUITE_P(EveryIsa, ResizeKernelTest,
-                         testing::Values(Isa::kSse2, Isa::kAvx2),
-                         [](const testing::TestParamInfo<Isa>& info) {
-                           return std::string(info.param == Isa::kSse2 ? "SSE2" : "AVX2");
-                         });
+PIXELPREP_INSTANTIATE_FOR_VECTOR_ISAS(ResizeKernelTest);
 
 std::vector<int> Widths() {
   std::vector<int> widths;
@@ -52,7 +45,7 @@ std::vector<T> Contents(const GuardedArray<T>& a) {
   return std::vector<T>(a.data(), a.data() + a.size());
 }
 
-TEST_P(ResizeKernelTest, ColumnTablesMatchTheRules) {
+TEST_P(ResizeKernelTest, ColumnTablesMatchTheScalarRow) {
   std::mt19937 rng(1);
   struct Case {
     int32_t sw, dw, ch, first;
@@ -81,7 +74,7 @@ TEST_P(ResizeKernelTest, ColumnTablesMatchTheRules) {
 
 // A random column table for a row of src_width pixels: offsets that never
 // decrease, on pixel boundaries, at most at pixel src_width - 2; weight
-// pairs summing to 2048 >> t, multiples of 1 (t = 0) as the rules allow.
+// pairs summing to 2048 >> t, any split of that sum.
 struct RandomTable {
   RandomTable(std::mt19937& rng, int width, int src_width, int ch, int t)
       : offsets(width), weights(2 * width) {
@@ -99,182 +92,169 @@ struct RandomTable {
   std::vector<int16_t> weights;
 };
 
+// Random bytes, every `saturate`-th one 255 (the largest sums), as a guarded
+// array shared by the calls that read it.
+std::shared_ptr<GuardedArray<uint8_t>> RandomRow(std::mt19937& rng, size_t count,
+                                                 size_t saturate = 0) {
+  auto row = std::make_shared<GuardedArray<uint8_t>>(count);
+  for (size_t i = 0; i < count; ++i) {
+    (*row)[i] = saturate != 0 && i % saturate == 0 ? 255 : static_cast<uint8_t>(rng());
+  }
+  return row;
+}
+
+// Random samples up to top, every `saturate`-th one top.
+template <typename T>
+std::shared_ptr<GuardedArray<T>> RandomSamples(std::mt19937& rng, size_t count, int32_t top,
+                                               size_t saturate) {
+  auto samples = std::make_shared<GuardedArray<T>>(count);
+  for (size_t n = 0; n < count; ++n) {
+    (*samples)[n] = static_cast<T>(n % saturate == 0 ? top : rng() % (top + 1));
+  }
+  return samples;
+}
+
+int16_t RandomRowWeight(std::mt19937& rng) { return static_cast<int16_t>(rng() % 2049); }
+
+// A source row of 2 or more pixels for `width` destination columns.
+int RandomSourceWidth(std::mt19937& rng, int width) {
+  return 2 + static_cast<int>(rng() % (2 * width + 3));
+}
+
+// One kernel call on inputs made once: `run` calls the kernel of the given
+// set, writing its out_bytes bytes of output at out.
+struct RowCall {
+  size_t out_bytes;
+  std::function<void(const ResizeKernels&, uint8_t* out)> run;
+};
+
+// A row kernel and the maker of its inputs for a channel count, a width
+// (destination columns, or samples of the vertical rows) and the weight
+// granularity t (weights multiples of 2^t, divided by it).
+struct KernelCase {
+  const char* name;
+  std::vector<int> ts, channels, widths;
+  std::function<RowCall(std::mt19937& rng, int t, int ch, int width)> make;
+};
+
+std::vector<int> EveryChannelCount() { return {1, 2, 3, 4, 5, 6, 7, 8}; }
+std::vector<int> SampleCounts() {
+  std::vector<int> counts = Widths();
+  counts.push_back(4000);
+  return counts;
+}
+
 template <typename Sample>
-void CheckHorizontal(const pixelprep::detail::HorizontalKernels<Sample>& simd,
-                     const pixelprep::detail::HorizontalKernels<Sample>& scalar,
-                     int t) {
-  std::mt19937 rng(2 + t);
-  for (int ch = 1; ch <= 8; ++ch) {
-    for (int width : Widths()) {
-      const int src_width = 2 + static_cast<int>(rng() % (2 * width + 3));
-      GuardedArray<uint8_t> src(static_cast<size_t>(src_width) * ch);
-      for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(rng());
-      const RandomTable table(rng, width, src_width, ch, t);
-      GuardedArray<Sample> want(static_cast<size_t>(width) * ch);
-      GuardedArray<Sample> got(static_cast<size_t>(width) * ch);
-      scalar.For(ch)(src.data(), src_width * ch, table.offsets.data(),
-                     table.weights.data(), width, ch, want.data());
-      simd.For(ch)(src.data(), src_width * ch, table.offsets.data(),
-                   table.weights.data(), width, ch, got.data());
-      ASSERT_EQ(Contents(got), Contents(want)) << ch << " channels, width " << width;
-      ASSERT_TRUE(got.FrontGuardIntact());
-    }
-  }
+RowCall HorizontalCall(std::mt19937& rng, int t, int ch, int width,
+                       const pixelprep::detail::HorizontalKernels<Sample> ResizeKernels::*set) {
+  const int src_width = RandomSourceWidth(rng, width);
+  auto src = RandomRow(rng, static_cast<size_t>(src_width) * ch);
+  auto table = std::make_shared<RandomTable>(rng, width, src_width, ch, t);
+  return {sizeof(Sample) * width * ch, [=](const ResizeKernels& k, uint8_t* out) {
+            (k.*set).For(ch)(src->data(), src_width * ch, table->offsets.data(),
+                             table->weights.data(), width, ch, reinterpret_cast<Sample*>(out));
+          }};
 }
 
-TEST_P(ResizeKernelTest, HorizontalRowsMatchTheScalarRow) {
-  CheckHorizontal(Simd().wide, Scalar().wide, 0);
-}
+const KernelCase kKernelCases[] = {
+    {"wide horizontal", {0}, EveryChannelCount(), Widths(),
+     [](std::mt19937& rng, int t, int ch, int width) {
+       return HorizontalCall<int32_t>(rng, t, ch, width, &ResizeKernels::wide);
+     }},
+    {"narrow horizontal", {4, 5, 6, 7, 8, 9, 10, 11}, EveryChannelCount(), Widths(),
+     [](std::mt19937& rng, int t, int ch, int width) {
+       return HorizontalCall<int16_t>(rng, t, ch, width, &ResizeKernels::narrow);
+     }},
+    {"pair sums", {10}, EveryChannelCount(), Widths(),
+     [](std::mt19937& rng, int, int ch, int width) {
+       auto src = RandomRow(rng, 2 * static_cast<size_t>(width) * ch);
+       return RowCall{sizeof(int16_t) * width * ch, [=](const ResizeKernels& k, uint8_t* out) {
+                        k.half(src->data(), width, ch, reinterpret_cast<int16_t*>(out));
+                      }};
+     }},
+    {"box", {10}, EveryChannelCount(), Widths(),
+     [](std::mt19937& rng, int, int ch, int width) {
+       const size_t bytes = 2 * static_cast<size_t>(width) * ch;
+       auto row0 = RandomRow(rng, bytes), row1 = RandomRow(rng, bytes, 9);
+       return RowCall{static_cast<size_t>(width) * ch, [=](const ResizeKernels& k, uint8_t* out) {
+                        k.box(row0->data(), row1->data(), width, ch, out);
+                      }};
+     }},
+    {"gathered vertical", {11}, EveryChannelCount(), Widths(),
+     [](std::mt19937& rng, int t, int ch, int width) {
+       const int src_width = RandomSourceWidth(rng, width);
+       const int32_t row_bytes = src_width * ch;
+       auto row0 = RandomRow(rng, row_bytes), row1 = RandomRow(rng, row_bytes, 5);
+       auto table = std::make_shared<RandomTable>(rng, width, src_width, ch, t);
+       const int16_t cy0 = RandomRowWeight(rng);
+       return RowCall{static_cast<size_t>(width) * ch, [=](const ResizeKernels& k, uint8_t* out) {
+                        k.gather_v(row0->data(), row1->data(), row_bytes, table->offsets.data(),
+                                   width, ch, cy0, static_cast<int16_t>(2048 - cy0), out);
+                      }};
+     }},
+    {"vertical", {0}, {1}, SampleCounts(),
+     [](std::mt19937& rng, int, int, int count) {
+       auto h0 = RandomSamples<int32_t>(rng, count, 255 * 2048, count + 1);
+       auto h1 = RandomSamples<int32_t>(rng, count, 255 * 2048, 7);
+       const int16_t cy0 = count == 3 ? 0 : RandomRowWeight(rng);
+       return RowCall{static_cast<size_t>(count), [=](const ResizeKernels& k, uint8_t* out) {
+                        k.v(h0->data(), h1->data(), cy0, static_cast<int16_t>(2048 - cy0), count,
+                            out);
+                      }};
+     }},
+    {"narrow vertical", {4, 5, 6, 7, 8, 9, 10, 11}, {1}, SampleCounts(),
+     [](std::mt19937& rng, int t, int, int count) {
+       const int32_t top = 255 * (2048 >> t);
+       auto h0 = RandomSamples<int16_t>(rng, count, top, count + 1);
+       auto h1 = RandomSamples<int16_t>(rng, count, top, 5);
+       const int16_t cy0 = RandomRowWeight(rng);
+       return RowCall{static_cast<size_t>(count), [=](const ResizeKernels& k, uint8_t* out) {
+                        k.v_narrow(h0->data(), h1->data(), cy0, static_cast<int16_t>(2048 - cy0),
+                                   22 - t, count, out);
+                      }};
+     }},
+    {"source vertical", {0}, {1}, SampleCounts(),
+     [](std::mt19937& rng, int, int, int count) {
+       auto row0 = RandomRow(rng, count), row1 = RandomRow(rng, count, 7);
+       const int16_t cy0 = count == 3 ? 0 : RandomRowWeight(rng);
+       return RowCall{sizeof(int32_t) * count, [=](const ResizeKernels& k, uint8_t* out) {
+                        k.v_source(row0->data(), row1->data(), cy0,
+                                   static_cast<int16_t>(2048 - cy0), count,
+                                   reinterpret_cast<int32_t*>(out));
+                      }};
+     }},
+    // Full weights (t = 0) and the narrow ones of exact ratios, over
+    // vertically blended samples up to 255 * 2048.
+    {"blended horizontal", {0, 4, 9, 10}, EveryChannelCount(), Widths(),
+     [](std::mt19937& rng, int t, int ch, int width) {
+       const int src_width = RandomSourceWidth(rng, width);
+       const int v_count = src_width * ch;
+       auto v = RandomSamples<int32_t>(rng, v_count, 255 * 2048, 5);
+       auto table = std::make_shared<RandomTable>(rng, width, src_width, ch, t);
+       return RowCall{static_cast<size_t>(width) * ch, [=](const ResizeKernels& k, uint8_t* out) {
+                        k.h_blended(v->data(), v_count, table->offsets.data(),
+                                    table->weights.data(), width, ch, 22 - t, out);
+                      }};
+     }},
+};
 
-TEST_P(ResizeKernelTest, NarrowHorizontalRowsMatchTheScalarRow) {
-  for (int t = 4; t <= 11; ++t) CheckHorizontal(Simd().narrow, Scalar().narrow, t);
-}
-
-TEST_P(ResizeKernelTest, PairSumRowsMatchTheScalarRow) {
-  std::mt19937 rng(3);
-  for (int ch = 1; ch <= 8; ++ch) {
-    for (int width : Widths()) {
-      GuardedArray<uint8_t> src(2 * static_cast<size_t>(width) * ch);
-      for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(rng());
-      GuardedArray<int16_t> want(static_cast<size_t>(width) * ch);
-      GuardedArray<int16_t> got(static_cast<size_t>(width) * ch);
-      Scalar().half(src.data(), width, ch, want.data());
-      Simd().half(src.data(), width, ch, got.data());
-      ASSERT_EQ(Contents(got), Contents(want)) << ch << " channels, width " << width;
-      ASSERT_TRUE(got.FrontGuardIntact());
-    }
-  }
-}
-
-TEST_P(ResizeKernelTest, BoxRowsMatchTheScalarRow) {
-  std::mt19937 rng(6);
-  for (int ch = 1; ch <= 8; ++ch) {
-    for (int width : Widths()) {
-      GuardedArray<uint8_t> row0(2 * static_cast<size_t>(width) * ch);
-      GuardedArray<uint8_t> row1(2 * static_cast<size_t>(width) * ch);
-      for (size_t i = 0; i < row0.size(); ++i) {
-        row0[i] = static_cast<uint8_t>(rng());
-        row1[i] = i % 9 == 0 ? 255 : static_cast<uint8_t>(rng());
-      }
-      GuardedArray<uint8_t> want(static_cast<size_t>(width) * ch);
-      GuardedArray<uint8_t> got(static_cast<size_t>(width) * ch);
-      Scalar().box(row0.data(), row1.data(), width, ch, want.data());
-      Simd().box(row0.data(), row1.data(), width, ch, got.data());
-      ASSERT_EQ(Contents(got), Contents(want)) << ch << " channels, width " << width;
-      ASSERT_TRUE(got.FrontGuardIntact());
-    }
-  }
-}
-
-TEST_P(ResizeKernelTest, GatheredVerticalBlendsMatchTheScalarRow) {
-  std::mt19937 rng(7);
-  for (int ch = 1; ch <= 8; ++ch) {
-    for (int width : Widths()) {
-      const int src_width = 2 + static_cast<int>(rng() % (2 * width + 3));
-      const size_t row_bytes = static_cast<size_t>(src_width) * ch;
-      GuardedArray<uint8_t> row0(row_bytes), row1(row_bytes);
-      for (size_t i = 0; i < row_bytes; ++i) {
-        row0[i] = static_cast<uint8_t>(rng());
-        row1[i] = i % 5 == 0 ? 255 : static_cast<uint8_t>(rng());
-      }
-      const RandomTable table(rng, width, src_width, ch, 11);
-      const int16_t cy0 = static_cast<int16_t>(rng() % 2049);
-      const int16_t cy1 = static_cast<int16_t>(2048 - cy0);
-      GuardedArray<uint8_t> want(static_cast<size_t>(width) * ch);
-      GuardedArray<uint8_t> got(static_cast<size_t>(width) * ch);
-      Scalar().gather_v(row0.data(), row1.data(), static_cast<int32_t>(row_bytes),
-                        table.offsets.data(), width, ch, cy0, cy1, want.data());
-      Simd().gather_v(row0.data(), row1.data(), static_cast<int32_t>(row_bytes),
-                      table.offsets.data(), width, ch, cy0, cy1, got.data());
-      ASSERT_EQ(Contents(got), Contents(want)) << ch << " channels, width " << width;
-      ASSERT_TRUE(got.FrontGuardIntact());
-    }
-  }
-}
-
-TEST_P(ResizeKernelTest, VerticalBlendsMatchTheScalarRow) {
-  std::mt19937 rng(4);
-  std::vector<int> counts = Widths();
-  counts.push_back(4000);
-  for (int count : counts) {
-    GuardedArray<int32_t> h0(count), h1(count);
-    for (int n = 0; n < count; ++n) {
-      h0[n] = static_cast<int32_t>(rng() % (255 * 2048 + 1));
-      h1[n] = n % 7 == 0 ? 255 * 2048 : static_cast<int32_t>(rng() % (255 * 2048 + 1));
-    }
-    const int16_t cy0 = static_cast<int16_t>(count == 3 ? 0 : rng() % 2049);
-    const int16_t cy1 = static_cast<int16_t>(2048 - cy0);
-    GuardedArray<uint8_t> want(count), got(count);
-    Scalar().v(h0.data(), h1.data(), cy0, cy1, count, want.data());
-    Simd().v(h0.data(), h1.data(), cy0, cy1, count, got.data());
-    ASSERT_EQ(Contents(got), Contents(want)) << "count " << count;
-  }
-}
-
-TEST_P(ResizeKernelTest, NarrowVerticalBlendsMatchTheScalarRow) {
-  std::mt19937 rng(5);
-  std::vector<int> counts = Widths();
-  counts.push_back(4000);
-  for (int t = 4; t <= 11; ++t) {
-    const int top = 255 * (2048 >> t);
-    for (int count : counts) {
-      GuardedArray<int16_t> h0(count), h1(count);
-      for (int n = 0; n < count; ++n) {
-        h0[n] = static_cast<int16_t>(rng() % (top + 1));
-        h1[n] = static_cast<int16_t>(n % 5 == 0 ? top : rng() % (top + 1));
-      }
-      const int16_t cy0 = static_cast<int16_t>(rng() % 2049);
-      const int16_t cy1 = static_cast<int16_t>(2048 - cy0);
-      GuardedArray<uint8_t> want(count), got(count);
-      Scalar().v_narrow(h0.data(), h1.data(), cy0, cy1, 22 - t, count, want.data());
-      Simd().v_narrow(h0.data(), h1.data(), cy0, cy1, 22 - t, count, got.data());
-      ASSERT_EQ(Contents(got), Contents(want)) << "t " << t << ", count " << count;
-    }
-  }
-}
-
-TEST_P(ResizeKernelTest, SourceVerticalBlendsMatchTheScalarRow) {
-  std::mt19937 rng(8);
-  std::vector<int> counts = Widths();
-  counts.push_back(4000);
-  for (int count : counts) {
-    GuardedArray<uint8_t> row0(count), row1(count);
-    for (int n = 0; n < count; ++n) {
-      row0[n] = static_cast<uint8_t>(rng());
-      row1[n] = n % 7 == 0 ? 255 : static_cast<uint8_t>(rng());
-    }
-    const int16_t cy0 = static_cast<int16_t>(count == 3 ? 0 : rng() % 2049);
-    const int16_t cy1 = static_cast<int16_t>(2048 - cy0);
-    GuardedArray<int32_t> want(count), got(count);
-    Scalar().v_source(row0.data(), row1.data(), cy0, cy1, count, want.data());
-    Simd().v_source(row0.data(), row1.data(), cy0, cy1, count, got.data());
-    ASSERT_EQ(Contents(got), Contents(want)) << "count " << count;
-  }
-}
-
-// Full weights (t = 0) and the narrow ones of exact ratios, over vertically
-// blended samples up to 255 * 2048.
-TEST_P(ResizeKernelTest, BlendedHorizontalRowsMatchTheScalarRow) {
-  std::mt19937 rng(9);
-  for (int t : {0, 4, 9, 10}) {
-    for (int ch = 1; ch <= 8; ++ch) {
-      for (int width : Widths()) {
-        const int src_width = 2 + static_cast<int>(rng() % (2 * width + 3));
-        const int v_count = src_width * ch;
-        GuardedArray<int32_t> v(v_count);
-        for (int n = 0; n < v_count; ++n) {
-          v[n] = n % 5 == 0 ? 255 * 2048 : static_cast<int32_t>(rng() % (255 * 2048 + 1));
+// Every row kernel against the scalar one on the same inputs, with the bytes
+// in front of each output checked for stray writes.
+TEST_P(ResizeKernelTest, RowsMatchTheScalarRows) {
+  std::mt19937 rng(2);
+  for (const KernelCase& c : kKernelCases) {
+    for (int t : c.ts) {
+      for (int ch : c.channels) {
+        for (int width : c.widths) {
+          const RowCall call = c.make(rng, t, ch, width);
+          GuardedArray<uint8_t> want(call.out_bytes), got(call.out_bytes);
+          call.run(Scalar(), want.data());
+          call.run(Simd(), got.data());
+          ASSERT_EQ(Contents(got), Contents(want))
+              << c.name << ": t " << t << ", " << ch << " channels, width " << width;
+          ASSERT_TRUE(got.FrontGuardIntact())
+              << c.name << ": t " << t << ", " << ch << " channels, width " << width;
         }
-        const RandomTable table(rng, width, src_width, ch, t);
-        GuardedArray<uint8_t> want(static_cast<size_t>(width) * ch);
-        GuardedArray<uint8_t> got(static_cast<size_t>(width) * ch);
-        Scalar().h_blended(v.data(), v_count, table.offsets.data(), table.weights.data(),
-                           width, ch, 22 - t, want.data());
-        Simd().h_blended(v.data(), v_count, table.offsets.data(), table.weights.data(),
-                         width, ch, 22 - t, got.data());
-        ASSERT_EQ(Contents(got), Contents(want))
-            << "t " << t << ", " << ch << " channels, width " << width;
-        ASSERT_TRUE(got.FrontGuardIntact());
       }
     }
   }

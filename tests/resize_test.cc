@@ -13,6 +13,7 @@
 #include "reference/resize_model.h"
 #include "resize/resize_coeffs.h"
 #include "support/failing_allocator.h"
+#include "support/forced_isa.h"
 #include "support/guarded_array.h"
 
 namespace {
@@ -32,32 +33,8 @@ struct EntryPoint {
 const EntryPoint kEntryPoints[] = {{"ResizeBilinear", ResizeBilinear},
                                    {"ResizeBilinearParallel", ResizeBilinearParallel}};
 
-// Runs every test of the fixture once per instruction set.
-class ResizeTest : public testing::TestWithParam<Isa> {
- protected:
-  void SetUp() override {
-    if (!pixelprep::detail::ForceKernelsForTest(GetParam())) {
-      GTEST_SKIP() << "processor lacks this instruction set";
-    }
-  }
-  void TearDown() override { pixelprep::detail::ResetKernelsForTest(); }
-};
-
-std::string IsaName(const testing::TestParamInfo<Isa>& info) {
-  switch (info.param) {
-    case Isa::kScalar:
-      return "Scalar";
-    case Isa::kSse2:
-      return "SSE2";
-    case Isa::kAvx2:
-      return "AVX2";
-  }
-  return "Unknown";
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryIsa, ResizeTest,
-                         testing::Values(Isa::kScalar, Isa::kSse2, Isa::kAvx2),
-                         IsaName);
+class ResizeTest : public pixelprep::test::ForcedIsaTest {};
+PIXELPREP_INSTANTIATE_FOR_EVERY_ISA(ResizeTest);
 
 size_t ByteCount(int width, int height, int channels) {
   return static_cast<size_t>(width) * height * channels;

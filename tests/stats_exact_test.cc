@@ -17,6 +17,7 @@
 #include "pixelprep.h"
 #include "reference/stats_model.h"
 #include "stats/stats_kernels.h"
+#include "support/kernel_sets.h"
 #include "support/photo.h"
 #include "support/stats_cases.h"
 
@@ -34,12 +35,11 @@ using pixelprep::reference::ModelMean;
 using pixelprep::reference::ModelMinMax;
 using pixelprep::reference::ModelStd;
 using pixelprep::test::Bits;
+using pixelprep::test::IsaName;
+using pixelprep::test::kEveryIsa;
 using pixelprep::test::RandomPixels;
 using pixelprep::test::RepeatedPixel;
 using pixelprep::test::SameBits;
-
-constexpr Isa kIsas[] = {Isa::kScalar, Isa::kSse2, Isa::kAvx2};
-const char* const kIsaNames[] = {"scalar", "sse2", "avx2"};
 
 // Random cases compared with the model, reported at the end.
 int random_cases = 0;
@@ -59,8 +59,8 @@ void ExpectEveryIsaMatches(const std::vector<unsigned char>& px, int count,
   want.own = ModelStd(px.data(), count, own.r, own.g, own.b, own.gray);
   want.given = ModelStd(px.data(), count, given.r, given.g, given.b, given.gray);
   want.extremes = ModelMinMax(px.data(), count);
-  for (int k = 0; k < 3; ++k) {
-    if (!ForceKernelsForTest(kIsas[k])) continue;
+  for (const Isa isa : kEveryIsa) {
+    if (!ForceKernelsForTest(isa)) continue;
     Means m;
     CalcMean(px.data(), count, m.r, m.g, m.b, m.gray);
     Deviations d, e;
@@ -72,7 +72,7 @@ void ExpectEveryIsaMatches(const std::vector<unsigned char>& px, int count,
     CalcMinMax(px.data(), count, x.min_r, x.max_r, x.min_g, x.max_g, x.min_b,
                x.max_b, x.min_all, x.max_all);
     const std::string where = what + " count " + std::to_string(count) + " " +
-                              kIsaNames[k];
+                              IsaName(isa);
     EXPECT_TRUE(SameBits(want.mean, m)) << where << " mean";
     EXPECT_TRUE(SameBits(want.own, d)) << where << " std (own means)";
     EXPECT_TRUE(SameBits(want.given, e)) << where << " std (given means)";
@@ -165,9 +165,9 @@ TEST(RedRule, OneBiasedAdditionEqualsTheTwoRoundings) {
 
 TEST(SumRow, EveryKernelMatchesLiteralStepsAtEveryShift) {
   std::mt19937 rng(11);
-  for (int k = 0; k < 3; ++k) {
-    if (!pixelprep::detail::CpuSupports(kIsas[k])) continue;
-    const StatsKernels& kernels = StatsKernelsFor(kIsas[k]);
+  for (const Isa isa : kEveryIsa) {
+    if (!pixelprep::detail::CpuSupports(isa)) continue;
+    const StatsKernels& kernels = StatsKernelsFor(isa);
     for (int trial = 0; trial < 300; ++trial) {
       const int pixels = kernels.sum_group * (1 + trial % 40);
       // Bytes drawn from a narrow band, every value, or only ties.
@@ -194,7 +194,7 @@ TEST(SumRow, EveryKernelMatchesLiteralStepsAtEveryShift) {
       }
       kernels.sum_row(px.data(), pixels, shift, sums);
       for (int c = 0; c < 3; ++c) {
-        ASSERT_EQ(want[c], sums[c]) << kIsaNames[k] << " trial " << trial
+        ASSERT_EQ(want[c], sums[c]) << IsaName(isa) << " trial " << trial
                                     << " channel " << c << " shift " << shift[c];
       }
       ++random_cases;
@@ -343,7 +343,7 @@ TEST(StatsExact, NarrowBandsOfBytes) {
 }
 
 TEST(StatsExact, FullHdPhotograph) {
-  const std::vector<uint8_t> photo = pixelprep::bench::PhotoContent(1920, 1080, 3);
+  const std::vector<uint8_t> photo = pixelprep::test::PhotoContent(1920, 1080, 3);
   ExpectEveryIsaMatches(photo, 1920 * 1080, GrayOf(123.675f, 116.28f, 103.53f),
                         "photo 1920x1080");
 }
@@ -363,12 +363,12 @@ TEST(StatsExact, ExtremesForEveryTail) {
   for (int count = 1; count <= 200; ++count) {
     const std::vector<unsigned char> px = RandomPixels(count, &rng, 5, 250);
     const Extremes want = ModelMinMax(px.data(), count);
-    for (int k = 0; k < 3; ++k) {
-      if (!ForceKernelsForTest(kIsas[k])) continue;
+    for (const Isa isa : kEveryIsa) {
+      if (!ForceKernelsForTest(isa)) continue;
       Extremes x;
       CalcMinMax(px.data(), count, x.min_r, x.max_r, x.min_g, x.max_g,
                  x.min_b, x.max_b, x.min_all, x.max_all);
-      EXPECT_TRUE(SameBits(want, x)) << count << " " << kIsaNames[k];
+      EXPECT_TRUE(SameBits(want, x)) << count << " " << IsaName(isa);
     }
     ResetKernelsForTest();
     ++random_cases;
@@ -419,11 +419,11 @@ TEST(StatsExact, MeanWhereTheSumsStopGrowing) {
   const int count = 18000000;
   const std::vector<unsigned char> px = RandomPixels(count, &rng, 240, 255);
   const Means want = ModelMean(px.data(), count);
-  for (int k = 0; k < 3; ++k) {
-    if (!ForceKernelsForTest(kIsas[k])) continue;
+  for (const Isa isa : kEveryIsa) {
+    if (!ForceKernelsForTest(isa)) continue;
     Means m;
     CalcMean(px.data(), count, m.r, m.g, m.b, m.gray);
-    EXPECT_TRUE(SameBits(want, m)) << kIsaNames[k];
+    EXPECT_TRUE(SameBits(want, m)) << IsaName(isa);
   }
   ResetKernelsForTest();
   ++random_cases;

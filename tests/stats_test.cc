@@ -11,6 +11,7 @@
 #include "dispatch.h"
 #include "pixelprep.h"
 #include "reference/stats_model.h"
+#include "support/forced_isa.h"
 #include "support/guarded_array.h"
 #include "support/stats_cases.h"
 
@@ -65,13 +66,7 @@ TEST(PixelRGBToGray, WorkedValues) {
 }
 
 // Every whole-call test runs once per kernel set.
-class Stats : public ::testing::TestWithParam<Isa> {
- protected:
-  void SetUp() override {
-    if (!ForceKernelsForTest(GetParam())) GTEST_SKIP() << "CPU lacks this ISA";
-  }
-  void TearDown() override { ResetKernelsForTest(); }
-};
+class Stats : public pixelprep::test::ForcedIsaTest {};
 
 TEST_P(Stats, WorkedMeans) {
   const unsigned char two[] = {0, 0, 0, 2, 4, 6};
@@ -164,15 +159,6 @@ TEST_P(Stats, RandomImagesMatchTheModel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryIsa, Stats,
-                         ::testing::Values(Isa::kScalar, Isa::kSse2, Isa::kAvx2),
-                         [](const ::testing::TestParamInfo<Isa>& info) {
-                           switch (info.param) {
-                             case Isa::kScalar: return std::string("Scalar");
-                             case Isa::kSse2: return std::string("Sse2");
-                             case Isa::kAvx2: return std::string("Avx2");
-                           }
-                           return std::string("Unknown");
-                         });
+PIXELPREP_INSTANTIATE_FOR_EVERY_ISA(Stats);
 
 }  // namespace

@@ -10,12 +10,12 @@
 namespace pixelprep::letterbox {
 namespace {
 
-std::string StatusText(const char* call, int status) {
-  const char* meaning = "argument check failed";
-  if (status == PIXELPREP_ERR_NO_MEMORY) meaning = "out of memory";
-  if (status == PIXELPREP_ERR_CHANNELS) meaning = "channel counts unfit";
+// "ResizeBilinear returned 101 (PIXELPREP_ERR_NO_MEMORY: scratch memory
+// could not be obtained)": the code as the call's family names it.
+std::string StatusText(const char* call, int family, int status) {
+  const PixelprepStatusText text = PixelprepDescribeStatus(family, status);
   return std::string(call) + " returned " + std::to_string(status) + " (" +
-         meaning + ")";
+         text.name + ": " + text.meaning + ")";
 }
 
 ImageBuffer View(const io::Bgr8Image& image) {
@@ -85,7 +85,7 @@ bool Letterbox(const io::Bgr8Image& image, const Options& options,
     ImageBuffer dst = View(resized);
     const int status = ResizeBilinear(&src, &dst);
     if (status != PIXELPREP_OK) {
-      *error = StatusText("ResizeBilinear", status);
+      *error = StatusText("ResizeBilinear", PIXELPREP_FAMILY_RESIZE, status);
       return false;
     }
     placed = &resized;
@@ -95,7 +95,7 @@ bool Letterbox(const io::Bgr8Image& image, const Options& options,
                           p.resized_height};
   int status = PasteRect(&piece, &rect, &canvas_buffer);
   if (status != PIXELPREP_OK) {
-    *error = StatusText("PasteRect", status);
+    *error = StatusText("PasteRect", PIXELPREP_FAMILY_REGION, status);
     return false;
   }
 
@@ -114,8 +114,8 @@ bool Letterbox(const io::Bgr8Image& image, const Options& options,
   const auto extract = options.gray ? ExtractRGB24AsGray : ExtractRGB24AsColor;
   status = extract(&canvas_buffer, tensor, &params);
   if (status != PIXELPREP_OK) {
-    *error = StatusText(
-        options.gray ? "ExtractRGB24AsGray" : "ExtractRGB24AsColor", status);
+    *error = StatusText(options.gray ? "ExtractRGB24AsGray" : "ExtractRGB24AsColor",
+                        PIXELPREP_FAMILY_EXTRACT, status);
     return false;
   }
   return true;

@@ -1,6 +1,8 @@
 """Finds and loads libpixelprep and declares the entry points' C types."""
 import ctypes
 import os
+import re
+from typing import Callable, List
 
 from .records import ExtractParams, ImageBuffer, ImageRect
 
@@ -8,25 +10,42 @@ from .records import ExtractParams, ImageBuffer, ImageRect
 LIBRARY_ENV = "PIXELPREP_LIBRARY"
 _SONAME = "libpixelprep.so.1"
 
-# Type-encoded names of the C++ statistics functions.
-_CALC_MEAN = "_Z8CalcMeanPKhiRfS1_S1_S1_"
-_CALC_STD = "_Z7CalcStdPKhiffffRfS1_S1_S1_"
-_CALC_MIN_MAX = "_Z10CalcMinMaxPKhiRfS1_S1_S1_S1_S1_S1_S1_"
-_PIXEL_RGB_TO_GRAY = "_Z14PixelRGBToGrayfff"
+# The C++ statistics functions by name, with the type-encoded names the
+# library exports them under (cmake/pixelprep.map; the tests compare).
+MANGLED_NAMES = {
+    "PixelRGBToGray": "_Z14PixelRGBToGrayfff",
+    "CalcMean": "_Z8CalcMeanPKhiRfS1_S1_S1_",
+    "CalcStd": "_Z7CalcStdPKhiffffRfS1_S1_S1_",
+    "CalcMinMax": "_Z10CalcMinMaxPKhiRfS1_S1_S1_S1_S1_S1_S1_",
+}
 
 
-def _candidates():
-    """Where to look, in order: the environment variable, next to this
-    package, then the system's library search path."""
-    named = os.environ.get(LIBRARY_ENV)
+def candidates(env: str, soname: str) -> List[str]:
+    """Where to look for a library, in order: the file the environment
+    variable env names, the library next to this package (soname, or its
+    unversioned name), then soname on the system's library search path."""
+    named = os.environ.get(env)
     if named:
         return [named]
     here = os.path.dirname(os.path.abspath(__file__))
-    beside = [os.path.join(here, name) for name in (_SONAME, "libpixelprep.so")]
-    return [path for path in beside if os.path.exists(path)] + [_SONAME]
+    beside = [os.path.join(here, name) for name in (soname, soname.rsplit(".", 1)[0])]
+    return [path for path in beside if os.path.exists(path)] + [soname]
 
 
-def _declare(lib):
+def open_first(env: str, soname: str, declare: Callable[[ctypes.CDLL], ctypes.CDLL]) -> ctypes.CDLL:
+    """The first candidate that loads, typed by declare. Raises OSError
+    naming the places tried when none works."""
+    errors = []
+    for candidate in candidates(env, soname):
+        try:
+            return declare(ctypes.CDLL(candidate))
+        except (OSError, AttributeError) as error:
+            errors.append(f"{candidate}: {error}")
+    raise OSError(f"cannot load {soname.split('.so')[0]} (set {env} to its path): "
+                  + "; ".join(errors))
+
+
+def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
     u8p = ctypes.POINTER(ctypes.c_uint8)
     f32p = ctypes.POINTER(ctypes.c_float)
     image_p = ctypes.POINTER(ImageBuffer)
@@ -47,30 +66,26 @@ def _declare(lib):
         function.restype = ctypes.c_int
     f32 = ctypes.c_float
     statistics = {
-        _PIXEL_RGB_TO_GRAY: ([f32, f32, f32], f32),
-        _CALC_MEAN: ([u8p, ctypes.c_int] + [f32p] * 4, None),
-        _CALC_STD: ([u8p, ctypes.c_int] + [f32] * 4 + [f32p] * 4, None),
-        _CALC_MIN_MAX: ([u8p, ctypes.c_int] + [f32p] * 8, None),
+        "PixelRGBToGray": ([f32, f32, f32], f32),
+        "CalcMean": ([u8p, ctypes.c_int] + [f32p] * 4, None),
+        "CalcStd": ([u8p, ctypes.c_int] + [f32] * 4 + [f32p] * 4, None),
+        "CalcMinMax": ([u8p, ctypes.c_int] + [f32p] * 8, None),
     }
     for name, (argtypes, restype) in statistics.items():
-        function = getattr(lib, name)
+        function = getattr(lib, MANGLED_NAMES[name])
         function.argtypes = argtypes
         function.restype = restype
-    lib.PixelRGBToGray = getattr(lib, _PIXEL_RGB_TO_GRAY)
-    lib.CalcMean = getattr(lib, _CALC_MEAN)
-    lib.CalcStd = getattr(lib, _CALC_STD)
-    lib.CalcMinMax = getattr(lib, _CALC_MIN_MAX)
+        setattr(lib, name, function)
     return lib
 
 
-def load():
-    """The loaded library, with every entry point typed. Raises OSError
-    naming the places tried when none works."""
-    errors = []
-    for candidate in _candidates():
-        try:
-            return _declare(ctypes.CDLL(candidate))
-        except (OSError, AttributeError) as error:
-            errors.append(f"{candidate}: {error}")
-    raise OSError(f"cannot load libpixelprep (set {LIBRARY_ENV} to its path): "
-                  + "; ".join(errors))
+def load() -> ctypes.CDLL:
+    """The loaded library, with every entry point typed."""
+    return open_first(LIBRARY_ENV, _SONAME, _declare)
+
+
+def version_of(lib: ctypes.CDLL) -> str:
+    """MAJOR.MINOR.PATCH from the name of the file lib was loaded from
+    (libpixelprep.so.1.0.0, as CMake names it), or "unknown"."""
+    found = re.search(r"\.so\.(\d+\.\d+\.\d+)$", os.path.realpath(lib._name))
+    return found.group(1) if found else "unknown"

@@ -2,12 +2,14 @@
 arrays when numpy is there, plain buffers (bytearray, array.array) always."""
 import array
 import ctypes
+from typing import Any, Optional, Tuple
 
 try:
     import numpy
 except ImportError:  # plain buffers still work
     numpy = None
 
+from . import _checks
 from .records import ImageBuffer
 
 _U8P = ctypes.POINTER(ctypes.c_uint8)
@@ -22,7 +24,9 @@ class Image:
     data may be any buffer (bytearray when omitted); a read-only one such
     as bytes can only be a source and is copied once per call."""
 
-    def __init__(self, width, height, channels, data=None):
+    def __init__(self, width: int, height: int, channels: int, data: Any = None) -> None:
+        width, height, channels = (_checks.integer(v, name) for v, name in (
+            (width, "width"), (height, "height"), (channels, "channels")))
         size = width * height * channels
         if min(width, height, channels) < 0 or size > _MAX_BYTES:
             raise ValueError(f"image {width}x{height}x{channels} is not a valid size")
@@ -33,15 +37,15 @@ class Image:
                              f"for {width}x{height}x{channels}")
         self.width, self.height, self.channels, self.data = width, height, channels, data
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         return f"Image({self.width}, {self.height}, {self.channels})"
 
 
-def is_array(value):
+def is_array(value: Any) -> bool:
     return numpy is not None and isinstance(value, numpy.ndarray)
 
 
-def _check_array(value, what, dtype, writable):
+def _check_array(value: Any, what: str, dtype: Any, writable: bool) -> None:
     if value.dtype != dtype:
         raise TypeError(f"{what} must have dtype {numpy.dtype(dtype).name}, "
                         f"got {value.dtype}")
@@ -52,7 +56,8 @@ def _check_array(value, what, dtype, writable):
         raise ValueError(f"{what} must be writable")
 
 
-def _buffer_pointer(data, size, ctype, what, writable):
+def _buffer_pointer(data: Any, size: int, ctype: Any, what: str,
+                    writable: bool) -> Tuple[Any, Any]:
     """A pointer into data, and the object that keeps it alive."""
     view = memoryview(data)
     if view.readonly:
@@ -65,7 +70,7 @@ def _buffer_pointer(data, size, ctype, what, writable):
     return ctypes.cast(block, ctypes.POINTER(ctype)), block
 
 
-def image_record(image, what, writable=False):
+def image_record(image: Any, what: str, writable: bool = False) -> Tuple[ImageBuffer, Any]:
     """(ImageBuffer, keep-alive) for a (H, W, C) or (H, W) uint8 array or an
     Image."""
     if is_array(image):
@@ -86,7 +91,7 @@ def image_record(image, what, writable=False):
                     f"channels) or a pixelprep.Image, got {type(image).__name__}")
 
 
-def new_image(like, width, height, channels):
+def new_image(like: Any, width: int, height: int, channels: int) -> Any:
     """A zeroed image of the given size, of the same kind as like."""
     if is_array(like):
         shape = (height, width) if like.ndim == 2 and channels == 1 else (height, width, channels)
@@ -94,7 +99,8 @@ def new_image(like, width, height, channels):
     return Image(width, height, channels)
 
 
-def float_output(like, shape, out, what="out"):
+def float_output(like: Any, shape: Tuple[int, ...], out: Optional[Any],
+                 what: str = "out") -> Tuple[Any, Any, Any]:
     """(output, float pointer, keep-alive) for prod(shape) floats: out
     itself when given (checked), else a new float32 array of shape when like
     is a numpy array, else an array.array('f')."""
@@ -114,3 +120,22 @@ def float_output(like, shape, out, what="out"):
         raise ValueError(f"{what} must be a float32 buffer of at least {count} items")
     pointer, keep = _buffer_pointer(out, count, ctypes.c_float, what, writable=True)
     return out, pointer, keep
+
+
+def check_apart(first: ImageBuffer, second: Tuple[Any, int], names: str) -> None:
+    """Refuses two memory blocks that share a byte: first an image record,
+    second a (pointer, byte count) pair. The library's results are only
+    defined for separate input and output memory."""
+    def span(pointer: Any, size: int) -> Tuple[int, int]:
+        start = ctypes.cast(pointer, ctypes.c_void_p).value or 0
+        return start, start + max(size, 0)
+    a0, a1 = span(first.data, image_bytes(first))
+    b0, b1 = span(*second)
+    if a0 < a1 and b0 < b1 and a0 < b1 and b0 < a1:
+        raise ValueError(f"{names} overlap in memory; the library needs them apart "
+                         "(pass a copy)")
+
+
+def image_bytes(record: ImageBuffer) -> int:
+    """Bytes of the pixel memory record describes (0 when it has none)."""
+    return max(record.width, 0) * max(record.height, 0) * max(record.channels, 0)

@@ -1,6 +1,6 @@
 """The binding on numpy arrays: no copies, checked dtypes and layouts, and
-the letterbox sequence bit for bit. Exits 77 (a skip for ctest) without
-numpy."""
+the letterbox sequence bit for bit. Skipped without numpy (failed under
+CI)."""
 import contextlib
 import io
 import os
@@ -8,14 +8,12 @@ import re
 import sys
 import unittest
 
-try:
-    import numpy as np
-except ImportError:
-    print("numpy is not installed: skipping the numpy tests")
-    sys.exit(77)
-
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
+from example_output import expected_output  # noqa: E402  (this folder)
+from requires import require  # noqa: E402
+
+np = require("numpy")
 import pixelprep as pp  # noqa: E402
 
 
@@ -117,7 +115,21 @@ class ReadmeExample(unittest.TestCase):
         printed = io.StringIO()
         with contextlib.redirect_stdout(printed):
             exec(compile(example, "README.md", "exec"), {})
-        self.assertEqual(printed.getvalue(), "(1, 3, 640, 640) float32\n")
+        self.assertEqual(printed.getvalue(), expected_output(example))
+
+
+class QuickStart(unittest.TestCase):
+    def test_the_example_prints_what_its_comments_say_and_the_readme_shows_it(self):
+        path = os.path.join(HERE, "..", "..", "examples", "python", "quickstart.py")
+        with open(path) as f:
+            example = f.read()
+        printed = io.StringIO()
+        with contextlib.redirect_stdout(printed):
+            exec(compile(example, path, "exec"), {"__file__": path})
+        self.assertEqual(printed.getvalue(), expected_output(example))
+        with open(os.path.join(HERE, "..", "README.md")) as f:
+            shown = re.search(r"```python\n(.*?)```", f.read(), re.S).group(1)
+        self.assertEqual(shown, example)
 
 
 if __name__ == "__main__":

@@ -2,8 +2,9 @@
 #include <memory>
 #include <utility>
 
+#include "extract/color_lanes.h"
+#include "extract/extract_kernels.h"
 #include "extract/extract_params.h"
-#include "extract/extract_row.h"
 #include "pixelprep.h"
 
 namespace pixelprep::detail {
@@ -54,6 +55,26 @@ void FillValueTable(const ExtractParams& params, const ChannelTables& t,
   }
 }
 
+// The lane constants of the call, each stage the identity where its mode is
+// off and left out of the rows; ChooseQuotients settles the other tiers.
+ColorLanes LanesOf(const ExtractParams& params, const ChannelTables& t) {
+  ColorLanes lanes{};
+  lanes.shift = params.meanMode != StatNone;
+  const bool range = params.rangeMode != RangeNone;
+  lanes.scale =
+      params.stdMode != StatNone ? Quotient::kReciprocal : Quotient::kNone;
+  lanes.range = range ? Quotient::kReciprocal : Quotient::kNone;
+  for (int k = 0; k < 3; ++k) {
+    lanes.mean[k] = lanes.shift ? t.mean[k] : 0.0f;
+    lanes.dev[k] = params.stdMode != StatNone ? t.dev[k] : 1.0f;
+    lanes.lower[k] = range ? t.lower[k] : 0.0f;
+    lanes.span[k] = range ? t.upper[k] - t.lower[k] : 1.0f;
+    lanes.inv_dev[k] = 1.0f / lanes.dev[k];
+    lanes.inv_span[k] = 1.0f / lanes.span[k];
+  }
+  return lanes;
+}
+
 int ExtractColor(const ImageBuffer& src, float* out,
                  const ExtractParams& params) {
   const int32_t count = ExtractPixelCount(src);
@@ -69,17 +90,22 @@ int ExtractColor(const ImageBuffer& src, float* out,
   float* const table = scratch.get() + kChannelFloats;
   FillValueTable(params, channel, table);
 
-  const ExtractKernels& kernels = ExtractKernelsFor(ActiveIsa());
-  const bool keep_order = params.keepChannelOrder != 0;
-  if (params.layout == LayoutPlanar) {
+  const ColorRows rows = ColorRowsFor(ExtractKernelsFor(ActiveIsa()), params);
+  ColorLanes lanes = LanesOf(params, channel);
+  const bool use_lanes = ChooseQuotients(rows, table, lanes);
+  if (rows.kind == ColorRows::kPlanar) {
     float* first = out;
     float* third = out + 2 * static_cast<ptrdiff_t>(count);
-    if (!keep_order) std::swap(first, third);
-    kernels.to_float_planar(src.data, table, first, out + count, third, count);
-  } else if (keep_order) {
-    kernels.to_float_interleaved(src.data, table, out, count);
+    if (params.keepChannelOrder == 0) std::swap(first, third);
+    if (use_lanes) {
+      rows.planar_lanes(src.data, lanes, first, out + count, third, count);
+    } else {
+      rows.planar(src.data, table, first, out + count, third, count);
+    }
+  } else if (use_lanes) {
+    rows.interleaved_lanes(src.data, lanes, out, count);
   } else {
-    kernels.to_float_interleaved_reversed(src.data, table, out, count);
+    rows.interleaved(src.data, table, out, count);
   }
   return PIXELPREP_OK;
 }

@@ -1,5 +1,5 @@
+#include "extract/extract_kernels.h"
 #include "extract/extract_params.h"
-#include "extract/extract_row.h"
 #include "pixelprep.h"
 
 namespace pixelprep::detail {

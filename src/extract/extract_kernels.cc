@@ -1,21 +1,25 @@
-#include "extract/extract_row.h"
+#include "extract/extract_kernels.h"
 
 namespace pixelprep::detail {
 
 const ExtractKernels& ExtractKernelsFor(Isa isa) {
-  static constexpr ExtractKernels kScalar = {ToGrayRow_C, ToFloatPlanarRow_C,
-                                             ToFloatInterleavedRow_C,
-                                             ToFloatInterleavedReversedRow_C};
+  static constexpr ExtractKernels kScalar = {
+      ToGrayRow_C,       ToFloatPlanarRow_C, ToFloatInterleavedRow_C,
+      ToFloatInterleavedReversedRow_C, nullptr, nullptr, nullptr};
   static constexpr ExtractKernels kSse2 = {
-      ToGrayRow_SSE2, ToFloatPlanarRow_SSE2, ToFloatInterleavedRow_SSE2,
-      ToFloatInterleavedReversedRow_SSE2};
-  // The color kernels are table look-ups, bound by the loads, and AVX2 has
-  // no faster look-up: its gathers took twice the time of the SSE2 kernels'
-  // scalar loads on AMD Zen, and wider stores gained nothing. So the AVX2
-  // set keeps the SSE2 color kernels.
+      ToGrayRow_SSE2,    ToFloatPlanarRow_SSE2, ToFloatInterleavedRow_SSE2,
+      ToFloatInterleavedReversedRow_SSE2, nullptr, nullptr, nullptr};
+  // AVX2 has no faster table look-up than the SSE2 rows' scalar loads (its
+  // gathers are slower), so its table rows are those; its lane rows compute
+  // the values instead, at a fraction of the loads.
   static constexpr ExtractKernels kAvx2 = {
-      ToGrayRow_AVX2, ToFloatPlanarRow_SSE2, ToFloatInterleavedRow_SSE2,
-      ToFloatInterleavedReversedRow_SSE2};
+      ToGrayRow_AVX2,
+      ToFloatPlanarRow_SSE2,
+      ToFloatInterleavedRow_SSE2,
+      ToFloatInterleavedReversedRow_SSE2,
+      ToFloatPlanarLanesRow_AVX2,
+      ToFloatInterleavedLanesRow_AVX2,
+      ToFloatInterleavedReversedLanesRow_AVX2};
   return KernelsForIsa(isa, kScalar, kSse2, kAvx2);
 }
 

@@ -1,19 +1,19 @@
 // Row kernels of the float extraction, one set per instruction set, all with
 // the same results to the bit. A "row" here is any run of packed pixels: the
 // images have no row gaps, so an entry point passes all of its pixels at once.
+// This header knows nothing of the choice between the sets; that is
+// extract_kernels.h's job.
 #ifndef PIXELPREP_SRC_EXTRACT_EXTRACT_ROW_H_
 #define PIXELPREP_SRC_EXTRACT_EXTRACT_ROW_H_
 
 #include <cstdint>
-#include <type_traits>
-
-#include "dispatch.h"
 
 namespace pixelprep::detail {
 
-// The normalisation of one gray value, in the order it is applied. span is
-// upper - lower, the same single-precision value the division would form for
-// every pixel.
+// The normalisation of one gray value, in the order it is applied: minus
+// mean when shift, divided by dev when scale, then (v - lower) / span when
+// range. span is upper - lower, the same single-precision value the division
+// would form for every pixel.
 struct GrayNorm {
   bool shift;
   bool scale;
@@ -23,35 +23,6 @@ struct GrayNorm {
   float lower;
   float span;
 };
-
-inline float NormaliseGray(float v, const GrayNorm& n) {
-  if (n.shift) v = v - n.mean;
-  if (n.scale) v = v / n.dev;
-  if (n.range) v = (v - n.lower) / n.span;
-  return v;
-}
-
-// Calls body(shift, scale, range) with std::true_type / std::false_type
-// arguments matching n, so that a vector loop is compiled once per mode
-// combination with no test inside it.
-template <typename Body>
-void WithGrayModes(const GrayNorm& n, Body body) {
-  using T = std::true_type;
-  using F = std::false_type;
-  if (n.shift) {
-    if (n.scale) {
-      n.range ? body(T{}, T{}, T{}) : body(T{}, T{}, F{});
-    } else {
-      n.range ? body(T{}, F{}, T{}) : body(T{}, F{}, F{});
-    }
-  } else {
-    if (n.scale) {
-      n.range ? body(F{}, T{}, T{}) : body(F{}, T{}, F{});
-    } else {
-      n.range ? body(F{}, F{}, T{}) : body(F{}, F{}, F{});
-    }
-  }
-}
 
 // dst[p] = the normalised gray value of the blue-green-red pixel p.
 using ToGrayRowFn = void (*)(const uint8_t* src, float* dst, int count,
@@ -67,6 +38,40 @@ using ToFloatPlanarRowFn = void (*)(const uint8_t* src, const float* table,
 // dst[3 * p + 2 - k].
 using ToFloatInterleavedRowFn = void (*)(const uint8_t* src, const float* table,
                                          float* dst, int count);
+
+// The color values computed in lanes rather than looked up: for byte b at
+// position k, v = b - mean[k] when shift; v = v / dev[k]; then
+// v = (v - lower[k]) / span[k], in that order in single precision. Each
+// division is computed as its tier says:
+//   kNone: the stage is left out (its mode is off);
+//   kReciprocal: v * inv, with inv the rounded 1 / divisor;
+//   kCorrected: q0 = v * inv, r = fma(-q0, divisor, v), q = fma(r, inv, q0).
+// Neither is the rounded quotient for every dividend, so a caller uses
+// these rows only after it has seen every one of the 3 x 256 possible
+// values come out with the same bits as the literal operations (all of
+// them finite, constants too).
+enum class Quotient : uint8_t { kNone, kReciprocal, kCorrected };
+
+struct ColorLanes {
+  bool shift;
+  Quotient scale;
+  Quotient range;
+  float mean[3];
+  float dev[3];
+  float inv_dev[3];
+  float lower[3];
+  float span[3];
+  float inv_span[3];
+};
+
+// The same outputs as the table rows below, the values from lanes.
+using ToFloatPlanarLanesRowFn = void (*)(const uint8_t* src,
+                                         const ColorLanes& lanes,
+                                         float* plane0, float* plane1,
+                                         float* plane2, int count);
+using ToFloatInterleavedLanesRowFn = void (*)(const uint8_t* src,
+                                              const ColorLanes& lanes,
+                                              float* dst, int count);
 
 void ToGrayRow_C(const uint8_t* src, float* dst, int count,
                  const GrayNorm& norm);
@@ -91,14 +96,15 @@ void ToFloatInterleavedReversedRow_C(const uint8_t* src, const float* table,
 void ToFloatInterleavedReversedRow_SSE2(const uint8_t* src, const float* table,
                                         float* dst, int count);
 
-struct ExtractKernels {
-  ToGrayRowFn to_gray;
-  ToFloatPlanarRowFn to_float_planar;
-  ToFloatInterleavedRowFn to_float_interleaved;
-  ToFloatInterleavedRowFn to_float_interleaved_reversed;
-};
-
-const ExtractKernels& ExtractKernelsFor(Isa isa);
+void ToFloatPlanarLanesRow_AVX2(const uint8_t* src, const ColorLanes& lanes,
+                               float* plane0, float* plane1, float* plane2,
+                               int count);
+void ToFloatInterleavedLanesRow_AVX2(const uint8_t* src,
+                                     const ColorLanes& lanes, float* dst,
+                                     int count);
+void ToFloatInterleavedReversedLanesRow_AVX2(const uint8_t* src,
+                                             const ColorLanes& lanes,
+                                             float* dst, int count);
 
 }  // namespace pixelprep::detail
 

@@ -4,6 +4,16 @@
 #include "pixelprep.h"
 
 namespace pixelprep::detail {
+namespace {
+
+float NormaliseGray(float v, const GrayNorm& n) {
+  if (n.shift) v = v - n.mean;
+  if (n.scale) v = v / n.dev;
+  if (n.range) v = (v - n.lower) / n.span;
+  return v;
+}
+
+}  // namespace
 
 void ToGrayRow_C(const uint8_t* src, float* dst, int count,
                  const GrayNorm& norm) {

@@ -1,12 +1,12 @@
 // SSE2 extraction kernels: four pixels per step. The color kernels look each
 // byte up in its position's table and store whole vectors; the gray kernel
-// splits the bytes into lanes and does the gray weighting and normalisation
-// four lanes at a time with the scalar operations in the scalar order.
+// splits the bytes into lanes for the shared gray row.
 #include <emmintrin.h>
 
 #include <cstring>
 
 #include "extract/extract_row.h"
+#include "extract/gray_vector_row.h"
 
 namespace pixelprep::detail {
 namespace {
@@ -48,39 +48,30 @@ void InterleavedRow(const uint8_t* src, const float* table, float* dst,
   tail(src + 3 * done, table, dst + 3 * done, count - done);
 }
 
+// The operations of the shared gray row.
+struct Sse2Gray {
+  using Floats = __m128;
+  static constexpr int kPixels = 4;
+  static void LoadPixels(const uint8_t* src, Floats& b, Floats& g, Floats& r) {
+    const __m128i low_byte = _mm_set1_epi32(0xFF);
+    const __m128i px = LoadFourPixels(src);
+    b = _mm_cvtepi32_ps(_mm_and_si128(px, low_byte));
+    g = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 8), low_byte));
+    r = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 16), low_byte));
+  }
+  static Floats Set(float x) { return _mm_set1_ps(x); }
+  static Floats Add(Floats a, Floats b) { return _mm_add_ps(a, b); }
+  static Floats Sub(Floats a, Floats b) { return _mm_sub_ps(a, b); }
+  static Floats Mul(Floats a, Floats b) { return _mm_mul_ps(a, b); }
+  static Floats Div(Floats a, Floats b) { return _mm_div_ps(a, b); }
+  static void Store(float* p, Floats v) { _mm_storeu_ps(p, v); }
+};
+
 }  // namespace
 
 void ToGrayRow_SSE2(const uint8_t* src, float* dst, int count,
                     const GrayNorm& norm) {
-  const int blocks = count / 4;
-  WithGrayModes(norm, [&](auto shift, auto scale, auto range) {
-    const __m128i low_byte = _mm_set1_epi32(0xFF);
-    const __m128 weight_r = _mm_set1_ps(0.299f);
-    const __m128 weight_g = _mm_set1_ps(0.587f);
-    const __m128 weight_b = _mm_set1_ps(0.114f);
-    const __m128 mean = _mm_set1_ps(norm.mean);
-    const __m128 dev = _mm_set1_ps(norm.dev);
-    const __m128 lower = _mm_set1_ps(norm.lower);
-    const __m128 span = _mm_set1_ps(norm.span);
-    for (int i = 0; i < blocks; ++i) {
-      const __m128i px = LoadFourPixels(src + 12 * i);
-      const __m128 b = _mm_cvtepi32_ps(_mm_and_si128(px, low_byte));
-      const __m128 g =
-          _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 8), low_byte));
-      const __m128 r =
-          _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 16), low_byte));
-      __m128 t = _mm_mul_ps(r, weight_r);
-      t = _mm_add_ps(t, _mm_mul_ps(g, weight_g));
-      __m128 v = _mm_add_ps(_mm_mul_ps(b, weight_b), t);
-      if constexpr (decltype(shift)::value) v = _mm_sub_ps(v, mean);
-      if constexpr (decltype(scale)::value) v = _mm_div_ps(v, dev);
-      if constexpr (decltype(range)::value) {
-        v = _mm_div_ps(_mm_sub_ps(v, lower), span);
-      }
-      _mm_storeu_ps(dst + 4 * i, v);
-    }
-  });
-  ToGrayRow_C(src + 12 * blocks, dst + 4 * blocks, count - 4 * blocks, norm);
+  ToGrayRowVector<Sse2Gray>(src, dst, count, norm);
 }
 
 void ToFloatPlanarRow_SSE2(const uint8_t* src, const float* table,

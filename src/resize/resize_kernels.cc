@@ -1,6 +1,6 @@
 #include "resize/resize_kernels.h"
 
-#include "resize/resize_row_simd.h"
+#include "resize/resize_row.h"
 
 namespace pixelprep::detail {
 

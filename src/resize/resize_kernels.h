@@ -1,91 +1,15 @@
-// Row kernels of the separable bilinear resize and their table per
-// instruction set.
-//
-// The four-product sum of a destination sample equals, in exact integer
-// arithmetic, a horizontal pass over each of the two source rows,
-//   h(r, j) = P(r, sx) * cx0 + P(r, sx + 1) * cx1   (at most 255 * 2048),
-// followed by a vertical blend (h(sy, j) * cy0 + h(sy + 1, j) * cy1) >> 22.
-// Every value is non-negative and below 2^31, so the split changes no byte.
-//
-// When every column weight of a call is a multiple of 2^t with t >= 4 (exact
-// ratios such as 2:1, 3:1 or 1:2 give t of 9 to 11), the weights are divided
-// by 2^t, h shrinks by the same factor below 2^15, and the rows are kept as
-// 16-bit "narrow" samples blended with shift 22 - t: the same bytes with half
-// the memory and 16-bit multiply-adds.
+// The table of the resize's row kernels per instruction set: the one place
+// that sees the rows of every instruction set and the run-time choice among
+// them.
 #ifndef PIXELPREP_SRC_RESIZE_RESIZE_KERNELS_H_
 #define PIXELPREP_SRC_RESIZE_RESIZE_KERNELS_H_
 
 #include <cstdint>
 
 #include "dispatch.h"
+#include "resize/resize_row.h"
 
 namespace pixelprep::detail {
-
-// Column table of one call: for destination column j, offsets[j] is the byte
-// offset of its first source pixel in a row and weights[2j], weights[2j + 1]
-// are cx0, cx1. The second pixel is the next one, at offsets[j] + channels.
-// Fills `width` entries starting at destination column `first`.
-using ResizeColumnsRowFn = void (*)(float scale, int32_t src_width,
-                                    int32_t channels, int32_t first,
-                                    int32_t width, int32_t* offsets,
-                                    int16_t* weights);
-
-// Horizontal pass of one source row of src_bytes bytes into width * channels
-// samples at dst (int32_t, or int16_t for narrow rows). Never reads outside
-// the row.
-template <typename Sample>
-using ResizeRowHFn = void (*)(const uint8_t* src, int32_t src_bytes,
-                              const int32_t* offsets, const int16_t* weights,
-                              int32_t width, int32_t channels, Sample* dst);
-
-// Vertical blend of count samples of two rows into bytes:
-// (h0 * cy0 + h1 * cy1) >> 22.
-using ResizeRowVFn = void (*)(const int32_t* h0, const int32_t* h1,
-                              int16_t cy0, int16_t cy1, int32_t count,
-                              uint8_t* dst);
-// The same for narrow rows, shifted by `shift`.
-using ResizeRowVNarrowFn = void (*)(const int16_t* h0, const int16_t* h1,
-                                    int16_t cy0, int16_t cy1, int32_t shift,
-                                    int32_t count, uint8_t* dst);
-
-// Horizontal pass of the leading columns of an exact 2:1 ratio, where column
-// j blends source pixels 2j and 2j + 1 with equal weights: narrow samples
-// dst[j * channels + k] = src[2j * channels + k] + src[(2j + 1) * channels + k]
-// for j < width (the weights 1024 divided by 2^10).
-using ResizeRowHalfFn = void (*)(const uint8_t* src, int32_t width,
-                                 int32_t channels, int16_t* dst);
-
-// The leading columns of a row at exact 2:1 on both axes, where every weight
-// of a sample is 2^20: dst[j * channels + k] is the sum of the four pixels
-// 2j and 2j + 1 of row0 and row1, channel k, shifted right by 2.
-using ResizeRowBoxFn = void (*)(const uint8_t* row0, const uint8_t* row1,
-                                int32_t width, int32_t channels, uint8_t* dst);
-
-// A destination row whose every column takes one source pixel (all cx1 are
-// 0, so h = 2048 * P), blended vertically straight from the two source rows
-// of row_bytes bytes: dst[j * channels + k] =
-// (row0[offsets[j] + k] * cy0 + row1[offsets[j] + k] * cy1) >> 11.
-using ResizeRowGatherVFn = void (*)(const uint8_t* row0, const uint8_t* row1,
-                                    int32_t row_bytes, const int32_t* offsets,
-                                    int32_t width, int32_t channels,
-                                    int16_t cy0, int16_t cy1, uint8_t* dst);
-
-// The two passes of a row blended vertically first, for rows whose columns
-// read fewer source samples than the row holds (upscales): the vertical pass
-// over the source samples, dst[n] = row0[n] * cy0 + row1[n] * cy1 (at most
-// 255 * 2048), then the horizontal pass over those samples v into bytes,
-// dst[j * channels + k] =
-// (v[offsets[j] + k] * cx0 + v[offsets[j] + channels + k] * cx1) >> shift.
-// In exact integer arithmetic this is the four-product sum again, so the
-// order of the passes changes no byte. Never reads past v_count samples.
-using ResizeRowVSourceFn = void (*)(const uint8_t* row0, const uint8_t* row1,
-                                    int16_t cy0, int16_t cy1, int32_t count,
-                                    int32_t* dst);
-using ResizeRowHBlendedFn = void (*)(const int32_t* v, int32_t v_count,
-                                     const int32_t* offsets,
-                                     const int16_t* weights, int32_t width,
-                                     int32_t channels, int32_t shift,
-                                     uint8_t* dst);
 
 // Horizontal kernels by channel count: 1, 3 and 4 have their own.
 template <typename Sample>
@@ -120,35 +44,6 @@ struct ResizeKernels {
 };
 
 const ResizeKernels& ResizeKernelsFor(Isa isa);
-
-// The scalar rows: the meaning of every kernel, and the tails of the SIMD
-// ones.
-void ResizeColumnsRow_C(float scale, int32_t src_width, int32_t channels,
-                        int32_t first, int32_t width, int32_t* offsets,
-                        int16_t* weights);
-template <typename Sample>
-void ResizeRowH_C(const uint8_t* src, int32_t src_bytes,
-                  const int32_t* offsets, const int16_t* weights,
-                  int32_t width, int32_t channels, Sample* dst);
-void ResizeRowHalf_C(const uint8_t* src, int32_t width, int32_t channels,
-                     int16_t* dst);
-void ResizeRowBox_C(const uint8_t* row0, const uint8_t* row1, int32_t width,
-                    int32_t channels, uint8_t* dst);
-void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
-                        int32_t row_bytes, const int32_t* offsets,
-                        int32_t width, int32_t channels, int16_t cy0,
-                        int16_t cy1, uint8_t* dst);
-void ResizeRowV_C(const int32_t* h0, const int32_t* h1, int16_t cy0,
-                  int16_t cy1, int32_t count, uint8_t* dst);
-void ResizeRowVNarrow_C(const int16_t* h0, const int16_t* h1, int16_t cy0,
-                        int16_t cy1, int32_t shift, int32_t count,
-                        uint8_t* dst);
-void ResizeRowVSource_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
-                        int16_t cy1, int32_t count, int32_t* dst);
-void ResizeRowHBlended_C(const int32_t* v, int32_t v_count,
-                         const int32_t* offsets, const int16_t* weights,
-                         int32_t width, int32_t channels, int32_t shift,
-                         uint8_t* dst);
 
 }  // namespace pixelprep::detail
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "resize/resize_coeffs.h"
-#include "resize/resize_kernels.h"
+#include "resize/resize_row.h"
 #include "resize/resize_row_simd.h"
 
 namespace pixelprep::detail {
@@ -30,6 +30,73 @@ void Store8(int16_t* dst, __m256i v) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(packed));
 }
 
+// As the SSE2 pair sums, 32 source bytes at a time; every step stays within
+// its 128-bit lane, so the sums come out in order.
+__m256i PairSums1(__m256i v) {
+  return _mm256_add_epi16(_mm256_and_si256(v, _mm256_set1_epi16(0xFF)),
+                          _mm256_srli_epi16(v, 8));
+}
+__m256i PairSums4(__m256i v) {
+  const __m256i lo = _mm256_unpacklo_epi8(v, _mm256_setzero_si256());
+  const __m256i hi = _mm256_unpackhi_epi8(v, _mm256_setzero_si256());
+  return _mm256_add_epi16(_mm256_unpacklo_epi64(lo, hi), _mm256_unpackhi_epi64(lo, hi));
+}
+
+__m256i Load32(const uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Output bytes [0, n) of a box row, 32 at a time, for the pair sums Sums.
+template <__m256i (*Sums)(__m256i)>
+int32_t BoxBlocks(const uint8_t* row0, const uint8_t* row1, int32_t count,
+                  uint8_t* dst) {
+  int32_t n = 0;
+  for (; n + 32 <= count; n += 32) {
+    const __m256i lo = _mm256_srli_epi16(
+        _mm256_add_epi16(Sums(Load32(row0 + 2 * n)), Sums(Load32(row1 + 2 * n))), 2);
+    const __m256i hi = _mm256_srli_epi16(
+        _mm256_add_epi16(Sums(Load32(row0 + 2 * n + 32)), Sums(Load32(row1 + 2 * n + 32))), 2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8));
+  }
+  return n;
+}
+
+// The vector operations of the rows written once for every width
+// (resize_row_simd.h), on 256-bit vectors. Packs work within each 128-bit
+// half; the permutes put the bytes back in order.
+struct Avx2Vectors {
+  using Vec = __m256i;
+  static constexpr int32_t kLanes = 8;
+  static Vec Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+  static void Store(void* p, Vec v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+  static Vec Pair16(int16_t lo, int16_t hi) {
+    return _mm256_set1_epi32(static_cast<uint16_t>(lo) | (static_cast<int32_t>(hi) << 16));
+  }
+  // The weights are non-negative, so each half of the pair extends with
+  // zeros.
+  static Vec Weigh32(Vec a, Vec b, Vec w) {
+    return _mm256_add_epi32(_mm256_mullo_epi32(a, _mm256_and_si256(w, _mm256_set1_epi32(0xFFFF))),
+                            _mm256_mullo_epi32(b, _mm256_srli_epi32(w, 16)));
+  }
+  static Vec MaddLow16(Vec a, Vec b, Vec w) {
+    return _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), w);
+  }
+  static Vec MaddHigh16(Vec a, Vec b, Vec w) {
+    return _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), w);
+  }
+  static Vec ShiftRight32(Vec v, __m128i by) { return _mm256_srl_epi32(v, by); }
+  static Vec PackBytes(Vec q0, Vec q1, Vec q2, Vec q3) {
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    return _mm256_permutevar8x32_epi32(
+        _mm256_packus_epi16(_mm256_packs_epi32(q0, q1), _mm256_packs_epi32(q2, q3)), order);
+  }
+  static Vec PackPairBytes(Vec lo0, Vec hi0, Vec lo1, Vec hi1) {
+    return _mm256_permute4x64_epi64(
+        _mm256_packus_epi16(_mm256_packs_epi32(lo0, hi0), _mm256_packs_epi32(lo1, hi1)), 0xD8);
+  }
+};
+
 }  // namespace
 
 void ResizeColumnsRow_AVX2(float scale, int32_t src_width, int32_t channels,
@@ -51,7 +118,8 @@ void ResizeColumnsRow_AVX2(float scale, int32_t src_width, int32_t channels,
     __m256d centre_lo = Centres4(scale_d, first);
     __m256d centre_hi = Centres4(scale_d, first + 4);
     for (; j + 8 <= exact_end; j += 8) {
-      // Rounded to single after subtracting 0.5, as the rules say.
+      // Rounded to single only after subtracting 0.5, like the column
+      // position of ResizeColumnCoeff.
       const __m256 position =
           _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(centre_hi, half)),
                           _mm256_cvtpd_ps(_mm256_sub_pd(centre_lo, half)));
@@ -107,22 +175,6 @@ template void ResizeRowH4_AVX2<int32_t>(const uint8_t*, int32_t, const int32_t*,
 template void ResizeRowH4_AVX2<int16_t>(const uint8_t*, int32_t, const int32_t*,
                                         const int16_t*, int32_t, int32_t, int16_t*);
 
-// As the SSE2 pair sums, 32 source bytes at a time; every step stays within
-// its 128-bit lane, so the sums come out in order.
-static __m256i PairSums1(__m256i v) {
-  return _mm256_add_epi16(_mm256_and_si256(v, _mm256_set1_epi16(0xFF)),
-                          _mm256_srli_epi16(v, 8));
-}
-static __m256i PairSums4(__m256i v) {
-  const __m256i lo = _mm256_unpacklo_epi8(v, _mm256_setzero_si256());
-  const __m256i hi = _mm256_unpackhi_epi8(v, _mm256_setzero_si256());
-  return _mm256_add_epi16(_mm256_unpacklo_epi64(lo, hi), _mm256_unpackhi_epi64(lo, hi));
-}
-
-static __m256i Load32(const uint8_t* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
 void ResizeRowHalf_AVX2(const uint8_t* src, int32_t width, int32_t channels,
                         int16_t* dst) {
   int32_t j = 0;
@@ -142,24 +194,6 @@ void ResizeRowHalf_AVX2(const uint8_t* src, int32_t width, int32_t channels,
 
 // 64 source bytes of each row give 32 output bytes; the byte pack works per
 // lane, and the permute restores the order.
-// Output bytes [0, n) of a box row, 32 at a time, for the pair sums Sums.
-template <__m256i (*Sums)(__m256i)>
-int32_t BoxBlocks(const uint8_t* row0, const uint8_t* row1, int32_t count,
-                  uint8_t* dst) {
-  int32_t n = 0;
-  for (; n + 32 <= count; n += 32) {
-    const __m256i lo = _mm256_srli_epi16(
-        _mm256_add_epi16(Sums(Load32(row0 + 2 * n)), Sums(Load32(row1 + 2 * n))), 2);
-    const __m256i hi = _mm256_srli_epi16(
-        _mm256_add_epi16(Sums(Load32(row0 + 2 * n + 32)), Sums(Load32(row1 + 2 * n + 32))), 2);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n),
-                        _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8));
-  }
-  return n;
-}
-
-// 64 source bytes of each row give 32 output bytes; the byte pack works per
-// lane, and the permute restores the order.
 void ResizeRowBox_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t width,
                        int32_t channels, uint8_t* dst) {
   int32_t n = 0;  // output bytes done
@@ -171,50 +205,13 @@ void ResizeRowBox_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t width,
 
 void ResizeRowV_AVX2(const int32_t* h0, const int32_t* h1, int16_t cy0,
                      int16_t cy1, int32_t count, uint8_t* dst) {
-  const __m256i w0 = _mm256_set1_epi32(cy0);
-  const __m256i w1 = _mm256_set1_epi32(cy1);
-  auto blend8 = [&](int32_t n) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h0 + n));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h1 + n));
-    return _mm256_srli_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(a, w0), _mm256_mullo_epi32(b, w1)),
-        kResizeShift);
-  };
-  // The packs work per 128-bit lane; the permute puts the bytes in order.
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  int32_t n = 0;
-  for (; n + 32 <= count; n += 32) {
-    const __m256i lo = _mm256_packs_epi32(blend8(n), blend8(n + 8));
-    const __m256i hi = _mm256_packs_epi32(blend8(n + 16), blend8(n + 24));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n),
-                        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(lo, hi), order));
-  }
-  ResizeRowV_SSE2(h0 + n, h1 + n, cy0, cy1, count - n, dst + n);
+  BlendRowV<Avx2Vectors>(h0, h1, cy0, cy1, count, dst);
 }
 
-// Narrow samples of the two rows interleave into 16-bit pairs that one
-// multiply-add weighs with (cy0, cy1); packing back within each lane undoes
-// the interleave, and a last permute joins the lanes.
 void ResizeRowVNarrow_AVX2(const int16_t* h0, const int16_t* h1, int16_t cy0,
                            int16_t cy1, int32_t shift, int32_t count,
                            uint8_t* dst) {
-  const __m256i w = _mm256_set1_epi32(static_cast<uint16_t>(cy0) |
-                                      (static_cast<int32_t>(cy1) << 16));
-  const __m128i by = _mm_cvtsi32_si128(shift);
-  auto blend16 = [&](int32_t n) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h0 + n));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h1 + n));
-    return _mm256_packs_epi32(
-        _mm256_srl_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), w), by),
-        _mm256_srl_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), w), by));
-  };
-  int32_t n = 0;
-  for (; n + 32 <= count; n += 32) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n),
-                        _mm256_permute4x64_epi64(
-                            _mm256_packus_epi16(blend16(n), blend16(n + 16)), 0xD8));
-  }
-  ResizeRowVNarrow_SSE2(h0 + n, h1 + n, cy0, cy1, shift, count - n, dst + n);
+  BlendRowVNarrow<Avx2Vectors>(h0, h1, cy0, cy1, shift, count, dst);
 }
 
 // Two to four channels, one column at a time: the 4 samples at the column's

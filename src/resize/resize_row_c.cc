@@ -1,5 +1,5 @@
 #include "resize/resize_coeffs.h"
-#include "resize/resize_kernels.h"
+#include "resize/resize_row.h"
 
 namespace pixelprep::detail {
 

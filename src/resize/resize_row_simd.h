@@ -1,82 +1,93 @@
-// What the SIMD rows of every instruction set share: declarations and the
-// limits of their wide loads.
+// What the SIMD rows of every instruction set share: the limits of their wide
+// loads, and the vertical blends written once for any vector width.
+//
+// Every function here is static or a template over the including file's own
+// operations type (declared in that file's anonymous namespace), so each
+// instruction set's file keeps its own copy, compiled for it, and never shares
+// one built for another.
 #ifndef PIXELPREP_SRC_RESIZE_RESIZE_ROW_SIMD_H_
 #define PIXELPREP_SRC_RESIZE_RESIZE_ROW_SIMD_H_
 
+#include <emmintrin.h>
+
 #include <cstdint>
+
+#include "resize/resize_coeffs.h"
+#include "resize/resize_row.h"
 
 namespace pixelprep::detail {
 
 // The vector column rules convert positions to 32-bit integers, which every
 // position of a source narrower than 2^30 fits; a source of one column has
 // its own read rule. Other sources take the scalar rules.
-inline bool ColumnsFitSimd(int32_t src_width) {
+static inline bool ColumnsFitSimd(int32_t src_width) {
   return src_width >= 2 && src_width < (int32_t{1} << 30);
 }
 
 // The number of leading columns (of the first `width`) whose load of
 // `reach` bytes from their offset stays inside a row of src_bytes. Offsets
 // grow with the column, so the rest is a tail.
-inline int32_t WideColumnsEnd(const int32_t* offsets, int32_t width,
-                              int32_t src_bytes, int32_t reach) {
+static inline int32_t WideColumnsEnd(const int32_t* offsets, int32_t width,
+                                     int32_t src_bytes, int32_t reach) {
   int32_t end = width < 0 ? 0 : width;
   while (end > 0 && offsets[end - 1] > src_bytes - reach) --end;
   return end;
 }
 
-// Rows of either sample type: Sample is int32_t, or int16_t for narrow rows.
-#define PIXELPREP_DECLARE_RESIZE_ROW_H(name)                          \
-  template <typename Sample>                                          \
-  void name(const uint8_t* src, int32_t src_bytes,                    \
-            const int32_t* offsets, const int16_t* weights,           \
-            int32_t width, int32_t channels, Sample* dst)
+// The vertical blends of ResizeRowV_C and ResizeRowVNarrow_C, 4 * V::kLanes
+// samples per step. Every output byte depends on its own samples only, so a
+// row of at least one step ends with a step that overlaps the one before it
+// and rewrites the same bytes; shorter rows take the scalar row. The
+// operations type V provides, for vectors of kLanes 32-bit lanes:
+//   Vec, kLanes, Load, Store (unaligned), Pair16 (a 16-bit pair in every
+//   32-bit lane), Weigh32 (a * w0 + b * w1 per 32-bit lane for values below
+//   2^19 and a pair w = (w0, w1) summing to at most 2048), MaddLow16 and
+//   MaddHigh16 (the pairs of 16-bit lanes of a and b, interleaved within
+//   each 128-bit half, low or high four, weighed by one multiply-add),
+//   ShiftRight32 (by a count in the low lane of an __m128i), PackBytes (four
+//   vectors of consecutive samples to bytes in order) and PackPairBytes (the
+//   four multiply-add results of MaddLow16, MaddHigh16 of two steps of
+//   8 * kLanes / 4 samples to bytes in order).
+template <class V>
+void BlendRowV(const int32_t* h0, const int32_t* h1, int16_t cy0, int16_t cy1,
+               int32_t count, uint8_t* dst) {
+  constexpr int32_t kLanes = V::kLanes;
+  constexpr int32_t kStep = 4 * kLanes;
+  if (count < kStep) return ResizeRowV_C(h0, h1, cy0, cy1, count, dst);
+  const auto w = V::Pair16(cy0, cy1);
+  const __m128i by = _mm_cvtsi32_si128(kResizeShift);
+  auto blend = [&](int32_t n) {
+    return V::ShiftRight32(V::Weigh32(V::Load(h0 + n), V::Load(h1 + n), w), by);
+  };
+  auto step = [&](int32_t n) {
+    V::Store(dst + n, V::PackBytes(blend(n), blend(n + kLanes), blend(n + 2 * kLanes),
+                                   blend(n + 3 * kLanes)));
+  };
+  int32_t n = 0;
+  for (; n + kStep <= count; n += kStep) step(n);
+  if (n < count) step(count - kStep);
+}
 
-void ResizeColumnsRow_SSE2(float scale, int32_t src_width, int32_t channels,
-                           int32_t first, int32_t width, int32_t* offsets,
-                           int16_t* weights);
-PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH1_SSE2);
-PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH3_SSE2);
-PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH4_SSE2);
-void ResizeRowHalf_SSE2(const uint8_t* src, int32_t width, int32_t channels,
-                        int16_t* dst);
-void ResizeRowBox_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t width,
-                       int32_t channels, uint8_t* dst);
-void ResizeRowGatherV_SSE2(const uint8_t* row0, const uint8_t* row1,
-                           int32_t row_bytes, const int32_t* offsets,
-                           int32_t width, int32_t channels, int16_t cy0,
-                           int16_t cy1, uint8_t* dst);
-void ResizeRowV_SSE2(const int32_t* h0, const int32_t* h1, int16_t cy0,
-                     int16_t cy1, int32_t count, uint8_t* dst);
-void ResizeRowVNarrow_SSE2(const int16_t* h0, const int16_t* h1, int16_t cy0,
-                           int16_t cy1, int32_t shift, int32_t count,
-                           uint8_t* dst);
-void ResizeRowVSource_SSE2(const uint8_t* row0, const uint8_t* row1,
-                           int16_t cy0, int16_t cy1, int32_t count,
-                           int32_t* dst);
-void ResizeRowHBlended_SSE2(const int32_t* v, int32_t v_count,
-                            const int32_t* offsets, const int16_t* weights,
-                            int32_t width, int32_t channels, int32_t shift,
-                            uint8_t* dst);
-
-void ResizeColumnsRow_AVX2(float scale, int32_t src_width, int32_t channels,
-                           int32_t first, int32_t width, int32_t* offsets,
-                           int16_t* weights);
-PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH4_AVX2);
-void ResizeRowHalf_AVX2(const uint8_t* src, int32_t width, int32_t channels,
-                        int16_t* dst);
-void ResizeRowBox_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t width,
-                       int32_t channels, uint8_t* dst);
-void ResizeRowV_AVX2(const int32_t* h0, const int32_t* h1, int16_t cy0,
-                     int16_t cy1, int32_t count, uint8_t* dst);
-void ResizeRowVNarrow_AVX2(const int16_t* h0, const int16_t* h1, int16_t cy0,
-                           int16_t cy1, int32_t shift, int32_t count,
-                           uint8_t* dst);
-void ResizeRowHBlended_AVX2(const int32_t* v, int32_t v_count,
-                            const int32_t* offsets, const int16_t* weights,
-                            int32_t width, int32_t channels, int32_t shift,
-                            uint8_t* dst);
-
-#undef PIXELPREP_DECLARE_RESIZE_ROW_H
+template <class V>
+void BlendRowVNarrow(const int16_t* h0, const int16_t* h1, int16_t cy0,
+                     int16_t cy1, int32_t shift, int32_t count, uint8_t* dst) {
+  constexpr int32_t kHalf = 2 * V::kLanes;  // 16-bit samples per vector
+  constexpr int32_t kStep = 2 * kHalf;
+  if (count < kStep) return ResizeRowVNarrow_C(h0, h1, cy0, cy1, shift, count, dst);
+  const auto w = V::Pair16(cy0, cy1);
+  const __m128i by = _mm_cvtsi32_si128(shift);
+  auto step = [&](int32_t n) {
+    const auto a0 = V::Load(h0 + n), b0 = V::Load(h1 + n);
+    const auto a1 = V::Load(h0 + n + kHalf), b1 = V::Load(h1 + n + kHalf);
+    V::Store(dst + n, V::PackPairBytes(V::ShiftRight32(V::MaddLow16(a0, b0, w), by),
+                                       V::ShiftRight32(V::MaddHigh16(a0, b0, w), by),
+                                       V::ShiftRight32(V::MaddLow16(a1, b1, w), by),
+                                       V::ShiftRight32(V::MaddHigh16(a1, b1, w), by)));
+  };
+  int32_t n = 0;
+  for (; n + kStep <= count; n += kStep) step(n);
+  if (n < count) step(count - kStep);
+}
 
 }  // namespace pixelprep::detail
 

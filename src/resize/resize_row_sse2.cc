@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "resize/resize_coeffs.h"
-#include "resize/resize_kernels.h"
+#include "resize/resize_row.h"
 #include "resize/resize_row_simd.h"
 
 namespace pixelprep::detail {
@@ -59,6 +59,78 @@ void Store8(int32_t* dst, __m128i lo, __m128i hi) {
 void Store8(int16_t* dst, __m128i lo, __m128i hi) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packs_epi32(lo, hi));
 }
+
+// The pair sums of 16 source bytes as 16-bit values: even plus odd bytes for
+// one channel, the two pixels of each pair for four.
+__m128i PairSums1(__m128i v) {
+  return _mm_add_epi16(_mm_and_si128(v, _mm_set1_epi16(0xFF)), _mm_srli_epi16(v, 8));
+}
+__m128i PairSums4(__m128i v) {
+  const __m128i lo = _mm_unpacklo_epi8(v, _mm_setzero_si128());
+  const __m128i hi = _mm_unpackhi_epi8(v, _mm_setzero_si128());
+  return _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+}
+
+// Output bytes [0, n) of a box row, 16 at a time, for the pair sums Sums.
+template <__m128i (*Sums)(__m128i)>
+int32_t BoxBlocks(const uint8_t* row0, const uint8_t* row1, int32_t count,
+                  uint8_t* dst) {
+  auto load = [](const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  int32_t n = 0;
+  for (; n + 16 <= count; n += 16) {
+    const __m128i lo = _mm_srli_epi16(
+        _mm_add_epi16(Sums(load(row0 + 2 * n)), Sums(load(row1 + 2 * n))), 2);
+    const __m128i hi = _mm_srli_epi16(
+        _mm_add_epi16(Sums(load(row0 + 2 * n + 16)), Sums(load(row1 + 2 * n + 16))), 2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), _mm_packus_epi16(lo, hi));
+  }
+  return n;
+}
+
+// a * w0 + b * w1 in each 32-bit lane, for values below 2^19 and a weight
+// pair w (w0 in the low half) summing to at most 2048. SSE2 has no 32-bit
+// multiply, so each value v is split into v >> 8 and v & 255; the halves of
+// a and b form 16-bit pairs that one multiply-add each weighs, and the parts
+// are recombined.
+__m128i WeighSplit(__m128i a, __m128i b, __m128i w) {
+  const __m128i low_byte = _mm_set1_epi32(0xFF);
+  const __m128i high = _mm_or_si128(_mm_srli_epi32(a, 8),
+                                    _mm_slli_epi32(_mm_srli_epi32(b, 8), 16));
+  const __m128i low = _mm_or_si128(_mm_and_si128(a, low_byte),
+                                   _mm_slli_epi32(_mm_and_si128(b, low_byte), 16));
+  return _mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(high, w), 8),
+                       _mm_madd_epi16(low, w));
+}
+
+// Four results of at most 255 as the low 4 bytes.
+int32_t PackBytes4(__m128i v) {
+  return _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, v), v));
+}
+
+// The vector operations of the rows written once for every width
+// (resize_row_simd.h), on 128-bit vectors.
+struct Sse2Vectors {
+  using Vec = __m128i;
+  static constexpr int32_t kLanes = 4;
+  static Vec Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+  static void Store(void* p, Vec v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+  static Vec Pair16(int16_t lo, int16_t hi) {
+    return _mm_set1_epi32(static_cast<uint16_t>(lo) | (static_cast<int32_t>(hi) << 16));
+  }
+  static Vec Weigh32(Vec a, Vec b, Vec w) { return WeighSplit(a, b, w); }
+  static Vec MaddLow16(Vec a, Vec b, Vec w) { return _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w); }
+  static Vec MaddHigh16(Vec a, Vec b, Vec w) { return _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w); }
+  static Vec ShiftRight32(Vec v, __m128i by) { return _mm_srl_epi32(v, by); }
+  static Vec PackBytes(Vec q0, Vec q1, Vec q2, Vec q3) {
+    return _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3));
+  }
+  // Within one 128-bit vector the low and high multiply-adds are in order.
+  static Vec PackPairBytes(Vec lo0, Vec hi0, Vec lo1, Vec hi1) {
+    return PackBytes(lo0, hi0, lo1, hi1);
+  }
+};
 
 }  // namespace
 
@@ -162,17 +234,6 @@ PIXELPREP_RESIZE_ROW_H_SSE2(ResizeRowH3_SSE2)
 PIXELPREP_RESIZE_ROW_H_SSE2(ResizeRowH4_SSE2)
 #undef PIXELPREP_RESIZE_ROW_H_SSE2
 
-// The pair sums of 16 source bytes as 16-bit values: even plus odd bytes for
-// one channel, the two pixels of each pair for four.
-static __m128i PairSums1(__m128i v) {
-  return _mm_add_epi16(_mm_and_si128(v, _mm_set1_epi16(0xFF)), _mm_srli_epi16(v, 8));
-}
-static __m128i PairSums4(__m128i v) {
-  const __m128i lo = _mm_unpacklo_epi8(v, _mm_setzero_si128());
-  const __m128i hi = _mm_unpackhi_epi8(v, _mm_setzero_si128());
-  return _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
-}
-
 // One channel: the even and odd bytes of 16 source pixels, added. Four
 // channels: the two pixels of each pair, added channel by channel.
 void ResizeRowHalf_SSE2(const uint8_t* src, int32_t width, int32_t channels,
@@ -193,24 +254,6 @@ void ResizeRowHalf_SSE2(const uint8_t* src, int32_t width, int32_t channels,
                   channels, dst + static_cast<int64_t>(j) * channels);
 }
 
-// Output bytes [0, n) of a box row, 16 at a time, for the pair sums Sums.
-template <__m128i (*Sums)(__m128i)>
-int32_t BoxBlocks(const uint8_t* row0, const uint8_t* row1, int32_t count,
-                  uint8_t* dst) {
-  auto load = [](const uint8_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  };
-  int32_t n = 0;
-  for (; n + 16 <= count; n += 16) {
-    const __m128i lo = _mm_srli_epi16(
-        _mm_add_epi16(Sums(load(row0 + 2 * n)), Sums(load(row1 + 2 * n))), 2);
-    const __m128i hi = _mm_srli_epi16(
-        _mm_add_epi16(Sums(load(row0 + 2 * n + 16)), Sums(load(row1 + 2 * n + 16))), 2);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), _mm_packus_epi16(lo, hi));
-  }
-  return n;
-}
-
 // Both rows' pair sums, added and shifted: 32 source bytes of each row give
 // 16 output bytes.
 void ResizeRowBox_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t width,
@@ -220,26 +263,6 @@ void ResizeRowBox_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t width,
   if (channels == 4) n = BoxBlocks<PairSums4>(row0, row1, 4 * width, dst);
   const int32_t j = n / channels;
   ResizeRowBox_C(row0 + 2 * n, row1 + 2 * n, width - j, channels, dst + n);
-}
-
-// a * w0 + b * w1 in each 32-bit lane, for values below 2^19 and a weight
-// pair w (w0 in the low half) summing to at most 2048. SSE2 has no 32-bit
-// multiply, so each value v is split into v >> 8 and v & 255; the halves of
-// a and b form 16-bit pairs that one multiply-add each weighs, and the parts
-// are recombined.
-static __m128i WeighSplit(__m128i a, __m128i b, __m128i w) {
-  const __m128i low_byte = _mm_set1_epi32(0xFF);
-  const __m128i high = _mm_or_si128(_mm_srli_epi32(a, 8),
-                                    _mm_slli_epi32(_mm_srli_epi32(b, 8), 16));
-  const __m128i low = _mm_or_si128(_mm_and_si128(a, low_byte),
-                                   _mm_slli_epi32(_mm_and_si128(b, low_byte), 16));
-  return _mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(high, w), 8),
-                       _mm_madd_epi16(low, w));
-}
-
-// Four results of at most 255 as the low 4 bytes.
-static int32_t PackBytes4(__m128i v) {
-  return _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, v), v));
 }
 
 // Three or four channels, one column at a time: the 4 bytes at the column's
@@ -271,42 +294,13 @@ void ResizeRowGatherV_SSE2(const uint8_t* row0, const uint8_t* row1,
 
 void ResizeRowV_SSE2(const int32_t* h0, const int32_t* h1, int16_t cy0,
                      int16_t cy1, int32_t count, uint8_t* dst) {
-  const __m128i w = _mm_set1_epi32(static_cast<uint16_t>(cy0) |
-                                   (static_cast<int32_t>(cy1) << 16));
-  auto blend4 = [&](int32_t n) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h0 + n));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h1 + n));
-    return _mm_srli_epi32(WeighSplit(a, b, w), kResizeShift);
-  };
-  int32_t n = 0;
-  for (; n + 16 <= count; n += 16) {
-    const __m128i lo = _mm_packs_epi32(blend4(n), blend4(n + 4));
-    const __m128i hi = _mm_packs_epi32(blend4(n + 8), blend4(n + 12));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), _mm_packus_epi16(lo, hi));
-  }
-  ResizeRowV_C(h0 + n, h1 + n, cy0, cy1, count - n, dst + n);
+  BlendRowV<Sse2Vectors>(h0, h1, cy0, cy1, count, dst);
 }
 
-// Narrow samples of the two rows interleave into 16-bit pairs that one
-// multiply-add weighs with (cy0, cy1); packing back undoes the interleave.
 void ResizeRowVNarrow_SSE2(const int16_t* h0, const int16_t* h1, int16_t cy0,
                            int16_t cy1, int32_t shift, int32_t count,
                            uint8_t* dst) {
-  const __m128i w = _mm_set1_epi32(static_cast<uint16_t>(cy0) |
-                                   (static_cast<int32_t>(cy1) << 16));
-  const __m128i by = _mm_cvtsi32_si128(shift);
-  auto blend8 = [&](int32_t n) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h0 + n));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h1 + n));
-    return _mm_packs_epi32(_mm_srl_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), w), by),
-                           _mm_srl_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), w), by));
-  };
-  int32_t n = 0;
-  for (; n + 16 <= count; n += 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n),
-                     _mm_packus_epi16(blend8(n), blend8(n + 8)));
-  }
-  ResizeRowVNarrow_C(h0 + n, h1 + n, cy0, cy1, shift, count - n, dst + n);
+  BlendRowVNarrow<Sse2Vectors>(h0, h1, cy0, cy1, shift, count, dst);
 }
 
 // The two rows' bytes interleave into (row0, row1) pairs that one
