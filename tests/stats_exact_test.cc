@@ -209,10 +209,9 @@ TEST(SumRow, EveryKernelMatchesLiteralStepsAtEveryShift) {
 TEST(AddSquaresRow, EveryKernelMatchesTheScalarRowForEveryCount) {
   std::mt19937 rng(23);
   std::uniform_real_distribution<float> centre(-20.0f, 275.0f);
-  for (int k = 1; k < 3; ++k) {
-    if (!pixelprep::detail::CpuSupports(kIsas[k])) continue;
-    const pixelprep::detail::AddSquaresRowFn row =
-        StatsKernelsFor(kIsas[k]).add_squares_row;
+  for (const Isa isa : pixelprep::test::kVectorIsas) {
+    if (!pixelprep::detail::CpuSupports(isa)) continue;
+    const pixelprep::detail::AddSquaresRowFn row = StatsKernelsFor(isa).add_squares_row;
     for (int trial = 0; trial < 400; ++trial) {
       const int count = trial < 41 * 4 ? trial / 4 : 41 + static_cast<int>(rng() % 3000);
       const bool biased = trial % 2 == 1;
@@ -251,8 +250,8 @@ TEST(AddSquaresRow, EveryKernelMatchesTheScalarRowForEveryCount) {
       const double w[] = {want.blue, want.green, want.gray, want.biased_red};
       const double g[] = {got.blue, got.green, got.gray, got.biased_red};
       ASSERT_EQ(0, std::memcmp(w, g, sizeof w))
-          << kIsaNames[k] << " count " << count << " biased " << biased;
-      ASSERT_EQ(Bits(want.red), Bits(got.red)) << kIsaNames[k] << " count " << count;
+          << IsaName(isa) << " count " << count << " biased " << biased;
+      ASSERT_EQ(Bits(want.red), Bits(got.red)) << IsaName(isa) << " count " << count;
       ++random_cases;
     }
     // One pixel onto a zero gray sum gives its gray term itself, unrounded
@@ -270,7 +269,7 @@ TEST(AddSquaresRow, EveryKernelMatchesTheScalarRowForEveryCount) {
       pixelprep::detail::AddSquaresRow_C(&px[3 * i], 1, tables, true, &want);
       row(&px[3 * i], 1, tables, true, &got);
       ASSERT_EQ(0, std::memcmp(&want.gray, &got.gray, sizeof want.gray))
-          << kIsaNames[k] << " pixel " << i;
+          << IsaName(isa) << " pixel " << i;
     }
   }
 }
