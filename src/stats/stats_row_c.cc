@@ -55,7 +55,7 @@ template <bool kBiased>
 void AddSquares(const uint8_t* data, int pixels, const SquareTables& t,
                 SquareSums* sums) {
   SquareSums s = *sums;
-  for (int i = 0; i < pixels; ++i) {
+  for (int64_t i = 0; i < pixels; ++i) {
     const uint8_t* p = data + kChannels * i;
     const SquarePair& b = t.channel[0][p[0]];
     const SquarePair& g = t.channel[1][p[1]];

@@ -58,7 +58,7 @@ void AddSquaresRow_SSE2(const uint8_t* data, int pixels, const SquareTables& t,
   const SquarePair* red = t.channel[2];
   __m128d blue_gray = _mm_set_pd(sums->gray, sums->blue);
   __m128d green_red = _mm_set_pd(sums->biased_red, sums->green);
-  for (int i = 0; i < pixels; ++i) {
+  for (int64_t i = 0; i < pixels; ++i) {
     const uint8_t* p = data + kChannels * i;
     const __m128d b = _mm_load_pd(&blue[p[0]].own);
     const __m128d g = _mm_load_pd(&green[p[1]].own);
