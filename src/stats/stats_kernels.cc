@@ -7,7 +7,7 @@ const StatsKernels& StatsKernelsFor(Isa isa) {
   static const StatsKernels kSse2{SumRow_SSE2, 16, MinMaxRow_SSE2,
                                  AddSquaresRow_SSE2};
   static const StatsKernels kAvx2{SumRow_AVX2, 64, MinMaxRow_AVX2,
-                                 AddSquaresRow_SSE2};
+                                 AddSquaresRow_AVX2};
   return KernelsForIsa(isa, kScalar, kSse2, kAvx2);
 }
 

@@ -68,6 +68,8 @@ void AddSquaresRow_C(const uint8_t* data, int pixels, const SquareTables& t,
                      bool biased, SquareSums* sums);
 void AddSquaresRow_SSE2(const uint8_t* data, int pixels, const SquareTables& t,
                         bool biased, SquareSums* sums);
+void AddSquaresRow_AVX2(const uint8_t* data, int pixels, const SquareTables& t,
+                        bool biased, SquareSums* sums);
 
 void SumRow_C(const uint8_t* data, int pixels, const int shift[3],
               uint64_t sums[3]);

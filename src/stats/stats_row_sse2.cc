@@ -1,6 +1,7 @@
 // SSE2 statistics rows (the x86-64 baseline).
 #include <emmintrin.h>
 
+#include "stats/deviation_rows.h"
 #include "stats/stats_row.h"
 #include "stats/vector_rows.h"
 
@@ -35,6 +36,11 @@ struct Sse2 {
   static Vec Max8(Vec a, Vec b) { return _mm_max_epu8(a, b); }
 };
 
+// The lane operation the shared deviation row needs.
+struct Sse2Pairs {
+  static __m128d LowFrom(__m128d high, __m128d low) { return _mm_move_sd(high, low); }
+};
+
 }  // namespace
 
 void SumRow_SSE2(const uint8_t* data, int pixels, const int shift[3],
@@ -42,36 +48,9 @@ void SumRow_SSE2(const uint8_t* data, int pixels, const int shift[3],
   SumRowVector<Sse2>(data, pixels, shift, sums);
 }
 
-// The same additions as the scalar row, two at a time where two
-// accumulators take one each: a byte's two squares arrive in one load, the
-// gray terms are added in their order in the high lanes, and blue with gray,
-// green with red share a register. Each lane rounds as its scalar addition
-// does.
 void AddSquaresRow_SSE2(const uint8_t* data, int pixels, const SquareTables& t,
                         bool biased, SquareSums* sums) {
-  if (!biased) {
-    AddSquaresRow_C(data, pixels, t, biased, sums);
-    return;
-  }
-  const SquarePair* blue = t.channel[0];
-  const SquarePair* green = t.channel[1];
-  const SquarePair* red = t.channel[2];
-  __m128d blue_gray = _mm_set_pd(sums->gray, sums->blue);
-  __m128d green_red = _mm_set_pd(sums->biased_red, sums->green);
-  for (int64_t i = 0; i < pixels; ++i) {
-    const uint8_t* p = data + kChannels * i;
-    const __m128d b = _mm_load_pd(&blue[p[0]].own);
-    const __m128d g = _mm_load_pd(&green[p[1]].own);
-    const __m128d r = _mm_load_pd(&red[p[2]].own);
-    // High lane: gray_b + (gray_g + gray_r); the low lanes are not used.
-    const __m128d gray = _mm_add_pd(b, _mm_add_pd(g, r));
-    blue_gray = _mm_add_pd(blue_gray, _mm_move_sd(gray, b));
-    green_red = _mm_add_pd(green_red, _mm_unpacklo_pd(g, r));
-  }
-  sums->blue = _mm_cvtsd_f64(blue_gray);
-  sums->gray = _mm_cvtsd_f64(_mm_unpackhi_pd(blue_gray, blue_gray));
-  sums->green = _mm_cvtsd_f64(green_red);
-  sums->biased_red = _mm_cvtsd_f64(_mm_unpackhi_pd(green_red, green_red));
+  AddSquaresRowPairs<Sse2Pairs>(data, pixels, t, biased, sums);
 }
 
 void MinMaxRow_SSE2(const uint8_t* data, int pixels, uint8_t lo[3],
