@@ -14,6 +14,7 @@
 
 #include "dispatch.h"
 #include "stats/stats_internal.h"
+#include "stats/square_steps.h"
 #include "stats/stats_kernels.h"
 
 namespace pixelprep::detail {
@@ -118,8 +119,7 @@ MeanStats ComputeMeans(const uint8_t* data, int count) {
   return m;
 }
 
-StdStats ComputeDeviations(const uint8_t* data, int count,
-                           const MeanStats& centre) {
+SquareSums SumSquares(const uint8_t* data, int count, const MeanStats& centre) {
   const float mean[3] = {centre.b, centre.g, centre.r};
   // Tables of 4 x 256 squares, computed once per call (and red's again for
   // each red offset) instead of once per pixel.
@@ -130,10 +130,25 @@ StdStats ComputeDeviations(const uint8_t* data, int count,
   // 0 or 255.
   const double max_square =
       std::max(tables.channel[2][0].own, tables.channel[2][255].own);
-  const AddSquaresRowFn add_squares = StatsKernelsFor(ActiveIsa()).add_squares_row;
+  const StatsKernels& kernels = StatsKernelsFor(ActiveIsa());
+  const AddSquaresRowFn add_squares = kernels.add_squares_row;
+  const AddSquareStepsRowFn add_steps = kernels.add_square_steps_row;
+  SquareStepPlanner planner(centre.r, tables);
   SquareSums sums;
   for (int i = 0; i < count;) {
     const int left = count - i;
+    if (add_steps != nullptr) {
+      // Whole steps per byte while every accumulator keeps its binade.
+      const int64_t n = planner.Plan(sums, left);
+      if (n > 0) {
+        int64_t steps[4] = {0, 0, 0, 0};
+        add_steps(Pixel(data, i), static_cast<int>(n), planner.tables(), steps);
+        if (planner.Commit(steps, n, &sums)) {
+          i += static_cast<int>(n);
+          continue;
+        }
+      }
+    }
     double offset;
     int n = BiasedRedPixels(sums.red, max_square, &offset);
     if (n < std::min(left, kStdMinRun)) {
@@ -159,6 +174,13 @@ StdStats ComputeDeviations(const uint8_t* data, int count,
     add_squares(pixels, n, tables, true, &sums);
     sums.red = static_cast<float>(sums.biased_red - bias);
   }
+  sums.biased_red = 0.0;
+  return sums;
+}
+
+StdStats ComputeDeviations(const uint8_t* data, int count,
+                           const MeanStats& centre) {
+  const SquareSums sums = SumSquares(data, count, centre);
   StdStats d;
   d.r = std::sqrt(sums.red / static_cast<float>(count));
   d.g = static_cast<float>(std::sqrt(sums.green / count));

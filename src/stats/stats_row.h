@@ -71,6 +71,23 @@ void AddSquaresRow_SSE2(const uint8_t* data, int pixels, const SquareTables& t,
 void AddSquaresRow_AVX2(const uint8_t* data, int pixels, const SquareTables& t,
                         bool biased, SquareSums* sums);
 
+// Per byte value of each channel, the whole rounding steps a byte adds to
+// its channel's own sum and to the gray sum, within a run in which every
+// accumulator stays in one binade (see square_steps.h).
+struct SquareStepTables {
+  alignas(16) int64_t channel[3][256][2];  // blue, green, red: {own, gray}
+};
+
+// Adds the table entries of `pixels` pixels' bytes to steps: blue, green
+// and red own steps, then gray steps.
+using AddSquareStepsRowFn = void (*)(const uint8_t* data, int pixels,
+                                     const SquareStepTables& t,
+                                     int64_t steps[4]);
+void AddSquareStepsRow_C(const uint8_t* data, int pixels,
+                         const SquareStepTables& t, int64_t steps[4]);
+void AddSquareStepsRow_SSE2(const uint8_t* data, int pixels,
+                            const SquareStepTables& t, int64_t steps[4]);
+
 void SumRow_C(const uint8_t* data, int pixels, const int shift[3],
               uint64_t sums[3]);
 void SumRow_SSE2(const uint8_t* data, int pixels, const int shift[3],

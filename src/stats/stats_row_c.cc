@@ -83,6 +83,20 @@ void AddSquaresRow_C(const uint8_t* data, int pixels, const SquareTables& t,
   }
 }
 
+void AddSquareStepsRow_C(const uint8_t* data, int pixels,
+                         const SquareStepTables& t, int64_t steps[4]) {
+  int64_t own[3] = {0, 0, 0}, gray = 0;
+  for (int64_t i = 0; i < pixels; ++i) {
+    for (int c = 0; c < kChannels; ++c) {
+      const int64_t* entry = t.channel[c][data[kChannels * i + c]];
+      own[c] += entry[0];
+      gray += entry[1];
+    }
+  }
+  for (int c = 0; c < kChannels; ++c) steps[c] += own[c];
+  steps[3] += gray;
+}
+
 void MinMaxRow_C(const uint8_t* data, int pixels, uint8_t lo[3],
                  uint8_t hi[3]) {
   for (int c = 0; c < kChannels; ++c) lo[c] = hi[c] = data[c];
