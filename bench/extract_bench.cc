@@ -1,7 +1,7 @@
 // Float extraction of a 640x640 photo: the library on each kernel set, the
 // OpenCV calls a host would otherwise make, and the memory floors.
 #include <benchmark/benchmark.h>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstring>
 #include <vector>
@@ -197,6 +197,32 @@ void BM_ExtractFloor_Widen3NBytesTo3NFloats(benchmark::State& state) {
   SetThroughput(state, 3);
 }
 BENCHMARK(BM_ExtractFloor_Widen3NBytesTo3NFloats)
+    ->Unit(benchmark::kMicrosecond);
+
+// The same with AVX2 (eight bytes widened per 32-byte store), the floor the
+// AVX2 rows are held to.
+[[gnu::target("avx2")]] void Widen3NBytesTo3NFloatsAvx2(const uint8_t* src,
+                                                         size_t size,
+                                                         float* out) {
+  for (size_t i = 0; i + 8 <= size; i += 8) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
+    _mm256_store_ps(out + i, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(v)));
+  }
+}
+
+void BM_ExtractFloor_Widen3NBytesTo3NFloatsAvx2(benchmark::State& state) {
+  if (!pixelprep::detail::CpuSupports(Isa::kAvx2)) {
+    state.SkipWithError("instruction set not supported");
+    return;
+  }
+  Buffers b(3);
+  for (auto _ : state) {
+    Widen3NBytesTo3NFloatsAvx2(b.src.data, b.src.size, b.floats());
+    benchmark::ClobberMemory();
+  }
+  SetThroughput(state, 3);
+}
+BENCHMARK(BM_ExtractFloor_Widen3NBytesTo3NFloatsAvx2)
     ->Unit(benchmark::kMicrosecond);
 
 // The gray floor: 3N bytes read, N floats written (the first byte of each

@@ -25,6 +25,10 @@ foreach(object IN LISTS objects)
     string(REGEX REPLACE " .*" "" name "${line}")
     if(name MATCHES "_AVX2")
       math(EXPR rows "${rows} + 1")
+    elseif(line MATCHES "^DW\\.ref\\.[^ ]+ [Vv] ")
+      # clang's weak data word holding the address of the C++ runtime's
+      # exception personality routine, for this object's unwind tables: no
+      # code, so nothing compiled for AVX2 can be reached through it.
     else()
       string(APPEND failures "\n  ${object}: ${line}")
     endif()

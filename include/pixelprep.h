@@ -19,7 +19,14 @@
  * crosses this interface (means, deviations, extremes) is red, green, blue.
  *
  * Results are defined to the bit: the same inputs give the same output bytes
- * and float bit patterns on every machine and in every build.
+ * and float bit patterns on every machine and in every build, and under any
+ * floating-point environment of the caller. The entry points that compute in
+ * floating point (the resizes, the extractions, PixelRGBToGray, CalcMean and
+ * CalcStd) do so in the default one, round to nearest with flush-to-zero and
+ * denormals-are-zero off and every exception masked, whatever rounding mode,
+ * flushing or traps the calling thread has set, and give the caller back its
+ * own settings on every return. Exception flags that the work raises may be
+ * left raised, as by any floating-point code; flags already raised stay so.
  *
  * The image entry points have C linkage and return a status (PixelprepStatus).
  * The statistics functions are C++ only.
@@ -246,8 +253,10 @@ PIXELPREP_API int ResizeBilinearParallel(const ImageBuffer* src,
  * keepChannelOrder and layout do not change the output but layout is
  * checked. Checks, in order: 102 channels != 3; 103 meanMode; 104 stdMode;
  * 105 rangeMode; 106 layout. On failure out is untouched. An image with a
- * zero or negative width or height has no pixels. A zero divisor gives the
- * infinities or NaN of the division. */
+ * zero or negative width or height has no pixels, and so has one whose
+ * width * height is above INT32_MAX: once the checks pass, nothing is read
+ * or written and 0 is returned. A zero divisor gives the infinities or NaN
+ * of the division. */
 PIXELPREP_API int ExtractRGB24AsGray(const ImageBuffer* src, float* out,
                                      const ExtractParams* params);
 

@@ -12,9 +12,9 @@ constexpr int kNotForced = -1;
 // Written only by the test hook; every entry point only reads it.
 std::atomic<int> forced_isa{kNotForced};
 
-// The AVX2 kernels also use POPCNT, carry-less multiplication and FMA,
-// which every AVX2 processor has; checking them costs nothing and promises
-// it.
+// The AVX2 kernels also use POPCNT, carry-less multiplication and FMA (only
+// where it is proven to give the bits of the unfused operations), which every
+// AVX2 processor has; checking them costs nothing and promises it.
 // libgcc's check includes the operating system's support for the AVX
 // register state, not only the CPUID bit.
 bool HasAvx2Level() {

@@ -187,8 +187,8 @@ float ModelLaneValue(uint8_t byte, int k, const ColorLanes& l) {
   return v;
 }
 
-// Finite constants of either sign for every byte position; the divisors
-// such that each tier's steps differ from the others on some bytes.
+// Finite constants for every byte position: means and lower bounds of
+// either sign, deviations of either sign and spans from 0.01 to 300.
 ColorLanes RandomLanes(std::mt19937& rng, bool shift, Quotient scale,
                        Quotient range) {
   std::uniform_real_distribution<float> any(-300.0f, 300.0f);

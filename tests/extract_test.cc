@@ -521,6 +521,28 @@ TEST_P(ExtractMatchesModel, InfinitiesAndNaNFromZeroDivisorsAreBitIdentical) {
   for (float v : inf_out) EXPECT_TRUE(std::isinf(v));
 }
 
+TEST_P(ExtractMatchesModel, StatisticsForEveryQuotientTierAreBitIdentical) {
+  // Where the AVX2 set computes the color values in lanes, deviations with
+  // exact reciprocals take the multiply, ordinary ones the corrected
+  // quotient, and a tiny one (huge values) or a negative one the same
+  // checks; each call must still give the model's bits.
+  const Given givens[] = {
+      {{0.5f, 17.0f, 250.0f}, {2.0f, 0.25f, 4.0f}},
+      {{123.675f, 116.28f, 103.53f}, {58.395f, 57.12f, 57.375f}},
+      {{0, 0, 0}, {255.0f, 255.0f, 255.0f}},
+      {{-3.5f, 300.0f, 1e6f}, {-0.7f, 3e-6f, 1e4f}},
+  };
+  std::mt19937 rng(4321);
+  for (const auto& [width, height] :
+       std::vector<std::pair<int, int>>{{37, 3}, {5, 1}, {64, 2}}) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+    for (uint8_t& b : pixels) b = static_cast<uint8_t>(rng());
+    for (const Given& given : givens) {
+      EXPECT_EQ(CompareAllModes(pixels, width, height, given), 2 * 192);
+    }
+  }
+}
+
 PIXELPREP_INSTANTIATE_FOR_EVERY_ISA(ExtractMatchesModel);
 
 }  // namespace

@@ -4,7 +4,10 @@
 // byte outside the buffers that the record owns (each buffer ends at an
 // inaccessible page) and, in the sanitizer build, runs clean under
 // UndefinedBehaviorSanitizer. Records that would own more than a few
-// megabytes are left out: INT32_MAX x 1 x 1 is a valid image, but 2 GiB.
+// megabytes are left out (INT32_MAX x 1 x 1 is a valid image, but 2 GiB),
+// except where a call reads or writes only a little of them: those get zero
+// pages that cost memory only where touched.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -367,15 +370,20 @@ TEST_P(ExtremeRecords, ExtractionGivesTheDocumentedStatusAndTouchesNothingElse) 
 }
 
 // A record without pixels (a side 0 or negative, both negative included,
-// whose product is positive) reads no pixel and writes no float, whatever
-// statistics its modes ask for.
+// whose product is positive), or with more pixels than int32_t holds (which
+// counts as none; its 32-bit product would wrap to any value, here negative,
+// 65536, 2 and 1), reads no pixel and writes no float, whatever statistics
+// its modes ask for.
 TEST_P(ExtremeRecords, ExtractionOfNoPixelsReadsAndWritesNothingInEveryMode) {
   const ImageBuffer empty[] = {Image(0, 4, 3),           Image(5, 0, 3),
                                Image(-1, 4, 3),          Image(5, -1, 3),
                                Image(-1, -1, 3),         Image(-4, -3, 3),
                                Image(INT32_MIN, 4, 3),   Image(INT32_MIN, INT32_MIN, 3),
                                Image(INT32_MAX, 0, 3),   Image(0, INT32_MAX, 3),
-                               Image(INT32_MAX, -1, 3),  Image(INT32_MIN, INT32_MAX, 3)};
+                               Image(INT32_MAX, -1, 3),  Image(INT32_MIN, INT32_MAX, 3),
+                               Image(65536, 32768, 3),   Image(46341, 46341, 3),
+                               Image(65536, 65537, 3),   Image(2, 1073741825, 3),
+                               Image(INT32_MAX, INT32_MAX, 3)};
   for (const ImageBuffer& record : empty) {
     for (int32_t mean_mode = StatNone; mean_mode <= StatImagePerChannel; ++mean_mode)
       for (int32_t std_mode = StatNone; std_mode <= StatImagePerChannel; ++std_mode)
@@ -385,6 +393,115 @@ TEST_P(ExtremeRecords, ExtractionOfNoPixelsReadsAndWritesNothingInEveryMode) {
           CheckExtraction(record, Params(mean_mode, std_mode, range_mode, range_mode % 2),
                           PIXELPREP_OK);
         }
+  }
+}
+
+// Records beyond the size rule (2^31 bytes or more), given their whole
+// extent as zero pages that cost memory only where touched, in the calls that
+// read or write a little of them: offsets into them are formed in 64 bits,
+// so the results are the models' and, in the sanitizer build,
+// UndefinedBehaviorSanitizer sees no 32-bit overflow.
+using Sparse = GuardedArray<uint8_t>::Sparse;
+
+int64_t RecordBytes(const ImageBuffer& image) {
+  return int64_t{image.width} * image.height * image.channels;
+}
+
+// Marks the bytes within three pixels of every source position a resize of
+// src into dw x dh reads (the rules clamp each within that distance of
+// (i + 0.5) * scale - 0.5), so that a read elsewhere shows in the output.
+void MarkResizeReads(const ImageBuffer& src, int32_t dw, int32_t dh) {
+  const auto near = [](int32_t i, int32_t src_extent, int32_t dst_extent, int d) {
+    const double at = (i + 0.5) * src_extent / dst_extent - 0.5;
+    const int64_t n = static_cast<int64_t>(std::floor(at)) + d;
+    return n < 0 ? 0 : n >= src_extent ? src_extent - 1 : n;
+  };
+  for (int32_t i = 0; i < dh; ++i) {
+    for (int32_t j = 0; j < dw; ++j) {
+      for (int dy = -3; dy <= 3; ++dy) {
+        for (int dx = -3; dx <= 3; ++dx) {
+          const int64_t y = near(i, src.height, dh, dy), x = near(j, src.width, dw, dx);
+          for (int32_t k = 0; k < src.channels; ++k) {
+            src.data[(y * src.width + x) * src.channels + k] =
+                static_cast<uint8_t>(1 + (7 * y + 13 * x + 5 * k) % 251);
+          }
+        }
+      }
+    }
+  }
+}
+
+struct OversizedResize {
+  const char* what;
+  ImageBuffer src, dst;
+};
+
+const OversizedResize kOversizedResizes[] = {
+    {"2^31 pixels of 3 bytes", Image(65536, 32768, 3), Image(5, 3, 3)},
+    {"rows of 3 GiB", Image(1 << 30, 2, 3), Image(5, 2, 3)},
+    {"rows of 4 GiB at an integer ratio", Image(1 << 22, 2, 1024), Image(2, 2, 1024)},
+};
+
+TEST_P(ExtremeRecords, ResizeOfRecordsBeyondTheSizeRuleReadsWhereTheRulesSay) {
+  for (const OversizedResize& c : kOversizedResizes) {
+    ASSERT_GE(RecordBytes(c.src), int64_t{1} << 31);
+    GuardedArray<uint8_t> src_pixels(static_cast<size_t>(RecordBytes(c.src)), Sparse{});
+    ImageBuffer src = c.src;
+    src.data = src_pixels.data();
+    MarkResizeReads(src, c.dst.width, c.dst.height);
+    GuardedArray<uint8_t> want(static_cast<size_t>(RecordBytes(c.dst)));
+    ImageBuffer model_dst = c.dst;
+    model_dst.data = want.data();
+    ASSERT_EQ(pixelprep::reference::ModelResizeBilinear(&src, &model_dst), PIXELPREP_OK);
+    ASSERT_NE(std::count(want.data(), want.data() + want.size(), 0), int64_t{RecordBytes(c.dst)})
+        << "the marks must reach the output";
+    for (auto resize : {ResizeBilinear, ResizeBilinearParallel}) {
+      SCOPED_TRACE(testing::Message() << (resize == ResizeBilinear ? "ResizeBilinear, "
+                                                                   : "ResizeBilinearParallel, ")
+                                      << c.what);
+      GuardedArray<uint8_t> got(want.size());
+      ImageBuffer dst = c.dst;
+      dst.data = got.data();
+      ASSERT_EQ(resize(&src, &dst), PIXELPREP_OK);
+      EXPECT_EQ(0, std::memcmp(got.data(), want.data(), got.size()));
+      EXPECT_TRUE(got.FrontGuardIntact());
+    }
+  }
+}
+
+// Crop and paste at the far corner of records beyond the size rule.
+TEST_P(ExtremeRecords, CropAndPasteOfRecordsBeyondTheSizeRuleTouchOnlyTheRectangle) {
+  for (const ImageBuffer& record : {Image(65536, 32768, 3), Image(1 << 30, 2, 3)}) {
+    SCOPED_TRACE(testing::Message() << record.width << " x " << record.height);
+    const ImageRect rect{record.width - 6, record.height - 1, 6, 1};
+    GuardedArray<uint8_t> large_pixels(static_cast<size_t>(RecordBytes(record)), Sparse{});
+    ImageBuffer large = record;
+    large.data = large_pixels.data();
+    const size_t small_bytes = size_t{6} * 3;
+
+    // Crop: the rectangle's bytes marked in the large image.
+    for (int32_t y = rect.y; y < rect.y + rect.height; ++y) {
+      for (int64_t b = 0; b < 3 * rect.width; ++b) {
+        large.data[(int64_t{y} * large.width + rect.x) * 3 + b] = static_cast<uint8_t>(y + b + 1);
+      }
+    }
+    GuardedArray<uint8_t> cropped(small_bytes);
+    ImageBuffer small{6, 1, 3, cropped.data()};
+    ASSERT_EQ(CropRect(&large, &rect, &small), PIXELPREP_OK);
+    EXPECT_EQ(pixelprep::reference::ModelCrop(large, rect),
+              std::vector<uint8_t>(cropped.data(), cropped.data() + small_bytes));
+
+    // Paste: other bytes into the same rectangle, and none next to it.
+    GuardedArray<uint8_t> pasted(small_bytes);
+    for (size_t i = 0; i < small_bytes; ++i) pasted[i] = static_cast<uint8_t>(200 + i);
+    small.data = pasted.data();
+    ASSERT_EQ(PasteRect(&small, &rect, &large), PIXELPREP_OK);
+    EXPECT_EQ(pixelprep::reference::ModelCrop(large, rect),
+              std::vector<uint8_t>(pasted.data(), pasted.data() + small_bytes));
+    const int64_t corner = (int64_t{rect.y} * large.width + rect.x) * 3;
+    EXPECT_EQ(large.data[corner - 1], 0);                         // the pixel to the left
+    EXPECT_EQ(large.data[corner - int64_t{3} * large.width], 0);  // the row above
+    EXPECT_TRUE(large_pixels.FrontGuardIntact());
   }
 }
 

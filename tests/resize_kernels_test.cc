@@ -165,6 +165,17 @@ const KernelCase kKernelCases[] = {
      [](std::mt19937& rng, int t, int ch, int width) {
        return HorizontalCall<int16_t>(rng, t, ch, width, &ResizeKernels::narrow);
      }},
+    {"narrow horizontal, three channels, byte weights", {5, 6, 7, 8, 9, 10, 11}, {3}, Widths(),
+     [](std::mt19937& rng, int t, int ch, int width) {
+       const int src_width = RandomSourceWidth(rng, width);
+       auto src = RandomRow(rng, static_cast<size_t>(src_width) * ch);
+       auto table = std::make_shared<RandomTable>(rng, width, src_width, ch, t);
+       return RowCall{sizeof(int16_t) * width * ch, [=](const ResizeKernels& k, uint8_t* out) {
+                        k.narrow_h3_byte_weights(src->data(), src_width * ch,
+                                                 table->offsets.data(), table->weights.data(),
+                                                 width, ch, reinterpret_cast<int16_t*>(out));
+                      }};
+     }},
     {"pair sums", {10}, EveryChannelCount(), Widths(),
      [](std::mt19937& rng, int, int ch, int width) {
        auto src = RandomRow(rng, 2 * static_cast<size_t>(width) * ch);
@@ -192,6 +203,19 @@ const KernelCase kKernelCases[] = {
                                    width, ch, cy0, static_cast<int16_t>(2048 - cy0), out);
                       }};
      }},
+    {"fused", {0}, EveryChannelCount(), Widths(),
+     [](std::mt19937& rng, int t, int ch, int width) {
+       const int src_width = RandomSourceWidth(rng, width);
+       const int32_t row_bytes = src_width * ch;
+       auto row0 = RandomRow(rng, row_bytes), row1 = RandomRow(rng, row_bytes, 5);
+       auto table = std::make_shared<RandomTable>(rng, width, src_width, ch, t);
+       const int16_t cy0 = RandomRowWeight(rng);
+       return RowCall{static_cast<size_t>(width) * ch, [=](const ResizeKernels& k, uint8_t* out) {
+                        k.fused(row0->data(), row1->data(), row_bytes, table->offsets.data(),
+                                table->weights.data(), width, ch, cy0,
+                                static_cast<int16_t>(2048 - cy0), out);
+                      }};
+     }},
     {"vertical", {0}, {1}, SampleCounts(),
      [](std::mt19937& rng, int, int, int count) {
        auto h0 = RandomSamples<int32_t>(rng, count, 255 * 2048, count + 1);
@@ -211,6 +235,19 @@ const KernelCase kKernelCases[] = {
        return RowCall{static_cast<size_t>(count), [=](const ResizeKernels& k, uint8_t* out) {
                         k.v_narrow(h0->data(), h1->data(), cy0, static_cast<int16_t>(2048 - cy0),
                                    22 - t, count, out);
+                      }};
+     }},
+    // Row weights multiples of 2^s, divided by it, with t + s >= 14.
+    {"narrow vertical in 16 bits", {4, 5, 6, 7, 8, 9, 10, 11}, {1}, SampleCounts(),
+     [](std::mt19937& rng, int t, int, int count) {
+       const int32_t top = 255 * (2048 >> t);
+       auto h0 = RandomSamples<int16_t>(rng, count, top, count + 1);
+       auto h1 = RandomSamples<int16_t>(rng, count, top, 5);
+       const int s = 14 - t + static_cast<int>(rng() % (t - 2));
+       const int16_t cy0 = static_cast<int16_t>(rng() % ((2048 >> s) + 1));
+       const int16_t cy1 = static_cast<int16_t>((2048 >> s) - cy0);
+       return RowCall{static_cast<size_t>(count), [=](const ResizeKernels& k, uint8_t* out) {
+                        k.v_narrow16(h0->data(), h1->data(), cy0, cy1, 22 - t - s, count, out);
                       }};
      }},
     {"source vertical", {0}, {1}, SampleCounts(),

@@ -1,14 +1,16 @@
 // Whole-call tests of ResizeBilinear and ResizeBilinearParallel against the
 // literal model, once per forced kernel set.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "dispatch.h"
 #include "pixelprep.h"
 #include "reference/resize_model.h"
 #include "resize/resize_coeffs.h"
@@ -18,7 +20,6 @@
 
 namespace {
 
-using pixelprep::detail::Isa;
 using pixelprep::reference::ModelResizeBilinear;
 using pixelprep::test::FailingAllocatorScope;
 using pixelprep::test::GuardedArray;
@@ -271,6 +272,35 @@ TEST_P(ResizeTest, WidthSweepMatchesTheModel) {
   }
 }
 
+// Exact ratios on both axes give column and row weights that are multiples
+// of a power of two (1:2 and 3:2 of 512, 4:3 of 256), which take the narrow
+// rows, their byte-weight and 16-bit kernels and the copying paths; widths
+// from 1 to a few hundred reach every SIMD tail.
+TEST_P(ResizeTest, ExactRatiosMatchTheModel) {
+  struct Ratio {
+    int src, dst;
+  };
+  const Ratio ratios[] = {{1, 2}, {2, 3}, {3, 2}, {2, 1}, {3, 1}, {4, 3}, {3, 4}, {1, 3}, {4, 1}};
+  std::mt19937 rng(77);
+  for (int n = 0; n < 400; ++n) {
+    const Ratio x = ratios[rng() % std::size(ratios)];
+    const Ratio y = ratios[rng() % std::size(ratios)];
+    const int ch = 1 + static_cast<int>(rng() % 5);
+    const int mx = 1 + static_cast<int>(rng() % (n % 4 == 0 ? 200 : 30));
+    const int my = 1 + static_cast<int>(rng() % 12);
+    const int sw = std::max(2, x.src * mx), dw = x.dst * mx;
+    const int sh = std::max(2, y.src * my), dh = y.dst * my;
+    GuardedImage src(RandomBytes(rng, ByteCount(sw, sh, ch)), sw, sh, ch);
+    const Bytes want = Model(src.image, dw, dh, ch);
+    for (const EntryPoint& e : kEntryPoints) {
+      const Output out = ResizeInto(e.fn, src.image, dw, dh, ch);
+      ASSERT_EQ(out.status, PIXELPREP_OK);
+      ASSERT_EQ(out.pixels, want) << e.name << " " << sw << "x" << sh << "x" << ch
+                                  << " -> " << dw << "x" << dh;
+    }
+  }
+}
+
 // Rows wider than the column table allows are blended sample by sample.
 TEST_P(ResizeTest, VeryWideRowsMatchTheModel) {
   std::mt19937 rng(7);
@@ -355,6 +385,38 @@ TEST_P(ResizeTest, FailedScratchAllocationReturns101) {
       failed_at[written] = true;
     }
     for (int i = 0; i < s.dh; ++i) EXPECT_TRUE(failed_at[i]) << "row " << i;
+  }
+}
+
+// The AVX2 column table computes scale * (j + 0.5) - 0.5 as one fused
+// multiply-add in single precision, where the column rule evaluates it in
+// double and rounds once to single; the two agree for j < 2^22. Shown for
+// every source and destination width up to 400 and every column, and for
+// random widths up to 2^31 - 1 at random columns and their last one.
+TEST(ResizeCoeffs, FusedColumnPositionEqualsTheDoubleEvaluation) {
+  using pixelprep::detail::ResizeScale;
+  auto same = [](float scale, int32_t j) {
+    const float by_double = static_cast<float>(static_cast<double>(scale) * (j + 0.5) - 0.5);
+    const float fused = std::fma(scale, static_cast<float>(j) + 0.5f, -0.5f);
+    return std::memcmp(&by_double, &fused, sizeof fused) == 0;
+  };
+  for (int32_t sw = 2; sw <= 400; ++sw) {
+    for (int32_t dw = 1; dw <= 400; ++dw) {
+      const float scale = ResizeScale(sw, dw);
+      for (int32_t j = 0; j < dw; ++j) {
+        ASSERT_TRUE(same(scale, j)) << sw << " -> " << dw << ", column " << j;
+      }
+    }
+  }
+  std::mt19937 rng(22);
+  for (int n = 0; n < 200000; ++n) {
+    const int32_t sw = 2 + static_cast<int32_t>(rng() % 2147483646u);
+    const int32_t dw = 1 + static_cast<int32_t>((rng() % 2147483646u) >> (rng() % 31));
+    const float scale = ResizeScale(sw, dw);
+    const int32_t columns = std::min(dw, int32_t{1} << 22);
+    for (int32_t j : {static_cast<int32_t>(rng() % columns), columns - 1}) {
+      ASSERT_TRUE(same(scale, j)) << sw << " -> " << dw << ", column " << j;
+    }
   }
 }
 

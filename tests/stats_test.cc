@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "dispatch.h"
 #include "pixelprep.h"
 #include "reference/stats_model.h"
 #include "support/forced_isa.h"
@@ -17,9 +16,6 @@
 
 namespace {
 
-using pixelprep::detail::ForceKernelsForTest;
-using pixelprep::detail::Isa;
-using pixelprep::detail::ResetKernelsForTest;
 using pixelprep::reference::Deviations;
 using pixelprep::reference::Extremes;
 using pixelprep::reference::Means;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "image_io.h"
+#include "inputs.h"
 #include "letterbox.h"
 
 namespace pixelprep::letterbox {
@@ -14,6 +16,9 @@ struct Config {
   std::string output = "letterbox";  // writes <output>.npy, .json (, .png)
   int jobs = 0;                      // worker threads; 0 until parsed
   std::vector<std::string> inputs;   // files and folders, in order
+  std::string files_from;            // a list of more inputs, "-" for stdin
+  Listing listing;                   // how folders are listed
+  io::ReadOptions read;              // how photos are decoded
 };
 
 enum class Parsed { kRun, kHelp, kError };

@@ -2,10 +2,65 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <system_error>
 
 namespace pixelprep::letterbox {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lists folder into files and passed_over. A subfolder that cannot be listed
+// is passed over with the reason; the folder itself failing is an error.
+bool ListFolder(const fs::path& folder, const Listing& listing,
+                std::vector<std::string>* files,
+                std::vector<PassedOver>* passed_over, std::error_code* code) {
+  for (fs::directory_iterator it(folder, *code), end; !*code && it != end;
+       it.increment(*code)) {
+    const fs::path& path = it->path();
+    const std::string name = path.filename().string();
+    const auto pass = [&](const char* reason) {
+      passed_over->push_back({path.string(), reason});
+    };
+    std::error_code status_code;
+    const fs::file_status link = it->symlink_status(status_code);
+    const fs::file_status target = it->status(status_code);
+    if (!listing.hidden && name[0] == '.') {
+      pass("hidden (--hidden includes it)");
+    } else if (fs::is_symlink(link) && !fs::exists(target)) {
+      pass("dangling symbolic link");
+    } else if (fs::is_directory(target)) {
+      if (fs::is_symlink(link)) {
+        pass("symbolic link to a folder (not followed)");
+      } else if (!listing.recursive) {
+        pass("folder (-r includes it)");
+      } else {
+        std::error_code sub_code;
+        if (!ListFolder(path, listing, files, passed_over, &sub_code)) {
+          passed_over->push_back(
+              {path.string(), "cannot list: " + sub_code.message()});
+        }
+      }
+    } else if (!fs::is_regular_file(target)) {
+      pass("not a regular file");
+    } else if (!HasImageExtension(name)) {
+      pass("not named .png, .jpg or .jpeg");
+    } else {
+      files->push_back(path.string());
+    }
+  }
+  return !*code;
+}
+
+bool ByPath(const PassedOver& a, const PassedOver& b) {
+  return a.path < b.path;
+}
+
+}  // namespace
 
 bool HasImageExtension(const std::string& name) {
   const size_t dot = name.rfind('.');
@@ -18,8 +73,8 @@ bool HasImageExtension(const std::string& name) {
 }
 
 bool ExpandInputs(const std::vector<std::string>& arguments,
-                  std::vector<std::string>* files, std::string* error) {
-  namespace fs = std::filesystem;
+                  const Listing& listing, std::vector<std::string>* files,
+                  std::vector<PassedOver>* passed_over, std::string* error) {
   for (const std::string& argument : arguments) {
     std::error_code code;
     if (!fs::is_directory(argument, code)) {
@@ -27,19 +82,37 @@ bool ExpandInputs(const std::vector<std::string>& arguments,
       continue;
     }
     std::vector<std::string> found;
-    for (fs::directory_iterator it(argument, code), end; !code && it != end;
-         it.increment(code)) {
-      if (it->is_regular_file(code) &&
-          HasImageExtension(it->path().filename().string())) {
-        found.push_back(it->path().string());
-      }
-    }
-    if (code) {
+    std::vector<PassedOver> passed;
+    if (!ListFolder(argument, listing, &found, &passed, &code)) {
       *error = argument + ": " + code.message();
       return false;
     }
     std::sort(found.begin(), found.end());
+    std::sort(passed.begin(), passed.end(), ByPath);
     files->insert(files->end(), found.begin(), found.end());
+    passed_over->insert(passed_over->end(), passed.begin(), passed.end());
+  }
+  return true;
+}
+
+bool ReadPathList(const std::string& list_path, std::vector<std::string>* paths,
+                  std::string* error) {
+  std::ifstream file;
+  if (list_path != "-") {
+    file.open(list_path);
+    if (!file) {
+      *error = list_path + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  std::istream& in = list_path == "-" ? std::cin : file;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) paths->push_back(line);
+  }
+  if (in.bad()) {
+    *error = (list_path == "-" ? std::string("standard input") : list_path) +
+             ": read failed";
+    return false;
   }
   return true;
 }

@@ -99,8 +99,9 @@ bool Letterbox(const io::Bgr8Image& image, const Options& options,
     return false;
   }
 
-  // (v / 255 - mean) / std on the [0, 1] scale is (v - 255 mean) / (255 std)
-  // on the byte scale the library works in.
+  // Means and deviations are given on the [0, 1] scale; the library works
+  // on bytes, so it computes (v - 255 mean) / (255 std) in single precision,
+  // which differs from (v / 255 - mean) / std in the last bits.
   ExtractParams params = {};
   params.meanMode = options.subtract_mean ? StatGiven : StatNone;
   params.stdMode = StatGiven;

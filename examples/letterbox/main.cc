@@ -1,6 +1,7 @@
 // pixelprep-letterbox: prepares photos for a detection or classification
 // model the way its training pipeline did, with pixelprep's exact routines.
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,10 @@ int main(int argc, char** argv) {
     case Parsed::kRun:
       break;
   }
-  return Run(config);
+  try {
+    return Run(config);
+  } catch (const std::exception& e) {  // out of memory, most likely
+    std::fprintf(stderr, "pixelprep-letterbox: %s\n", e.what());
+    return 1;
+  }
 }

@@ -1,85 +1,91 @@
 #include "manifest.h"
 
-#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "sha256.h"
 
 namespace pixelprep::letterbox {
 namespace {
 
-// Enough digits that the number reads back as the same double or float.
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
+// Keys in the order written, not sorted.
+using Json = nlohmann::ordered_json;
 
-template <typename T, typename Format>
-std::string List(const T* values, size_t count, Format format) {
-  std::string text = "[";
-  for (size_t i = 0; i < count; ++i) {
-    if (i > 0) text += ", ";
-    text += format(values[i]);
+bool IsUtf8(const std::string& text) {
+  try {
+    (void)Json(text).dump();
+    return true;
+  } catch (const Json::type_error&) {
+    return false;
   }
-  return text + "]";
 }
 
-std::string Integers(const std::vector<int64_t>& values) {
-  return List(values.data(), values.size(),
-              [](int64_t v) { return std::to_string(v); });
+// object[key] = name; the replacement of bad bytes happens in dump.
+void PutName(Json* object, const std::string& key, const std::string& name) {
+  (*object)[key] = name;
+  if (!IsUtf8(name)) (*object)[key + "_hex"] = Hex(name.data(), name.size());
+}
+
+
+Json Triple(const float* values) {
+  return Json::array({values[0], values[1], values[2]});
+}
+
+// What reading the photo found: its stored size, the EXIF orientation
+// applied to it, and whether it was kept although damaged.
+void PutPhotoFields(Json* image, const io::ReadInfo& read) {
+  (*image)["stored"] = {read.stored_width, read.stored_height};
+  (*image)["orientation"] = read.orientation;
+  (*image)["damaged"] = read.damaged;
+  if (read.damaged) (*image)["damage"] = read.damage;
 }
 
 }  // namespace
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 std::string ManifestJson(const Manifest& m) {
   const Options& o = m.options;
-  const auto floats = [](const float* v) {
-    return List(v, 3, [](float x) { return Number(x); });
-  };
-  std::string j = "{\n";
-  j += "  \"tensor\": " + JsonString(m.tensor_file) + ",\n";
-  j += "  \"dtype\": \"float32\",\n";
-  j += "  \"shape\": " + Integers(m.shape) + ",\n";
-  j += "  \"layout\": " + JsonString(m.layout) + ",\n";
-  j += "  \"channels\": " + JsonString(o.gray ? "gray" : "rgb") + ",\n";
-  j += "  \"size\": " + std::to_string(o.size) + ",\n";
-  j += "  \"pad\": " +
-       List(o.pad_rgb, 3, [](int v) { return std::to_string(v); }) + ",\n";
-  j += "  \"mean\": " +
-       (o.subtract_mean ? floats(o.mean_rgb) : std::string("null")) + ",\n";
-  j += "  \"std\": " + floats(o.std_rgb) + ",\n";
-  j += "  \"images\": [";
+  Json j = Json::object();
+  PutName(&j, "tensor", m.tensor);
+  j["tensor_bytes"] = m.tensor_bytes;
+  j["tensor_data_offset"] = m.tensor_data_offset;
+  j["dtype"] = "float32";
+  j["shape"] = m.shape;
+  j["layout"] = m.layout;
+  j["channels"] = o.gray ? "gray" : "rgb";
+  j["size"] = o.size;
+  j["pad"] = Json::array({o.pad_rgb[0], o.pad_rgb[1], o.pad_rgb[2]});
+  j["mean"] = o.subtract_mean ? Triple(o.mean_rgb) : Json(nullptr);
+  j["std"] = Triple(o.std_rgb);
+  if (m.preview) {
+    PutName(&j, "preview", m.preview->name);
+    j["preview_bytes"] = m.preview->bytes;
+    j["preview_sha256"] = m.preview->sha256;
+  } else {
+    j["preview"] = nullptr;
+  }
+  Json images = Json::array();
   for (size_t i = 0; i < m.images.size(); ++i) {
     const Placement& p = m.images[i].placement;
-    j += i == 0 ? "\n" : ",\n";
-    j += "    {\"index\": " + std::to_string(i) +
-         ", \"file\": " + JsonString(m.images[i].file) +
-         ", \"width\": " + std::to_string(p.width) +
-         ", \"height\": " + std::to_string(p.height) +
-         ", \"scale\": " + Number(p.scale) +
-         ", \"resized\": " + Integers({p.resized_width, p.resized_height}) +
-         ", \"offset\": " + Integers({p.offset_x, p.offset_y}) + "}";
+    Json image = {{"index", i}};
+    PutName(&image, "file", m.images[i].file);
+    image["width"] = p.width;
+    image["height"] = p.height;
+    image["scale"] = p.scale;
+    image["resized"] = {p.resized_width, p.resized_height};
+    image["offset"] = {p.offset_x, p.offset_y};
+    image["sha256"] = m.images[i].sha256;
+    PutPhotoFields(&image, m.images[i].read);
+    images.push_back(std::move(image));
   }
-  j += m.images.empty() ? "],\n" : "\n  ],\n";
-  j += "  \"skipped\": " +
-       List(m.skipped.data(), m.skipped.size(), JsonString) + "\n";
-  return j + "}\n";
+  j["images"] = std::move(images);
+  Json skipped = Json::array();
+  for (const SkippedEntry& s : m.skipped) {
+    Json entry = Json::object();
+    PutName(&entry, "file", s.file);
+    entry["reason"] = s.reason;
+    skipped.push_back(std::move(entry));
+  }
+  j["skipped"] = std::move(skipped);
+  return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace pixelprep::letterbox

@@ -1,7 +1,5 @@
 #include "npy_writer.h"
 
-#include <cerrno>
-#include <cstring>
 #include <limits>
 
 namespace pixelprep::letterbox {
@@ -41,15 +39,12 @@ std::string NpyHeader(const std::vector<int64_t>& shape, size_t header_bytes) {
   return header + dictionary;
 }
 
-NpyWriter::NpyWriter(const std::string& path, std::vector<int64_t> item_shape)
-    : file_(path), item_shape_(std::move(item_shape)) {
+NpyWriter::NpyWriter(const std::string& path, std::vector<int64_t> item_shape,
+                     Temporary temporary)
+    : file_(path, temporary), item_shape_(std::move(item_shape)) {
   for (const int64_t extent : item_shape_) item_floats_ *= extent;
   // Room for the longest count there can be.
   header_bytes_ = PaddedHeaderBytes(Shape(std::numeric_limits<int64_t>::max()));
-}
-
-NpyWriter::~NpyWriter() {
-  if (stream_ != nullptr) std::fclose(stream_);
 }
 
 std::vector<int64_t> NpyWriter::Shape(int64_t count) const {
@@ -59,42 +54,24 @@ std::vector<int64_t> NpyWriter::Shape(int64_t count) const {
 }
 
 bool NpyWriter::Open(std::string* error) {
-  stream_ = std::fopen(file_.temp_path().c_str(), "wb");
-  if (stream_ == nullptr) {
-    *error = file_.path() + ": " + std::strerror(errno);
-    return false;
-  }
   const std::string header = NpyHeader(Shape(0), header_bytes_);
-  if (std::fwrite(header.data(), 1, header.size(), stream_) != header.size()) {
-    *error = file_.path() + ": write failed";
-    return false;
-  }
-  return true;
+  return file_.Open(error) && file_.Write(header.data(), header.size(), error);
 }
 
 bool NpyWriter::Append(const float* values, std::string* error) {
   static_assert(sizeof(float) == 4, "float32 samples");
-  if (std::fwrite(values, sizeof(float), item_floats_, stream_) !=
-      item_floats_) {
-    *error = file_.path() + ": write failed";
-    return false;
-  }
+  if (!file_.Write(values, item_floats_ * sizeof(float), error)) return false;
   ++count_;
   return true;
 }
 
 bool NpyWriter::Finish(std::string* error) {
   const std::string header = NpyHeader(Shape(count_), header_bytes_);
-  const bool ok =
-      std::fseek(stream_, 0, SEEK_SET) == 0 &&
-      std::fwrite(header.data(), 1, header.size(), stream_) == header.size();
-  const bool closed = std::fclose(stream_) == 0;
-  stream_ = nullptr;
-  if (!ok || !closed) {
-    *error = file_.path() + ": write failed";
-    return false;
-  }
-  return true;
+  return file_.WriteAt(header.data(), header.size(), 0, error);
+}
+
+int64_t NpyWriter::bytes() const {
+  return static_cast<int64_t>(header_bytes_ + count_ * item_floats_ * sizeof(float));
 }
 
 }  // namespace pixelprep::letterbox

@@ -6,7 +6,6 @@
 #define PIXELPREP_EXAMPLES_LETTERBOX_NPY_WRITER_H_
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,20 +19,24 @@ std::string NpyHeader(const std::vector<int64_t>& shape, size_t header_bytes);
 
 class NpyWriter {
  public:
-  NpyWriter(const std::string& path, std::vector<int64_t> item_shape);
-  ~NpyWriter();
+  NpyWriter(const std::string& path, std::vector<int64_t> item_shape,
+            Temporary temporary = Temporary::kAnonymous);
   NpyWriter(const NpyWriter&) = delete;
   NpyWriter& operator=(const NpyWriter&) = delete;
 
-  // Creates the temporary file and writes a provisional header.
+  // Creates the temporary file and writes a provisional header. Failures
+  // here and below come back as "path: the system's reason".
   bool Open(std::string* error);
   // Appends one item of the item shape's product floats.
   bool Append(const float* values, std::string* error);
-  // Writes the final header and closes the file; Commit file() afterwards.
+  // Writes the final header; commit file() afterwards.
   bool Finish(std::string* error);
 
   OutputFile& file() { return file_; }
   int64_t count() const { return count_; }
+  // Where the items start, and the file's size, in bytes.
+  int64_t data_offset() const { return static_cast<int64_t>(header_bytes_); }
+  int64_t bytes() const;
 
  private:
   std::vector<int64_t> Shape(int64_t count) const;
@@ -42,7 +45,6 @@ class NpyWriter {
   std::vector<int64_t> item_shape_;
   size_t item_floats_ = 1;
   size_t header_bytes_ = 0;
-  FILE* stream_ = nullptr;
   int64_t count_ = 0;
 };
 

@@ -1,7 +1,9 @@
 // Runs work(i) for i = 0 .. count - 1 on several threads and hands every
 // result to the calling thread in increasing i, so outputs keep the input
 // order however the work interleaves. At most window results wait to be
-// handed over at any time, which bounds the memory a run holds.
+// handed over at any time, which bounds the memory a run holds. When
+// deliver returns false, no further work starts and nothing more is
+// delivered; work already running finishes first.
 #ifndef PIXELPREP_EXAMPLES_LETTERBOX_ORDERED_POOL_H_
 #define PIXELPREP_EXAMPLES_LETTERBOX_ORDERED_POOL_H_
 
@@ -13,7 +15,7 @@
 
 namespace pixelprep::letterbox {
 
-// work: Result(int) and deliver: void(int, Result&&) must not throw; work
+// work: Result(int) and deliver: bool(int, Result&&) must not throw; work
 // runs on jobs worker threads, deliver on the calling thread.
 template <typename Result, typename Work, typename Deliver>
 void RunOrdered(int count, int jobs, int window, Work work, Deliver deliver) {
@@ -48,7 +50,12 @@ void RunOrdered(int count, int jobs, int window, Work work, Deliver deliver) {
     delivered = index + 1;
     changed.notify_all();
     lock.unlock();
-    deliver(index, std::move(result));
+    if (!deliver(index, std::move(result))) {
+      lock.lock();
+      next = count;  // the workers take no more
+      changed.notify_all();
+      break;
+    }
   }
   for (std::thread& thread : threads) thread.join();
 }

@@ -1,6 +1,7 @@
 """letterbox and letterbox_batch: pixelprep-letterbox's job on arrays, with
 its options, its geometry and its library calls in its order, so the same
 pixels give the same float bits as the program's .npy file."""
+import ctypes
 import math
 import os
 from concurrent.futures import ThreadPoolExecutor
@@ -9,8 +10,10 @@ from typing import Any, List, Optional, Sequence, Tuple, Union
 
 import numpy
 
-from . import _checks
-from .records import ExtractParams, LayoutInterleaved, LayoutPlanar, StatGiven, StatNone
+from . import _call, _checks
+from ._memory import F32P, U8P, image_record
+from .records import (ExtractParams, ImageBuffer, ImageRect, LayoutInterleaved, LayoutPlanar,
+                      StatGiven, StatNone)
 
 # As the program: a canvas of MAX_SIZE^2 three-byte pixels stays below 2^31
 # bytes.
@@ -129,26 +132,41 @@ def _check_image(image: Any, what: str) -> None:
         raise ValueError(f"{what} is too large ({image.shape[1]}x{image.shape[0]})")
 
 
-def _letterbox_into(image: Any, options: _Options, tensor: numpy.ndarray,
-                    what: str = "image") -> Placement:
-    """Writes image's tensor into tensor (float32, tensor_shape()); the
-    library calls and their order are the program's."""
-    from . import (extract_rgb24_as_color, extract_rgb24_as_gray, fill_with_pad_value,
-                   paste_rect, resize_bilinear)
-    _check_image(image, what)
-    placement = _place(image.shape[1], image.shape[0], options)
-    canvas = numpy.empty((options.size, options.size, 3), numpy.uint8)
-    fill_with_pad_value(canvas, options.pad_bgr)
-    # At scale 1 the bilinear filter would repeat the next-to-last row and
-    # column in place of the last ones, so an image that already fits is
-    # pasted as it is.
-    placed = image
-    if placement.resized != placement.original:
-        placed = resize_bilinear(image, *placement.resized)
-    paste_rect(placed, placement.offset + placement.resized, canvas)
-    extract = extract_rgb24_as_gray if options.gray else extract_rgb24_as_color
-    extract(canvas, options.params, out=tensor)
-    return placement
+class _Canvas:
+    """One thread's canvas and resize memory, reused from image to image.
+    The library is called directly, with records made once: the options were
+    checked when they were made, and the memory is this object's own."""
+
+    def __init__(self, options: _Options) -> None:
+        size = options.size
+        self.options = options
+        self.pixels = numpy.empty((size, size, 3), numpy.uint8)
+        self.scratch = numpy.empty(size * size * 3, numpy.uint8)
+        self.scratch_data = self.scratch.ctypes.data_as(U8P)
+        self.record, _keep = image_record(self.pixels, "canvas", writable=True)
+        self.canvas = ctypes.byref(self.record)
+        self.pad = (ctypes.c_uint8 * 3)(*options.pad_bgr)
+        self.params = ctypes.byref(options.params)
+        self.extract = "ExtractRGB24AsGray" if options.gray else "ExtractRGB24AsColor"
+
+    def letterbox_into(self, image: Any, tensor: numpy.ndarray, what: str) -> Placement:
+        """Writes image's tensor into tensor (float32, C-contiguous, of
+        tensor_shape()), with the program's library calls in its order."""
+        _check_image(image, what)
+        source, _keep = image_record(image, what)
+        placement = _place(image.shape[1], image.shape[0], self.options)
+        _call("FillWithPadValue", self.canvas, self.pad)
+        # At scale 1 the bilinear filter would repeat the next-to-last row
+        # and column in place of the last ones, so an image that already
+        # fits is pasted as it is.
+        piece = source
+        if placement.resized != placement.original:
+            piece = ImageBuffer(*placement.resized, 3, self.scratch_data)
+            _call("ResizeBilinear", ctypes.byref(source), ctypes.byref(piece))
+        rect = ImageRect(*placement.offset, *placement.resized)
+        _call("PasteRect", ctypes.byref(piece), ctypes.byref(rect), self.canvas)
+        _call(self.extract, self.canvas, tensor.ctypes.data_as(F32P), self.params)
+        return placement
 
 
 def letterbox(image: Any, size: int = 640, *, pad: Union[int, Sequence[int]] = 114,
@@ -171,7 +189,7 @@ def letterbox(image: Any, size: int = 640, *, pad: Union[int, Sequence[int]] = 1
     """
     options, out_type = _options(size, pad, mean, std, layout, dtype, fit, gray)
     tensor = numpy.empty((1,) + options.tensor_shape(), numpy.float32)
-    placement = _letterbox_into(image, options, tensor[0])
+    placement = _Canvas(options).letterbox_into(image, tensor[0], "image")
     return tensor.astype(out_type, copy=False), placement
 
 
@@ -197,12 +215,21 @@ def letterbox_batch(images: Sequence[Any], size: int = 640, *,
     images = list(images)
     batch = numpy.empty((len(images),) + options.tensor_shape(), numpy.float32)
 
-    def one(index: int) -> Placement:
-        return _letterbox_into(images[index], options, batch[index], f"images[{index}]")
+    workers = max(min(jobs, len(images)), 1)
+    placements: List[Optional[Placement]] = [None] * len(images)
 
-    if jobs == 1 or len(images) <= 1:
-        placements = [one(i) for i in range(len(images))]
+    def work(first: int) -> None:
+        # Every workers-th image from first: mixed sizes spread evenly, and
+        # one canvas per thread.
+        canvas = _Canvas(options)
+        for index in range(first, len(images), workers):
+            placements[index] = canvas.letterbox_into(images[index], batch[index],
+                                                      f"images[{index}]")
+
+    if workers <= 1:
+        work(0)
     else:
-        with ThreadPoolExecutor(max_workers=min(jobs, len(images))) as pool:
-            placements = list(pool.map(one, range(len(images))))
+        with ThreadPoolExecutor(max_workers=workers) as pool:
+            for _ in pool.map(work, range(workers)):
+                pass
     return batch.astype(out_type, copy=False), placements

@@ -12,8 +12,8 @@ except ImportError:  # plain buffers still work
 from . import _checks
 from .records import ImageBuffer
 
-_U8P = ctypes.POINTER(ctypes.c_uint8)
-_F32P = ctypes.POINTER(ctypes.c_float)
+U8P = ctypes.POINTER(ctypes.c_uint8)
+F32P = ctypes.POINTER(ctypes.c_float)
 # Every image record must hold fewer than 2^31 bytes.
 _MAX_BYTES = 2**31 - 1
 
@@ -82,7 +82,7 @@ def image_record(image: Any, what: str, writable: bool = False) -> Tuple[ImageBu
             raise ValueError(f"{what} holds 2^31 bytes or more")
         height, width = image.shape[:2]
         channels = image.shape[2] if image.ndim == 3 else 1
-        return ImageBuffer(width, height, channels, image.ctypes.data_as(_U8P)), image
+        return ImageBuffer(width, height, channels, image.ctypes.data_as(U8P)), image
     if isinstance(image, Image):
         size = image.width * image.height * image.channels
         pointer, keep = _buffer_pointer(image.data, size, ctypes.c_uint8, what, writable)
@@ -114,7 +114,7 @@ def float_output(like: Any, shape: Tuple[int, ...], out: Optional[Any],
         _check_array(out, what, numpy.float32, writable=True)
         if out.size != count:
             raise ValueError(f"{what} must hold {count} floats {shape}, got {out.shape}")
-        return out, out.ctypes.data_as(_F32P), out
+        return out, out.ctypes.data_as(F32P), out
     view = memoryview(out)
     if view.format != "f" or view.nbytes < 4 * count:
         raise ValueError(f"{what} must be a float32 buffer of at least {count} items")

@@ -24,6 +24,12 @@ def extract_into_own_bytes():
     pp.extract_rgb24_as_color(src, out=floats)
 
 
+def resize_between_plain_buffers_sharing_bytes():
+    shared = bytearray(4 * 4 * 3)
+    pp.resize_bilinear(pp.Image(4, 4, 3, shared), 2, 2,
+                       out=pp.Image(2, 2, 3, memoryview(shared)[12:]))
+
+
 def set_field(record, name, value):
     setattr(record, name, value)
 
@@ -106,6 +112,7 @@ MISTAKES = [
         lambda: pp.crop_rect(BIG, (0, 0, 40, 10), out=BIG[5:15]),
         lambda: pp.paste_rect(BIG[0:10], (0, 20, 40, 10), BIG),
         extract_into_own_bytes,
+        resize_between_plain_buffers_sharing_bytes,
     ]),
     ("negative size", ValueError, r"width and height must be 0 or more", [
         lambda: pp.resize_bilinear(IMAGE, -1, 3),

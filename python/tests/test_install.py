@@ -4,6 +4,7 @@ pip install --no-build-isolation --no-index, then the quick-start example
 run from elsewhere with no path variable. Skipped without setuptools, wheel
 or numpy (failed under CI)."""
 import os
+import re
 import runpy
 import shutil
 import subprocess
@@ -58,6 +59,15 @@ class PipInstall(unittest.TestCase):
         with open(example) as f:
             expected = expected_output(f.read())
         self.assertEqual(self.run_in_venv(example) + "\n", expected)
+
+    def test_the_readme_example_runs_on_the_installed_package(self):
+        # python/README.md shows the quick start itself (test_numpy checks).
+        with open(os.path.join(self.clone, "README.md")) as f:
+            example = re.search(r"```python\n(.*?)```", f.read(), re.S).group(1)
+        path = os.path.join(self.work, "from_readme.py")
+        with open(path, "w") as f:
+            f.write(example)
+        self.assertEqual(self.run_in_venv(path) + "\n", expected_output(example))
 
     def test_the_package_and_its_library_come_from_the_environment(self):
         where = self.run_in_venv("-c", "import pixelprep; print(pixelprep.__file__); "

@@ -5,6 +5,7 @@
 #include "extract/color_lanes.h"
 #include "extract/extract_kernels.h"
 #include "extract/extract_params.h"
+#include "fp_environment.h"
 #include "pixelprep.h"
 
 namespace pixelprep::detail {
@@ -39,7 +40,8 @@ void FillChannelTables(const ExtractStats& s, const ExtractParams& params,
 
 // Every output value is a function of its byte position and the byte's
 // value alone, so the 3 x 256 possible values are computed once, with the
-// operations each sample would get, and the pixels are only looked up.
+// operations each sample would get: the table rows look the pixels up in
+// them, and a lane row runs only where it gives every one of them.
 void FillValueTable(const ExtractParams& params, const ChannelTables& t,
                     float* table) {
   for (int k = 0; k < 3; ++k) {
@@ -116,6 +118,7 @@ int ExtractColor(const ImageBuffer& src, float* out,
 extern "C" PIXELPREP_API int ExtractRGB24AsColor(const ImageBuffer* src,
                                                  float* out,
                                                  const ExtractParams* params) {
+  const pixelprep::detail::DefaultFpEnvironment default_fp_environment;
   return pixelprep::detail::GuardedExtract(src, out, params,
                                            pixelprep::detail::ExtractColor);
 }

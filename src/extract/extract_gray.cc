@@ -1,5 +1,6 @@
 #include "extract/extract_kernels.h"
 #include "extract/extract_params.h"
+#include "fp_environment.h"
 #include "pixelprep.h"
 
 namespace pixelprep::detail {
@@ -32,6 +33,7 @@ int ExtractGray(const ImageBuffer& src, float* out,
 extern "C" PIXELPREP_API int ExtractRGB24AsGray(const ImageBuffer* src,
                                                 float* out,
                                                 const ExtractParams* params) {
+  const pixelprep::detail::DefaultFpEnvironment default_fp_environment;
   return pixelprep::detail::GuardedExtract(src, out, params,
                                            pixelprep::detail::ExtractGray);
 }

@@ -13,7 +13,8 @@ bool ComputedFromImage(int32_t stat_mode) {
 
 int32_t ExtractPixelCount(const ImageBuffer& src) {
   if (src.width <= 0 || src.height <= 0) return 0;
-  return src.width * src.height;
+  const int64_t count = int64_t{src.width} * src.height;
+  return count <= INT32_MAX ? static_cast<int32_t>(count) : 0;
 }
 
 int ValidateExtractParams(const ImageBuffer& src, const ExtractParams& params) {

@@ -25,7 +25,9 @@ struct ExtractStats {
 
 // The number of pixels of a record: 0 when width or height is not positive.
 // With both negative the 32-bit product is positive, yet such a record owns
-// no pixels, so each side is checked on its own.
+// no pixels, so each side is checked on its own. The product is formed in 64
+// bits; one that int32_t cannot hold is beyond every image and also counts as
+// no pixels.
 int32_t ExtractPixelCount(const ImageBuffer& src);
 
 // The first failing check's status, or PIXELPREP_OK: channels, meanMode,

@@ -13,26 +13,25 @@
 namespace pixelprep::detail {
 namespace {
 
-// The 24 bytes of eight pixels: pixels 0-3 in the low 12 bytes of the low
-// half, pixels 4-7 in the low 12 bytes of the high half. Reads exactly those
-// 24 bytes.
+// The 24 bytes of eight pixels as bytes 0-15 in the low half and 8-23 in
+// the high half: two loads of exactly those bytes.
 __m256i LoadEightPixels(const uint8_t* src) {
-  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-  const __m128i tail =
-      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 16));
-  const __m128i high = _mm_alignr_epi8(tail, low, 12);
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(src))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8)), 1);
 }
 
-// Byte k of the four pixels of each half, one per 32-bit lane, as from
-// LoadEightPixels.
-__m256i BytePosition(__m256i pixels, int k) {
-  const char z = -1;  // a set top bit makes the shuffle write zero
-  const char a = static_cast<char>(k), b = static_cast<char>(k + 3),
-             c = static_cast<char>(k + 6), d = static_cast<char>(k + 9);
-  return _mm256_shuffle_epi8(
-      pixels, _mm256_setr_epi8(a, z, z, z, b, z, z, z, c, z, z, z, d, z, z, z,
-                               a, z, z, z, b, z, z, z, c, z, z, z, d, z, z, z));
+// The shuffle that takes byte k of pixels 0-3 from the low half and of
+// pixels 4-7 (at 4 to 15) from the high half of LoadEightPixels, one per
+// 32-bit lane; a set top bit makes the other bytes zero.
+__m256i BytePositionMask(int k) {
+  alignas(32) int8_t m[32];
+  for (int j = 0; j < 32; ++j) {
+    const int pixel = j / 4 % 4, half = j / 16;
+    m[j] = j % 4 == 0 ? static_cast<int8_t>(4 * half + 3 * pixel + k) : -1;
+  }
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
 }
 
 // The operations of the shared gray row.
@@ -41,9 +40,9 @@ struct Avx2Gray {
   static constexpr int kPixels = 8;
   static void LoadPixels(const uint8_t* src, Floats& b, Floats& g, Floats& r) {
     const __m256i px = LoadEightPixels(src);
-    b = _mm256_cvtepi32_ps(BytePosition(px, 0));
-    g = _mm256_cvtepi32_ps(BytePosition(px, 1));
-    r = _mm256_cvtepi32_ps(BytePosition(px, 2));
+    b = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(px, BytePositionMask(0)));
+    g = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(px, BytePositionMask(1)));
+    r = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(px, BytePositionMask(2)));
   }
   static Floats Set(float x) { return _mm256_set1_ps(x); }
   static Floats Add(Floats a, Floats b) { return _mm256_add_ps(a, b); }
@@ -93,38 +92,33 @@ template <bool kShift, Quotient kScale, Quotient kRange>
   return v;
 }
 
-// Planar: the 24 bytes of a step as bytes 0-15 in the low half and 8-23 in
-// the high half (two loads, exactly those bytes); mask k picks byte k of
-// pixels 0-3 from the low half and of pixels 4-7 from the high half.
+// Planar: plane k takes the bytes BytePositionMask(k) picks.
 template <bool kShift, Quotient kScale, Quotient kRange>
 [[gnu::target("fma")]] void PlanarSteps(const uint8_t* src,
                                         const LaneConstants c[3],
                                         float* const planes[3], int steps) {
-  __m256i pick[3];
-  for (int k = 0; k < 3; ++k) {
-    alignas(32) int8_t m[32];
-    for (int j = 0; j < 32; ++j) {
-      const int pixel = j / 4 % 4, half = j / 16;
-      m[j] = j % 4 == 0 ? static_cast<int8_t>(4 * half + 3 * pixel + k) : -1;
-    }
-    pick[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
-  }
+  const __m256i pick[3] = {BytePositionMask(0), BytePositionMask(1),
+                           BytePositionMask(2)};
   // Local copies: the stores through float pointers could alias the
   // caller's arrays, which would make the compiler reload them every step.
   const LaneConstants own[3] = {c[0], c[1], c[2]};
   float* const out[3] = {planes[0], planes[1], planes[2]};
-  for (int i = 0; i < steps; ++i) {
-    const uint8_t* s = src + 24 * i;
-    const __m256i px = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), 1);
+  // Two steps per iteration keep more of them in flight. The lambda names
+  // FMA itself: it does not inherit the target of the function around it.
+  const auto step = [&](int64_t i) __attribute__((target("fma"))) {
+    const __m256i px = LoadEightPixels(src + 24 * i);
     for (int k = 0; k < 3; ++k) {
       _mm256_storeu_ps(out[k] + 8 * i,
                        ColorValues<kShift, kScale, kRange>(
                            _mm256_shuffle_epi8(px, pick[k]), own[k]));
     }
+  };
+  int64_t i = 0;
+  for (; i + 2 <= steps; i += 2) {
+    step(i);
+    step(i + 1);
   }
+  if (i < steps) step(i);
 }
 
 // Interleaved: output vector m of a step holds values 8m to 8m + 7 of its
@@ -139,17 +133,19 @@ template <bool kReversed, bool kShift, Quotient kScale, Quotient kRange>
 [[gnu::target("fma")]] void InterleavedSteps(const uint8_t* src,
                                              const LaneConstants c[3],
                                              float* dst, int steps) {
-  __m256i pick[3];
-  for (int m = 0; m < 3; ++m) {
-    alignas(32) int8_t mask[32];
-    for (int j = 0; j < 32; ++j) {
-      const int byte = SourceByte(kReversed, 8 * m + j / 4 % 8) - 4 * m;
-      mask[j] = j % 4 == 0 ? static_cast<int8_t>(byte) : -1;
+  __m256i pick[3] = {};
+  if constexpr (kReversed) {
+    for (int m = 0; m < 3; ++m) {
+      alignas(32) int8_t mask[32];
+      for (int j = 0; j < 32; ++j) {
+        const int byte = SourceByte(true, 8 * m + j / 4 % 8) - 4 * m;
+        mask[j] = j % 4 == 0 ? static_cast<int8_t>(byte) : -1;
+      }
+      pick[m] = _mm256_load_si256(reinterpret_cast<const __m256i*>(mask));
     }
-    pick[m] = _mm256_load_si256(reinterpret_cast<const __m256i*>(mask));
   }
   const LaneConstants own[3] = {c[0], c[1], c[2]};  // as in PlanarSteps
-  for (int i = 0; i < steps; ++i) {
+  const auto step = [&](int64_t i) __attribute__((target("fma"))) {  // as above
     const uint8_t* s = src + 24 * i;
     for (int m = 0; m < 3; ++m) {
       __m256i bytes;
@@ -165,7 +161,13 @@ template <bool kReversed, bool kShift, Quotient kScale, Quotient kRange>
       _mm256_storeu_ps(dst + 24 * i + 8 * m,
                        ColorValues<kShift, kScale, kRange>(bytes, own[m]));
     }
+  };
+  int64_t i = 0;
+  for (; i + 2 <= steps; i += 2) {
+    step(i);
+    step(i + 1);
   }
+  if (i < steps) step(i);
 }
 
 using PlanarStepsFn = void (*)(const uint8_t*, const LaneConstants[3],
@@ -242,7 +244,7 @@ void InterleavedLanes(const uint8_t* src, const ColorLanes& lanes, float* dst,
   if (rest == 0) return;
   uint8_t block[3 * kStepPixels] = {};
   float values[3 * kStepPixels];
-  const int done = kStepPixels * whole;
+  const int64_t done = int64_t{kStepPixels} * whole;
   std::memcpy(block, src + 3 * done, 3 * rest);
   steps(block, c, values, 1);
   std::memcpy(dst + 3 * done, values, sizeof(float) * 3 * rest);
@@ -267,7 +269,7 @@ void ToFloatPlanarLanesRow_AVX2(const uint8_t* src, const ColorLanes& lanes,
   uint8_t block[3 * kStepPixels] = {};
   float values[3][kStepPixels];
   float* const value_planes[3] = {values[0], values[1], values[2]};
-  const int done = kStepPixels * whole;
+  const int64_t done = int64_t{kStepPixels} * whole;
   std::memcpy(block, src + 3 * done, 3 * rest);
   steps(block, c, value_planes, 1);
   for (int k = 0; k < 3; ++k) {

@@ -1,7 +1,7 @@
 // The meaning of the extraction kernels, one pixel at a time; the vector
 // kernels hand their last few pixels to these.
 #include "extract/extract_row.h"
-#include "pixelprep.h"
+#include "stats/stats_internal.h"
 
 namespace pixelprep::detail {
 namespace {
@@ -18,7 +18,7 @@ float NormaliseGray(float v, const GrayNorm& n) {
 void ToGrayRow_C(const uint8_t* src, float* dst, int count,
                  const GrayNorm& norm) {
   for (int p = 0; p < count; ++p, src += 3) {
-    const float gray = PixelRGBToGray(src[2], src[1], src[0]);
+    const float gray = WeightedGray(src[2], src[1], src[0]);
     dst[p] = NormaliseGray(gray, norm);
   }
 }

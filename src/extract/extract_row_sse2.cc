@@ -30,8 +30,8 @@ __m128i LoadFourPixels(const uint8_t* src) {
 template <bool kReversed>
 void InterleavedRow(const uint8_t* src, const float* table, float* dst,
                     int count) {
-  const int blocks = count / 4;
-  for (int b = 0; b < blocks; ++b) {
+  const int64_t blocks = count / 4;
+  for (int64_t b = 0; b < blocks; ++b) {
     const uint8_t* s = src + 12 * b;
     float* d = dst + 12 * b;
     const auto value = [&](int i) {
@@ -42,7 +42,7 @@ void InterleavedRow(const uint8_t* src, const float* table, float* dst,
     _mm_storeu_ps(d + 4, _mm_setr_ps(value(4), value(5), value(6), value(7)));
     _mm_storeu_ps(d + 8, _mm_setr_ps(value(8), value(9), value(10), value(11)));
   }
-  const int done = 4 * blocks;
+  const int64_t done = 4 * blocks;
   const ToFloatInterleavedRowFn tail =
       kReversed ? ToFloatInterleavedReversedRow_C : ToFloatInterleavedRow_C;
   tail(src + 3 * done, table, dst + 3 * done, count - done);
@@ -80,8 +80,8 @@ void ToFloatPlanarRow_SSE2(const uint8_t* src, const float* table,
   const float* t0 = table;
   const float* t1 = table + 256;
   const float* t2 = table + 512;
-  const int blocks = count / 4;
-  for (int i = 0; i < blocks; ++i) {
+  const int64_t blocks = count / 4;
+  for (int64_t i = 0; i < blocks; ++i) {
     const uint8_t* s = src + 12 * i;
     _mm_storeu_ps(plane0 + 4 * i,
                   _mm_setr_ps(t0[s[0]], t0[s[3]], t0[s[6]], t0[s[9]]));
@@ -90,7 +90,7 @@ void ToFloatPlanarRow_SSE2(const uint8_t* src, const float* table,
     _mm_storeu_ps(plane2 + 4 * i,
                   _mm_setr_ps(t2[s[2]], t2[s[5]], t2[s[8]], t2[s[11]]));
   }
-  const int done = 4 * blocks;
+  const int64_t done = 4 * blocks;
   ToFloatPlanarRow_C(src + 3 * done, table, plane0 + done, plane1 + done,
                      plane2 + done, count - done);
 }

@@ -56,7 +56,7 @@ static void ToGrayRowVector(const uint8_t* src, float* dst, int count,
     const Floats dev = V::Set(norm.dev);
     const Floats lower = V::Set(norm.lower);
     const Floats span = V::Set(norm.span);
-    for (int i = 0; i < blocks; ++i) {
+    const auto block = [&](int64_t i) {
       Floats b, g, r;
       V::LoadPixels(src + 3 * kPixels * i, b, g, r);
       Floats t = V::Mul(r, weight_r);
@@ -66,9 +66,17 @@ static void ToGrayRowVector(const uint8_t* src, float* dst, int count,
       if constexpr (decltype(scale)::value) v = V::Div(v, dev);
       if constexpr (decltype(range)::value) v = V::Div(V::Sub(v, lower), span);
       V::Store(dst + kPixels * i, v);
+    };
+    // Two blocks per iteration keep more divisions in flight (a quarter
+    // faster on Zen 5; four were slower).
+    int64_t i = 0;
+    for (; i + 2 <= blocks; i += 2) {
+      block(i);
+      block(i + 1);
     }
+    if (i < blocks) block(i);
   });
-  const int done = kPixels * blocks;
+  const int64_t done = int64_t{kPixels} * blocks;
   ToGrayRow_C(src + 3 * done, dst + done, count - done, norm);
 }
 

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 #include "dispatch.h"
+#include "fp_environment.h"
 #include "pixelprep.h"
 #include "resize/resize_coeffs.h"
 #include "resize/resize_kernels.h"
@@ -29,7 +31,8 @@ struct Columns {
   bool gather;          // t = 11: every column takes one source pixel
   int32_t identity;     // leading columns j that read source column j alone
   int32_t half;         // leading columns j that blend pixels 2j, 2j + 1 equally
-  bool vertical_first;  // the columns read no more source samples than a row holds
+  bool vertical_first;  // the columns read fewer source samples than a row holds,
+                        // and the kernels blend such rows faster vertically first
 };
 
 // Where the columns of a call come from; fixed by the shapes alone.
@@ -49,7 +52,8 @@ struct Plan {
   float scale_x, scale_y;
   const ResizeKernels* kernels;
   ColumnSource source;
-  Columns known;  // the classes of an integer ratio's table
+  Columns known;       // the classes of an integer ratio's table
+  int32_t row_ratio;   // sh / dh where that is an integer ratio, else 0
 
   const uint8_t* SrcRow(int32_t r) const {
     return src + static_cast<int64_t>(r) * sw * ch;
@@ -81,13 +85,14 @@ bool IsIntegerRatio(int32_t sw, int32_t dw) {
 }
 
 // At 1:1 every column but the last reads its own; at 2:1 every column but the
-// last blends pixels 2j and 2j + 1. Only at 1:1 do the columns read no more
-// samples than a row holds.
+// last blends pixels 2j and 2j + 1. The table is narrow from the start, so no
+// row is blended vertically first (at 1:1, the only ratio whose columns read
+// no more samples than a row holds, every row is gathered anyway).
 Columns IntegerRatioColumns(int32_t sw, int32_t dw) {
   const int32_t k = sw / dw;
   const int32_t t = k % 2 == 0 ? 10 : 11;
   return {kResizeShift - t, true,         k % 2 == 1, k == 1 ? dw - 1 : 0,
-          k == 2 ? dw - 1 : 0, k == 1};
+          k == 2 ? dw - 1 : 0, false};
 }
 
 Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
@@ -102,10 +107,14 @@ Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
          ResizeScale(s.height, d.height),
          &ResizeKernelsFor(ActiveIsa()),
          ColumnSource::kRule,
-         {}};
+         {},
+         IsIntegerRatio(s.height, d.height) ? s.height / d.height : 0};
   if (IsScaleOne(p.sw, p.sh, p.dw, p.dh)) {
     p.source = ColumnSource::kScaleOne;
-  } else if (static_cast<int64_t>(p.dw) * p.ch > kMaxTableSamples) {
+  } else if (static_cast<int64_t>(p.dw) * p.ch > kMaxTableSamples ||
+             static_cast<int64_t>(p.sw) * p.ch > INT32_MAX) {
+    // Tables hold 32-bit offsets into a source row: a row of 2^31 bytes or
+    // more (a record beyond the size rule) is blended without one.
     p.source = ColumnSource::kDirect;
   } else if (IsIntegerRatio(p.sw, p.dw)) {
     p.source = ColumnSource::kIntegerRatio;
@@ -121,8 +130,19 @@ struct RowBlend {
   int16_t cy0, cy1;
 };
 
+// At an integer ratio k of the rows, as of the columns, the position of row
+// i is k * i + (k - 1) / 2 exactly: the fraction is 0 for odd k and 1/2 for
+// even k, and only at k = 1 does the last row reach sh - 1 and take row sh - 2
+// alone. This is what ResizeRowCoeff gives, without evaluating it per row.
+RowCoeff IntegerRatioRowCoeff(int32_t k, int32_t i, int32_t src_height) {
+  const bool even = k % 2 == 0;
+  const int32_t row = k * i + (even ? k / 2 - 1 : (k - 1) / 2);
+  return {std::min(row, src_height - 2), static_cast<int16_t>(even ? 1024 : 2048)};
+}
+
 RowBlend RowBlendOf(const Plan& p, int32_t i) {
-  const RowCoeff c = ResizeRowCoeff(p.scale_y, i, p.sh);
+  const RowCoeff c = p.row_ratio > 0 ? IntegerRatioRowCoeff(p.row_ratio, i, p.sh)
+                                     : ResizeRowCoeff(p.scale_y, i, p.sh);
   return {c.row, std::min(c.row + 1, p.sh - 1), c.c0,
           static_cast<int16_t>(kResizeOne - c.c0)};
 }
@@ -130,44 +150,46 @@ RowBlend RowBlendOf(const Plan& p, int32_t i) {
 // Scratch memory of a call or of one row, in one block: the two coefficient
 // pairs, which every path obtains (so that a failure to obtain memory gives
 // 101 whichever path a shape takes), and, for the steps that read a column
-// table, the table, two horizontal rows with the source rows they hold, and,
+// table, the table, two horizontal rows with the source rows they hold (for
+// steps that keep any), and,
 // for a source one column wide, that row widened to two equal columns so
 // that every kernel may read the pixel after the one it starts from.
 // operator new is called directly: a compiler may drop an unused
 // new-expression, not this call.
 class Scratch {
  public:
-  Scratch(const Plan& p, bool with_table)
-      : row_bytes_(with_table ? static_cast<size_t>(p.dw) * p.ch * sizeof(int32_t) : 0),
+  Scratch(const Plan& p, bool with_table, bool with_rows = true)
+      : row_bytes_(with_table && with_rows ? static_cast<size_t>(p.dw) * p.ch * sizeof(int32_t)
+                                           : 0),
         table_bytes_(with_table ? static_cast<size_t>(p.dw) * 2 * sizeof(int32_t) : 0),
+        widened_bytes_(with_table && p.sw == 1 ? 2 * static_cast<size_t>(p.ch) : 0),
         block_(static_cast<unsigned char*>(::operator new(
-            kPairsBytes + 2 * row_bytes_ + table_bytes_ +
-            (with_table && p.sw == 1 ? 2 * static_cast<size_t>(p.ch) : 0)))) {}
+            2 * row_bytes_ + table_bytes_ + widened_bytes_ + 4 * sizeof(int16_t)))) {}
 
-  int16_t* pairs() { return reinterpret_cast<int16_t*>(block_.get()); }
   template <typename Sample>
   Sample* row(int b) {
-    return reinterpret_cast<Sample*>(block_.get() + kPairsBytes + b * row_bytes_);
+    return reinterpret_cast<Sample*>(block_.get() + b * row_bytes_);
   }
-  int32_t* offsets() {
-    return reinterpret_cast<int32_t*>(block_.get() + kPairsBytes + 2 * row_bytes_);
-  }
+  int32_t* offsets() { return reinterpret_cast<int32_t*>(block_.get() + 2 * row_bytes_); }
   int16_t* weights() {
-    return reinterpret_cast<int16_t*>(block_.get() + kPairsBytes + 2 * row_bytes_ +
-                                      table_bytes_ / 2);
+    return reinterpret_cast<int16_t*>(block_.get() + 2 * row_bytes_ + table_bytes_ / 2);
   }
-  uint8_t* widened() { return block_.get() + kPairsBytes + 2 * row_bytes_ + table_bytes_; }
+  uint8_t* widened() { return block_.get() + 2 * row_bytes_ + table_bytes_; }
+  // After the widened row, whose size is even.
+  int16_t* pairs() {
+    return reinterpret_cast<int16_t*>(block_.get() + 2 * row_bytes_ + table_bytes_ +
+                                      widened_bytes_);
+  }
 
   int32_t held[2] = {-1, -1};  // the source row each horizontal row holds
 
  private:
-  // Four 16-bit values, padded so that the rows after them stay aligned.
-  static constexpr size_t kPairsBytes = 16;
   struct OperatorDelete {
     void operator()(unsigned char* block) const { ::operator delete(block); }
   };
   size_t row_bytes_;
   size_t table_bytes_;
+  size_t widened_bytes_;
   std::unique_ptr<unsigned char[], OperatorDelete> block_;
 };
 
@@ -209,20 +231,25 @@ int64_t SamplesRead(const Plan& p, Scratch& s) {
   return last + 2 * static_cast<int64_t>(p.ch);
 }
 
-// The classes of the table ResizeColumnCoeff left in s, narrowing its
-// weights where they allow.
+// Divides every weight of the table in s by 2^t.
+void NarrowWeights(const Plan& p, Scratch& s, int32_t t) {
+  int16_t* weights = s.weights();
+  for (int32_t n = 0; n < 2 * p.dw; ++n) {
+    weights[n] = static_cast<int16_t>(weights[n] >> t);
+  }
+}
+
+// The classes of the table ResizeColumnCoeff left in s.
 Columns ClassifyColumns(const Plan& p, Scratch& s) {
   int32_t* offsets = s.offsets();
   int16_t* weights = s.weights();
-  const bool vertical_first = SamplesRead(p, s) <= static_cast<int64_t>(p.dw) * p.ch;
+  const bool vertical_first = SamplesRead(p, s) <= static_cast<int64_t>(p.dw) * p.ch &&
+                              !(p.ch == 3 && p.kernels->h3_before_vertical);
   int32_t bits = 0;
   for (int32_t n = 0; n < 2 * p.dw; ++n) bits |= weights[n];
   // Each pair sums to 2048, so bits is never 0 and t is at most 11.
   const int32_t t = __builtin_ctz(static_cast<uint32_t>(bits));
   if (t < 4) return {kResizeShift, false, false, 0, 0, vertical_first};
-  for (int32_t n = 0; n < 2 * p.dw; ++n) {
-    weights[n] = static_cast<int16_t>(weights[n] >> t);
-  }
   Columns c{kResizeShift - t, true, t == 11, 0, 0, vertical_first};
   if (c.gather) {
     while (c.identity < p.dw && offsets[c.identity] == c.identity * p.ch) {
@@ -231,21 +258,30 @@ Columns ClassifyColumns(const Plan& p, Scratch& s) {
   }
   if (t == 10) {
     while (c.half < p.dw && offsets[c.half] == 2 * c.half * p.ch &&
-           weights[2 * c.half] == 1 && weights[2 * c.half + 1] == 1) {
+           weights[2 * c.half] == 1024 && weights[2 * c.half + 1] == 1024) {
       ++c.half;
     }
   }
   return c;
 }
 
-// Fills the column table of s and returns its classes.
-Columns FillColumns(const Plan& p, Scratch& s) {
+// Fills the column table of s and returns its classes, with the weights of
+// a narrow table divided, unless the rows are blended vertically first
+// (only when the scratch keeps no rows), which reads the full weights. The
+// classes of a call's table are the same in every row: `classes`, when a
+// row before has found them, spares finding them again.
+Columns FillColumns(const Plan& p, Scratch& s, bool keeps_rows,
+                    const Columns* classes = nullptr) {
   if (p.source == ColumnSource::kIntegerRatio) {
     FillIntegerRatioTable(p, s);
     return p.known;
   }
   p.kernels->columns(p.scale_x, p.sw, p.ch, 0, p.dw, s.offsets(), s.weights());
-  return ClassifyColumns(p, s);
+  const Columns c = classes == nullptr ? ClassifyColumns(p, s) : *classes;
+  if (c.narrow && (keeps_rows || !c.vertical_first)) {
+    NarrowWeights(p, s, kResizeShift - c.shift);
+  }
+  return c;
 }
 
 // What a destination row is computed by.
@@ -256,6 +292,7 @@ enum class Step {
   kGather,         // one source row through one-pixel columns: copies
   kGatherBlend,    // two source rows through one-pixel columns
   kVerticalFirst,  // the two source rows blended, then one horizontal pass
+  kFused,          // both passes at once, three channels through full weights
   kRows,           // two horizontal rows, then the vertical blend
 };
 
@@ -269,6 +306,11 @@ Step StepFor(const Plan& p, const Columns& c, const RowBlend& b, bool keeps_rows
   // At 2:1 on both axes the four weights of a sample are all 2^20.
   if (c.half > 0 && b.cy0 == 1024 && b.cy1 == 1024) return Step::kBox;
   if (c.vertical_first && !keeps_rows) return Step::kVerticalFirst;
+  // Kept rows are of use only while destination rows share source rows,
+  // which they no longer do at a row scale of 2 or more.
+  if (p.ch == 3 && !c.narrow && p.kernels->fuses_h3 && (!keeps_rows || p.sh >= 2 * p.dh)) {
+    return Step::kFused;
+  }
   return Step::kRows;
 }
 
@@ -276,11 +318,21 @@ bool ReadsTable(Step step) {
   return step != Step::kCopy && step != Step::kDirect && step != Step::kBox;
 }
 
-void CopyScaleOneRow(const Plan& p, int32_t i) {
+// Rows first .. end - 1 of the copy at scale 1: the source rows as one
+// block, then the last pixel of each row from the one before it.
+void CopyScaleOneRows(const Plan& p, int32_t first, int32_t end) {
   const size_t row_bytes = static_cast<size_t>(p.dw) * p.ch;
-  uint8_t* out = p.DstRow(i);
-  std::memcpy(out, p.SrcRow(std::min(i, p.sh - 2)), row_bytes);
-  std::memcpy(out + row_bytes - p.ch, out + row_bytes - 2 * p.ch, p.ch);
+  const int32_t copied_end = std::min(end, p.sh - 1);
+  if (first < copied_end) {
+    std::memcpy(p.DstRow(first), p.SrcRow(first), row_bytes * (copied_end - first));
+  }
+  for (int32_t i = std::max(first, copied_end); i < end; ++i) {
+    std::memcpy(p.DstRow(i), p.SrcRow(p.sh - 2), row_bytes);
+  }
+  for (int32_t i = first; i < end; ++i) {
+    uint8_t* last = p.DstRow(i) + row_bytes - p.ch;
+    std::memcpy(last, last - p.ch, p.ch);
+  }
 }
 
 // Columns first .. dw - 1 of destination row i (blend b) sample by sample
@@ -312,10 +364,18 @@ void DirectColumns(const Plan& p, const RowBlend& b, int32_t i, int32_t first,
 }
 
 // The sum shifted by 22 of four weights 2^20 is the truncated mean of the
-// four pixels: the leading columns come straight from the two source rows,
-// the rest one by one.
+// four pixels: the leading columns come straight from the two source rows.
+// At the integer ratio the one column left takes column sw - 2 alone; other
+// tables' columns are summed one by one.
 void BoxRow(const Plan& p, const Columns& c, const RowBlend& b, int32_t i, Scratch& s) {
-  p.kernels->box(p.SrcRow(b.r0), p.SrcRow(b.r1), c.half, p.ch, p.DstRow(i));
+  const uint8_t* row0 = p.SrcRow(b.r0);
+  const uint8_t* row1 = p.SrcRow(b.r1);
+  p.kernels->box(row0, row1, c.half, p.ch, p.DstRow(i));
+  if (p.source == ColumnSource::kIntegerRatio) {
+    const int32_t last = (p.sw - 2) * p.ch;
+    return p.kernels->gather_v(row0, row1, p.sw * p.ch, &last, 1, p.ch, b.cy0, b.cy1,
+                               p.DstRow(i) + static_cast<int64_t>(c.half) * p.ch);
+  }
   DirectColumns(p, b, i, c.half, s);
 }
 
@@ -356,9 +416,12 @@ void HorizontalRow(const Plan& p, const Columns& c, Scratch& s, int32_t r, Sampl
     p.kernels->half(row, c.half, p.ch, out);
     j = c.half;
   }
-  HorizontalOf(*p.kernels, out)
-      .For(p.ch)(row, bytes, s.offsets() + j, s.weights() + 2 * j, p.dw - j,
-                 p.ch, out + static_cast<int64_t>(j) * p.ch);
+  ResizeRowHFn<Sample> h = HorizontalOf(*p.kernels, out).For(p.ch);
+  if constexpr (std::is_same_v<Sample, int16_t>) {
+    if (p.ch == 3 && c.shift <= kResizeShift - 5) h = p.kernels->narrow_h3_byte_weights;
+  }
+  h(row, bytes, s.offsets() + j, s.weights() + 2 * j, p.dw - j, p.ch,
+    out + static_cast<int64_t>(j) * p.ch);
 }
 
 // The horizontal row of source row r from the two that s keeps, computing
@@ -381,8 +444,16 @@ void Blend(const Plan& p, const Columns&, const int32_t* h0, const int32_t* h1,
            const RowBlend& b, uint8_t* out) {
   p.kernels->v(h0, h1, b.cy0, b.cy1, p.dw * p.ch, out);
 }
+// Narrow rows whose row weights are multiples of 2^s with t + s >= 14 (both
+// weights of exact ratios such as 3:2 and 1:2) blend in 16-bit lanes.
 void Blend(const Plan& p, const Columns& c, const int16_t* h0, const int16_t* h1,
            const RowBlend& b, uint8_t* out) {
+  const int32_t s = __builtin_ctz(static_cast<uint32_t>(b.cy0 | b.cy1));
+  if (kResizeShift - c.shift + s >= 14) {
+    return p.kernels->v_narrow16(h0, h1, static_cast<int16_t>(b.cy0 >> s),
+                                 static_cast<int16_t>(b.cy1 >> s), c.shift - s, p.dw * p.ch,
+                                 out);
+  }
   p.kernels->v_narrow(h0, h1, b.cy0, b.cy1, c.shift, p.dw * p.ch, out);
 }
 
@@ -398,9 +469,9 @@ void HorizontalFirstRow(const Plan& p, const Columns& c, Scratch& s, const RowBl
 }
 
 // The two source rows over the samples the columns read, blended into the
-// first horizontal row of s, then one horizontal pass to bytes.
-void VerticalFirstRow(const Plan& p, const Columns& c, Scratch& s, const RowBlend& b,
-                      int32_t i) {
+// first horizontal row of s, then one horizontal pass to bytes through the
+// table's full weights.
+void VerticalFirstRow(const Plan& p, Scratch& s, const RowBlend& b, int32_t i) {
   const int32_t samples = static_cast<int32_t>(SamplesRead(p, s));
   int32_t* v = s.row<int32_t>(0);
   s.held[0] = -1;
@@ -410,7 +481,7 @@ void VerticalFirstRow(const Plan& p, const Columns& c, Scratch& s, const RowBlen
   } else {
     p.kernels->v_source(p.SrcRow(b.r0), p.SrcRow(b.r1), b.cy0, b.cy1, samples, v);
   }
-  p.kernels->h_blended(v, samples, s.offsets(), s.weights(), p.dw, p.ch, c.shift,
+  p.kernels->h_blended(v, samples, s.offsets(), s.weights(), p.dw, p.ch, kResizeShift,
                        p.DstRow(i));
 }
 
@@ -418,7 +489,7 @@ void RunStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBl
              int32_t i) {
   switch (step) {
     case Step::kCopy:
-      return CopyScaleOneRow(p, i);
+      return CopyScaleOneRows(p, i, i + 1);
     case Step::kDirect:
       return DirectColumns(p, b, i, 0, s);
     case Step::kBox:
@@ -429,7 +500,10 @@ void RunStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBl
       return p.kernels->gather_v(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw * p.ch, s.offsets(),
                                  p.dw, p.ch, b.cy0, b.cy1, p.DstRow(i));
     case Step::kVerticalFirst:
-      return VerticalFirstRow(p, c, s, b, i);
+      return VerticalFirstRow(p, s, b, i);
+    case Step::kFused:
+      return p.kernels->fused(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw * p.ch, s.offsets(),
+                              s.weights(), p.dw, p.ch, b.cy0, b.cy1, p.DstRow(i));
     case Step::kRows:
       if (c.narrow) return HorizontalFirstRow<int16_t>(p, c, s, b, i);
       return HorizontalFirstRow<int32_t>(p, c, s, b, i);
@@ -441,10 +515,13 @@ void RunStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBl
 // source rows.
 void ResizeWhole(const Plan& p) {
   Scratch s(p, p.HasTable());
-  const Columns c = p.HasTable() ? FillColumns(p, s) : p.known;
+  const Columns c = p.HasTable() ? FillColumns(p, s, true) : p.known;
   for (int32_t i = 0; i < p.dh; ++i) {
     const RowBlend b = RowBlendOf(p, i);
-    RunStep(p, c, s, StepFor(p, c, b, true), b, i);
+    const Step step = StepFor(p, c, b, true);
+    // Every row is then a copy: all at once.
+    if (step == Step::kCopy) return CopyScaleOneRows(p, i, p.dh);
+    RunStep(p, c, s, step, b, i);
   }
 }
 
@@ -452,6 +529,7 @@ void ResizeWhole(const Plan& p) {
 // starts: with the column table when its step reads one, else the
 // coefficient pairs alone.
 void ResizeRowByRow(const Plan& p) {
+  std::optional<Columns> classes;
   for (int32_t i = 0; i < p.dh; ++i) {
     const RowBlend b = RowBlendOf(p, i);
     if (p.source != ColumnSource::kRule) {
@@ -462,8 +540,14 @@ void ResizeRowByRow(const Plan& p) {
         continue;
       }
     }
-    Scratch s(p, true);
-    const Columns c = FillColumns(p, s);
+    // Once the classes are known, a row gathered from source pixels needs no
+    // horizontal rows.
+    const Columns* known = p.source == ColumnSource::kIntegerRatio ? &p.known
+                           : classes                                ? &*classes
+                                                                    : nullptr;
+    Scratch s(p, true, known == nullptr || !known->gather);
+    const Columns c = FillColumns(p, s, false, known);
+    classes = c;
     RunStep(p, c, s, StepFor(p, c, b, false), b, i);
   }
 }
@@ -488,10 +572,12 @@ int Resize(const ImageBuffer* src, ImageBuffer* dst, void (*run)(const Plan&)) {
 
 extern "C" PIXELPREP_API int ResizeBilinear(const ImageBuffer* src,
                                             ImageBuffer* dst) {
+  const pixelprep::detail::DefaultFpEnvironment default_fp_environment;
   return pixelprep::detail::Resize(src, dst, pixelprep::detail::ResizeWhole);
 }
 
 extern "C" PIXELPREP_API int ResizeBilinearParallel(const ImageBuffer* src,
                                                     ImageBuffer* dst) {
+  const pixelprep::detail::DefaultFpEnvironment default_fp_environment;
   return pixelprep::detail::Resize(src, dst, pixelprep::detail::ResizeRowByRow);
 }

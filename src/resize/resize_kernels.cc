@@ -13,39 +13,56 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
        ResizeRowH_C<int32_t>},
       {ResizeRowH_C<int16_t>, ResizeRowH_C<int16_t>, ResizeRowH_C<int16_t>,
        ResizeRowH_C<int16_t>},
+      ResizeRowH_C<int16_t>,
       ResizeRowHalf_C,
       ResizeRowBox_C,
       ResizeRowGatherV_C,
+      ResizeRowFused_C,
       ResizeRowV_C,
       ResizeRowVNarrow_C,
+      ResizeRowVNarrow_C,
       ResizeRowVSource_C,
-      ResizeRowHBlended_C};
+      ResizeRowHBlended_C,
+      false,
+      false};
   static constexpr ResizeKernels kSse2 = {
       ResizeColumnsRow_SSE2,
       {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_SSE2<int32_t>,
        ResizeRowH4_SSE2<int32_t>, ResizeRowH_C<int32_t>},
       {ResizeRowH1_SSE2<int16_t>, ResizeRowH3_SSE2<int16_t>,
        ResizeRowH4_SSE2<int16_t>, ResizeRowH_C<int16_t>},
+      ResizeRowH3_SSE2<int16_t>,
       ResizeRowHalf_SSE2,
       ResizeRowBox_SSE2,
       ResizeRowGatherV_SSE2,
+      ResizeRowFused_C,
       ResizeRowV_SSE2,
       ResizeRowVNarrow_SSE2,
+      ResizeRowVNarrow16_SSE2,
       ResizeRowVSource_SSE2,
-      ResizeRowHBlended_SSE2};
+      ResizeRowHBlended_SSE2,
+      false,
+      false};
   static constexpr ResizeKernels kAvx2 = {
       ResizeColumnsRow_AVX2,
-      {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_SSE2<int32_t>,
+      {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_AVX2<int32_t>,
        ResizeRowH4_AVX2<int32_t>, ResizeRowH_C<int32_t>},
-      {ResizeRowH1_SSE2<int16_t>, ResizeRowH3_SSE2<int16_t>,
+      {ResizeRowH1_SSE2<int16_t>, ResizeRowH3_AVX2<int16_t>,
        ResizeRowH4_AVX2<int16_t>, ResizeRowH_C<int16_t>},
+      ResizeRowH3ByteWeights_AVX2,
       ResizeRowHalf_AVX2,
       ResizeRowBox_AVX2,
-      ResizeRowGatherV_SSE2,
+      ResizeRowGatherV_AVX2,
+      ResizeRowFused_AVX2,
       ResizeRowV_AVX2,
       ResizeRowVNarrow_AVX2,
+      ResizeRowVNarrow16_AVX2,
       ResizeRowVSource_SSE2,
-      ResizeRowHBlended_AVX2};
+      ResizeRowHBlended_AVX2,
+      // On AMD family 26 model 2 the AVX2 three-channel rows made the
+      // 2x upscale of ResizeBilinearParallel 20 % faster this way.
+      true,
+      true};
   return KernelsForIsa(isa, kScalar, kSse2, kAvx2);
 }
 

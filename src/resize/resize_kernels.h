@@ -34,13 +34,23 @@ struct ResizeKernels {
   ResizeColumnsRowFn columns;
   HorizontalKernels<int32_t> wide;
   HorizontalKernels<int16_t> narrow;
+  // Three channels through a narrow table of weights below 128 (t >= 5).
+  ResizeRowHFn<int16_t> narrow_h3_byte_weights;
   ResizeRowHalfFn half;
   ResizeRowBoxFn box;
   ResizeRowGatherVFn gather_v;
+  ResizeRowFusedFn fused;
   ResizeRowVFn v;
   ResizeRowVNarrowFn v_narrow;
+  ResizeRowVNarrowFn v_narrow16;
   ResizeRowVSourceFn v_source;
   ResizeRowHBlendedFn h_blended;
+  // Whether two horizontal rows of three channels cost less than blending the
+  // source rows first and one horizontal pass over the blend.
+  bool h3_before_vertical;
+  // Whether `fused` beats two horizontal rows and a blend on three channels
+  // where no row is kept for the next.
+  bool fuses_h3;
 };
 
 const ResizeKernels& ResizeKernelsFor(Isa isa);

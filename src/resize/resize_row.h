@@ -46,6 +46,10 @@ using ResizeRowVFn = void (*)(const int32_t* h0, const int32_t* h1,
 using ResizeRowVNarrowFn = void (*)(const int16_t* h0, const int16_t* h1,
                                     int16_t cy0, int16_t cy1, int32_t shift,
                                     int32_t count, uint8_t* dst);
+// A narrow row's blend may also run in 16-bit lanes where every product and
+// sum stays below 2^16: the row weights divided by their own power of two
+// 2^s (as the columns' by 2^t), and t + s >= 14. The scalar row is
+// ResizeRowVNarrow_C.
 
 // Horizontal pass of the leading columns of an exact 2:1 ratio, where column
 // j blends source pixels 2j and 2j + 1 with equal weights: narrow samples
@@ -68,6 +72,16 @@ using ResizeRowGatherVFn = void (*)(const uint8_t* row0, const uint8_t* row1,
                                     int32_t row_bytes, const int32_t* offsets,
                                     int32_t width, int32_t channels,
                                     int16_t cy0, int16_t cy1, uint8_t* dst);
+
+// Both passes of a destination row at once, straight from its two source
+// rows of row_bytes bytes through a table of full weights: dst[j * channels
+// + k] = (h(row0) * cy0 + h(row1) * cy1) >> 22 with h(r) = r[offsets[j] + k]
+// * cx0 + r[offsets[j] + channels + k] * cx1, the four-product sum.
+using ResizeRowFusedFn = void (*)(const uint8_t* row0, const uint8_t* row1,
+                                  int32_t row_bytes, const int32_t* offsets,
+                                  const int16_t* weights, int32_t width,
+                                  int32_t channels, int16_t cy0, int16_t cy1,
+                                  uint8_t* dst);
 
 // The two passes of a row blended vertically first, for rows whose columns
 // read fewer source samples than the row holds (upscales): the vertical pass
@@ -103,6 +117,9 @@ void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
                         int32_t row_bytes, const int32_t* offsets,
                         int32_t width, int32_t channels, int16_t cy0,
                         int16_t cy1, uint8_t* dst);
+void ResizeRowFused_C(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                      const int32_t* offsets, const int16_t* weights, int32_t width,
+                      int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst);
 void ResizeRowV_C(const int32_t* h0, const int32_t* h1, int16_t cy0,
                   int16_t cy1, int32_t count, uint8_t* dst);
 void ResizeRowVNarrow_C(const int16_t* h0, const int16_t* h1, int16_t cy0,
@@ -144,6 +161,9 @@ void ResizeRowV_SSE2(const int32_t* h0, const int32_t* h1, int16_t cy0,
 void ResizeRowVNarrow_SSE2(const int16_t* h0, const int16_t* h1, int16_t cy0,
                            int16_t cy1, int32_t shift, int32_t count,
                            uint8_t* dst);
+void ResizeRowVNarrow16_SSE2(const int16_t* h0, const int16_t* h1, int16_t cy0,
+                             int16_t cy1, int32_t shift, int32_t count,
+                             uint8_t* dst);
 void ResizeRowVSource_SSE2(const uint8_t* row0, const uint8_t* row1,
                            int16_t cy0, int16_t cy1, int32_t count,
                            int32_t* dst);
@@ -155,7 +175,19 @@ void ResizeRowHBlended_SSE2(const int32_t* v, int32_t v_count,
 void ResizeColumnsRow_AVX2(float scale, int32_t src_width, int32_t channels,
                            int32_t first, int32_t width, int32_t* offsets,
                            int16_t* weights);
+PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH3_AVX2);
 PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH4_AVX2);
+void ResizeRowGatherV_AVX2(const uint8_t* row0, const uint8_t* row1,
+                           int32_t row_bytes, const int32_t* offsets,
+                           int32_t width, int32_t channels, int16_t cy0,
+                           int16_t cy1, uint8_t* dst);
+void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                         const int32_t* offsets, const int16_t* weights, int32_t width,
+                         int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst);
+// Three channels, narrow weights of at most 127 each (t >= 5).
+void ResizeRowH3ByteWeights_AVX2(const uint8_t* src, int32_t src_bytes,
+                                 const int32_t* offsets, const int16_t* weights,
+                                 int32_t width, int32_t channels, int16_t* dst);
 void ResizeRowHalf_AVX2(const uint8_t* src, int32_t width, int32_t channels,
                         int16_t* dst);
 void ResizeRowBox_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t width,
@@ -165,6 +197,9 @@ void ResizeRowV_AVX2(const int32_t* h0, const int32_t* h1, int16_t cy0,
 void ResizeRowVNarrow_AVX2(const int16_t* h0, const int16_t* h1, int16_t cy0,
                            int16_t cy1, int32_t shift, int32_t count,
                            uint8_t* dst);
+void ResizeRowVNarrow16_AVX2(const int16_t* h0, const int16_t* h1, int16_t cy0,
+                             int16_t cy1, int32_t shift, int32_t count,
+                             uint8_t* dst);
 void ResizeRowHBlended_AVX2(const int32_t* v, int32_t v_count,
                             const int32_t* offsets, const int16_t* weights,
                             int32_t width, int32_t channels, int32_t shift,

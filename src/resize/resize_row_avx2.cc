@@ -11,15 +11,6 @@
 namespace pixelprep::detail {
 namespace {
 
-// (i + 0.5) * scale in double for i = j .. j + 3.
-__m256d Centres4(__m256d scale, int32_t j) {
-  const __m256d index =
-      _mm256_add_pd(_mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(j),
-                                                     _mm_setr_epi32(0, 1, 2, 3))),
-                    _mm256_set1_pd(0.5));
-  return _mm256_mul_pd(scale, index);
-}
-
 // Stores eight 32-bit results as the row's samples.
 void Store8(int32_t* dst, __m256i v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
@@ -30,44 +21,13 @@ void Store8(int16_t* dst, __m256i v) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(packed));
 }
 
-// As the SSE2 pair sums, 32 source bytes at a time; every step stays within
-// its 128-bit lane, so the sums come out in order.
-__m256i PairSums1(__m256i v) {
-  return _mm256_add_epi16(_mm256_and_si256(v, _mm256_set1_epi16(0xFF)),
-                          _mm256_srli_epi16(v, 8));
-}
-__m256i PairSums4(__m256i v) {
-  const __m256i lo = _mm256_unpacklo_epi8(v, _mm256_setzero_si256());
-  const __m256i hi = _mm256_unpackhi_epi8(v, _mm256_setzero_si256());
-  return _mm256_add_epi16(_mm256_unpacklo_epi64(lo, hi), _mm256_unpackhi_epi64(lo, hi));
-}
-
-__m256i Load32(const uint8_t* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-// Output bytes [0, n) of a box row, 32 at a time, for the pair sums Sums.
-template <__m256i (*Sums)(__m256i)>
-int32_t BoxBlocks(const uint8_t* row0, const uint8_t* row1, int32_t count,
-                  uint8_t* dst) {
-  int32_t n = 0;
-  for (; n + 32 <= count; n += 32) {
-    const __m256i lo = _mm256_srli_epi16(
-        _mm256_add_epi16(Sums(Load32(row0 + 2 * n)), Sums(Load32(row1 + 2 * n))), 2);
-    const __m256i hi = _mm256_srli_epi16(
-        _mm256_add_epi16(Sums(Load32(row0 + 2 * n + 32)), Sums(Load32(row1 + 2 * n + 32))), 2);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n),
-                        _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8));
-  }
-  return n;
-}
-
 // The vector operations of the rows written once for every width
 // (resize_row_simd.h), on 256-bit vectors. Packs work within each 128-bit
 // half; the permutes put the bytes back in order.
 struct Avx2Vectors {
   using Vec = __m256i;
   static constexpr int32_t kLanes = 8;
+  static constexpr int32_t kBytes = 32;
   static Vec Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
   static void Store(void* p, Vec v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
   static Vec Pair16(int16_t lo, int16_t hi) {
@@ -91,6 +51,25 @@ struct Avx2Vectors {
     return _mm256_permutevar8x32_epi32(
         _mm256_packus_epi16(_mm256_packs_epi32(q0, q1), _mm256_packs_epi32(q2, q3)), order);
   }
+  static Vec Set16(int16_t v) { return _mm256_set1_epi16(v); }
+  static Vec Add16(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
+  template <int n>
+  static Vec ShiftRight16(Vec v) {
+    return _mm256_srli_epi16(v, n);
+  }
+  static Vec MulLow16(Vec a, Vec b) { return _mm256_mullo_epi16(a, b); }
+  static Vec ShiftRight16(Vec v, __m128i by) { return _mm256_srl_epi16(v, by); }
+  // An unsigned-by-signed byte multiply-add by ones.
+  static Vec AdjacentByteSums(Vec v) { return _mm256_maddubs_epi16(v, _mm256_set1_epi8(1)); }
+  static Vec PixelPairSums(Vec v) {
+    const __m256i channel_pairs = _mm256_setr_epi8(
+        0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,
+        0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    return AdjacentByteSums(_mm256_shuffle_epi8(v, channel_pairs));
+  }
+  static Vec PackBytes16(Vec lo, Vec hi) {
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
+  }
   static Vec PackPairBytes(Vec lo0, Vec hi0, Vec lo1, Vec hi1) {
     return _mm256_permute4x64_epi64(
         _mm256_packus_epi16(_mm256_packs_epi32(lo0, hi0), _mm256_packs_epi32(lo1, hi1)), 0xD8);
@@ -99,32 +78,36 @@ struct Avx2Vectors {
 
 }  // namespace
 
-void ResizeColumnsRow_AVX2(float scale, int32_t src_width, int32_t channels,
-                           int32_t first, int32_t width, int32_t* offsets,
-                           int16_t* weights) {
+// The position scale * (i + 0.5) - 0.5 of ResizeColumnCoeff, evaluated in
+// double and rounded to single, equals one fused multiply-add in single
+// precision for i < 2^22 (and below the destination width): both round the
+// exact value once. The product of scale (24 significant bits) and i + 0.5
+// (at most 23) is exact in double, and so is the difference: with
+// scale >= 2^-30 (a source of 2 columns or more) its bits span at most 53
+// places, from 2^-1 or the product's last bit up to the product's first or,
+// below 0.5, to 2^-2; scales of 2^29 and more leave fewer than 8 columns. i + 0.5 itself and its steps of 8 are exact
+// in single precision. ResizeColumnCoeff then gives the same index and
+// weights from the same position.
+__attribute__((target("fma"))) void ResizeColumnsRow_AVX2(
+    float scale, int32_t src_width, int32_t channels, int32_t first, int32_t width,
+    int32_t* offsets, int16_t* weights) {
   int32_t j = 0;
-  if (ColumnsFitSimd(src_width)) {
-    const __m256d scale_d = _mm256_set1_pd(static_cast<double>(scale));
+  if (ColumnsFitSimd(src_width) && first >= 0) {
+    const __m256 scale_f = _mm256_set1_ps(scale);
+    const __m256 minus_half = _mm256_set1_ps(-0.5f);
     const __m256i last = _mm256_set1_epi32(src_width - 2);
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 unit = _mm256_set1_ps(static_cast<float>(kResizeOne));
     const __m256i step = _mm256_set1_epi32(channels);
-    // (i + 0.5) * scale has at most 24 + 29 significant bits while
-    // 2i + 1 < 2^29, so it is exact in double, and so is each sum of it and
-    // 8 * scale: the centres advance by addition with the same values.
-    const int32_t exact_end = first < (int32_t{1} << 28) - width ? width : 0;
-    const __m256d advance = _mm256_set1_pd(8.0 * static_cast<double>(scale));
-    const __m256d half = _mm256_set1_pd(0.5);
-    __m256d centre_lo = Centres4(scale_d, first);
-    __m256d centre_hi = Centres4(scale_d, first + 4);
+    constexpr int32_t kExact = int32_t{1} << 22;
+    const int32_t exact_end = first < kExact ? (width < kExact - first ? width : kExact - first) : 0;
+    __m256 centre = _mm256_add_ps(
+        _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(first),
+                                            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
+        _mm256_set1_ps(0.5f));
     for (; j + 8 <= exact_end; j += 8) {
-      // Rounded to single only after subtracting 0.5, like the column
-      // position of ResizeColumnCoeff.
-      const __m256 position =
-          _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(centre_hi, half)),
-                          _mm256_cvtpd_ps(_mm256_sub_pd(centre_lo, half)));
-      centre_lo = _mm256_add_pd(centre_lo, advance);
-      centre_hi = _mm256_add_pd(centre_hi, advance);
+      const __m256 position = _mm256_fmadd_ps(scale_f, centre, minus_half);
+      centre = _mm256_add_ps(centre, _mm256_set1_ps(8.0f));
       const __m256 floor = _mm256_floor_ps(position);
       __m256i index = _mm256_cvttps_epi32(floor);
       __m256 fraction = _mm256_sub_ps(position, floor);
@@ -170,37 +153,187 @@ void ResizeRowH4_AVX2(const uint8_t* src, int32_t src_bytes,
                    channels, dst + 4 * j);
 }
 
-template void ResizeRowH4_AVX2<int32_t>(const uint8_t*, int32_t, const int32_t*,
-                                        const int16_t*, int32_t, int32_t, int32_t*);
-template void ResizeRowH4_AVX2<int16_t>(const uint8_t*, int32_t, const int32_t*,
-                                        const int16_t*, int32_t, int32_t, int16_t*);
+// Three channels, two columns at a time, one per 128-bit lane: the 8 bytes
+// at each column's offset hold its two pixels, one shuffle pairs each
+// channel of the first pixel with that of the second as 16-bit values, and
+// one multiply-add weighs them, leaving three samples and a spare lane per
+// half. The permute puts the six samples first, and the store of eight
+// writes two into the next column, which overwrites them; the columns whose
+// load or store would leave the row take the SSE2 row.
+template <typename Sample>
+void ResizeRowH3_AVX2(const uint8_t* src, int32_t src_bytes,
+                      const int32_t* offsets, const int16_t* weights,
+                      int32_t width, int32_t channels, Sample* dst) {
+  const __m256i pairs_of_channels = _mm256_setr_epi8(
+      0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1,
+      0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
+  const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  const __m256i six_first = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+  const int32_t end = WideColumnsEnd(offsets, width - 1, src_bytes, 8);
+  int32_t j = 0;
+  for (; j + 2 <= end; j += 2) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + offsets[j]));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + offsets[j + 1]));
+    const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+    const __m256i w = _mm256_permutevar8x32_epi32(
+        _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + 2 * j))),
+        spread);
+    const __m256i sums = _mm256_permutevar8x32_epi32(
+        _mm256_madd_epi16(_mm256_shuffle_epi8(both, pairs_of_channels), w), six_first);
+    Store8(dst + 3 * j, sums);
+  }
+  ResizeRowH3_SSE2(src, src_bytes, offsets + j, weights + 2 * j, width - j,
+                   channels, dst + 3 * j);
+}
+
+// Three channels with narrow weights of at most 127 (t >= 5), four columns
+// at a time, two per 128-bit lane: the 8 bytes at each column's offset, one
+// shuffle pairing each channel of its first pixel with that of its second,
+// and one multiply-add of unsigned bytes by signed byte weights, exact since
+// every sum stays below 2^15. The permute puts the twelve samples first; the
+// store of sixteen writes four into the next two columns, which overwrite
+// them.
+void ResizeRowH3ByteWeights_AVX2(const uint8_t* src, int32_t src_bytes,
+                                 const int32_t* offsets, const int16_t* weights,
+                                 int32_t width, int32_t channels, int16_t* dst) {
+  const __m256i pairs_of_channels = _mm256_setr_epi8(
+      0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13, -1, -1, -1, -1,
+      0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13, -1, -1, -1, -1);
+  // The low bytes of the (cx0, cx1) pairs of columns j, j + 1 in the low
+  // lane and j + 2, j + 3 in the high lane, each pair three times.
+  const __m256i weight_bytes = _mm256_setr_epi8(
+      0, 2, 0, 2, 0, 2, 4, 6, 4, 6, 4, 6, -1, -1, -1, -1,
+      8, 10, 8, 10, 8, 10, 12, 14, 12, 14, 12, 14, -1, -1, -1, -1);
+  const __m256i twelve_first = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+  const int32_t end = WideColumnsEnd(offsets, width - 2, src_bytes, 8);
+  auto load2 = [&](int32_t j) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + offsets[j]));
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(a),
+                                         reinterpret_cast<const double*>(src + offsets[j + 1])));
+  };
+  int32_t j = 0;
+  for (; j + 4 <= end; j += 4) {
+    const __m256i pixels = _mm256_inserti128_si256(_mm256_castsi128_si256(load2(j)), load2(j + 2), 1);
+    const __m256i w = _mm256_shuffle_epi8(
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 2 * j))),
+        weight_bytes);
+    const __m256i sums = _mm256_maddubs_epi16(_mm256_shuffle_epi8(pixels, pairs_of_channels), w);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 3 * j),
+                        _mm256_permutevar8x32_epi32(sums, twelve_first));
+  }
+  ResizeRowH3_AVX2(src, src_bytes, offsets + j, weights + 2 * j, width - j, channels,
+                   dst + 3 * j);
+}
+
+#define PIXELPREP_RESIZE_ROW_H_AVX2(name)                                   \
+  template void name<int32_t>(const uint8_t*, int32_t, const int32_t*,    \
+                              const int16_t*, int32_t, int32_t, int32_t*); \
+  template void name<int16_t>(const uint8_t*, int32_t, const int32_t*,    \
+                              const int16_t*, int32_t, int32_t, int16_t*);
+PIXELPREP_RESIZE_ROW_H_AVX2(ResizeRowH3_AVX2)
+PIXELPREP_RESIZE_ROW_H_AVX2(ResizeRowH4_AVX2)
+#undef PIXELPREP_RESIZE_ROW_H_AVX2
+
+// Three or four channels, four columns at a time, two per 128-bit lane: the
+// 4 bytes at each column's offset in each row, interleaved into (row0, row1)
+// pairs, widened and weighed with one multiply-add per two columns. Three
+// channels keep three bytes of each column's four and store each lane's two
+// columns with 8 bytes, the last two of which the next columns overwrite.
+// Columns whose loads or stores would leave their rows take the SSE2 row.
+void ResizeRowGatherV_AVX2(const uint8_t* row0, const uint8_t* row1,
+                           int32_t row_bytes, const int32_t* offsets,
+                           int32_t width, int32_t channels, int16_t cy0,
+                           int16_t cy1, uint8_t* dst) {
+  int32_t j = 0;
+  if (channels == 3 || channels == 4) {
+    const int32_t end = WideColumnsEnd(offsets, channels == 3 ? width - 1 : width, row_bytes, 4);
+    const __m256i w = _mm256_set1_epi32(static_cast<uint16_t>(cy0) |
+                                        (static_cast<int32_t>(cy1) << 16));
+    const __m256i three_of_four = _mm256_setr_epi8(
+        0, 1, 2, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+        0, 1, 2, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    auto pairs = [&](int32_t c) {
+      int32_t a, b;
+      std::memcpy(&a, row0 + offsets[c], sizeof a);
+      std::memcpy(&b, row1 + offsets[c], sizeof b);
+      return _mm_unpacklo_epi8(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
+    };
+    for (; j + 4 <= end; j += 4) {
+      const __m256i both = _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_unpacklo_epi64(pairs(j), pairs(j + 1))),
+          _mm_unpacklo_epi64(pairs(j + 2), pairs(j + 3)), 1);
+      const __m256i zero = _mm256_setzero_si256();
+      const __m256i first = _mm256_srli_epi32(
+          _mm256_madd_epi16(_mm256_unpacklo_epi8(both, zero), w), 11);
+      const __m256i second = _mm256_srli_epi32(
+          _mm256_madd_epi16(_mm256_unpackhi_epi8(both, zero), w), 11);
+      // Per lane: the bytes of its first column, then of its second.
+      const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(first, second), zero);
+      uint8_t* out = dst + static_cast<int64_t>(j) * channels;
+      if (channels == 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)));
+      } else {
+        const __m256i kept = _mm256_shuffle_epi8(packed, three_of_four);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(kept));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), _mm256_extracti128_si256(kept, 1));
+      }
+    }
+  }
+  ResizeRowGatherV_SSE2(row0, row1, row_bytes, offsets + j, width - j, channels, cy0, cy1,
+                        dst + static_cast<int64_t>(j) * channels);
+}
+
+// Three channels, two columns at a time, one per 128-bit lane: each row's
+// horizontal pass as in ResizeRowH3_AVX2, the two blended with 32-bit
+// multiplies and shifted, each column's three bytes stored with 4, the last
+// of which the next column overwrites. Other channel counts, and the
+// columns whose loads or stores would leave their rows, take the scalar row.
+void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                         const int32_t* offsets, const int16_t* weights, int32_t width,
+                         int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst) {
+  int32_t j = 0;
+  if (channels == 3) {
+    const __m256i pairs_of_channels = _mm256_setr_epi8(
+        0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1,
+        0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
+    const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    const __m256i w0 = _mm256_set1_epi32(cy0);
+    const __m256i w1 = _mm256_set1_epi32(cy1);
+    const int32_t end = WideColumnsEnd(offsets, width - 1, row_bytes, 8);
+    auto horizontal = [&](const uint8_t* row, __m256i w) {
+      const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + offsets[j]));
+      const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + offsets[j + 1]));
+      const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+      return _mm256_madd_epi16(_mm256_shuffle_epi8(both, pairs_of_channels), w);
+    };
+    for (; j + 2 <= end; j += 2) {
+      const __m256i w = _mm256_permutevar8x32_epi32(
+          _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + 2 * j))),
+          spread);
+      const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(horizontal(row0, w), w0),
+                                           _mm256_mullo_epi32(horizontal(row1, w), w1));
+      const __m256i r = _mm256_srli_epi32(sum, kResizeShift);
+      const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(r, r), r);
+      uint8_t* out = dst + 3 * static_cast<int64_t>(j);
+      const int32_t first = _mm256_cvtsi256_si32(bytes);
+      const int32_t second = _mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1));
+      std::memcpy(out, &first, sizeof first);
+      std::memcpy(out + 3, &second, sizeof second);
+    }
+  }
+  ResizeRowFused_C(row0, row1, row_bytes, offsets + j, weights + 2 * j, width - j, channels,
+                   cy0, cy1, dst + static_cast<int64_t>(j) * channels);
+}
 
 void ResizeRowHalf_AVX2(const uint8_t* src, int32_t width, int32_t channels,
                         int16_t* dst) {
-  int32_t j = 0;
-  if (channels == 1) {
-    for (; j + 16 <= width; j += 16) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), PairSums1(Load32(src + 2 * j)));
-    }
-  } else if (channels == 4) {
-    for (; j + 4 <= width; j += 4) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * j),
-                          PairSums4(Load32(src + 8 * j)));
-    }
-  }
-  ResizeRowHalf_SSE2(src + 2 * static_cast<int64_t>(j) * channels, width - j,
-                     channels, dst + static_cast<int64_t>(j) * channels);
+  HalfRow<Avx2Vectors>(src, width, channels, dst);
 }
 
-// 64 source bytes of each row give 32 output bytes; the byte pack works per
-// lane, and the permute restores the order.
 void ResizeRowBox_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t width,
                        int32_t channels, uint8_t* dst) {
-  int32_t n = 0;  // output bytes done
-  if (channels == 1) n = BoxBlocks<PairSums1>(row0, row1, width, dst);
-  if (channels == 4) n = BoxBlocks<PairSums4>(row0, row1, 4 * width, dst);
-  const int32_t j = n / channels;
-  ResizeRowBox_SSE2(row0 + 2 * n, row1 + 2 * n, width - j, channels, dst + n);
+  BoxRow<Avx2Vectors>(row0, row1, width, channels, dst);
 }
 
 void ResizeRowV_AVX2(const int32_t* h0, const int32_t* h1, int16_t cy0,
@@ -212,6 +345,12 @@ void ResizeRowVNarrow_AVX2(const int16_t* h0, const int16_t* h1, int16_t cy0,
                            int16_t cy1, int32_t shift, int32_t count,
                            uint8_t* dst) {
   BlendRowVNarrow<Avx2Vectors>(h0, h1, cy0, cy1, shift, count, dst);
+}
+
+void ResizeRowVNarrow16_AVX2(const int16_t* h0, const int16_t* h1, int16_t cy0,
+                             int16_t cy1, int32_t shift, int32_t count,
+                             uint8_t* dst) {
+  BlendRowVNarrow16<Avx2Vectors>(h0, h1, cy0, cy1, shift, count, dst);
 }
 
 // Two to four channels, one column at a time: the 4 samples at the column's

@@ -83,6 +83,23 @@ void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
   }
 }
 
+void ResizeRowFused_C(const uint8_t* row0, const uint8_t* row1, int32_t /*row_bytes*/,
+                      const int32_t* offsets, const int16_t* weights, int32_t width,
+                      int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst) {
+  for (int32_t j = 0; j < width; ++j) {
+    const uint8_t* a = row0 + offsets[j];
+    const uint8_t* b = row1 + offsets[j];
+    const int32_t cx0 = weights[2 * j];
+    const int32_t cx1 = weights[2 * j + 1];
+    uint8_t* out = dst + static_cast<int64_t>(j) * channels;
+    for (int32_t k = 0; k < channels; ++k) {
+      const int32_t h0 = a[k] * cx0 + a[k + channels] * cx1;
+      const int32_t h1 = b[k] * cx0 + b[k + channels] * cx1;
+      out[k] = static_cast<uint8_t>((h0 * cy0 + h1 * cy1) >> kResizeShift);
+    }
+  }
+}
+
 void ResizeRowV_C(const int32_t* h0, const int32_t* h1, int16_t cy0,
                   int16_t cy1, int32_t count, uint8_t* dst) {
   for (int32_t n = 0; n < count; ++n) {

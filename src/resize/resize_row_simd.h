@@ -1,5 +1,6 @@
 // What the SIMD rows of every instruction set share: the limits of their wide
-// loads, and the vertical blends written once for any vector width.
+// loads, and the rows written once for any vector width: the vertical blends
+// and the exact 2:1 rows.
 //
 // Every function here is static or a template over the including file's own
 // operations type (declared in that file's anonymous namespace), so each
@@ -87,6 +88,93 @@ void BlendRowVNarrow(const int16_t* h0, const int16_t* h1, int16_t cy0,
   int32_t n = 0;
   for (; n + kStep <= count; n += kStep) step(n);
   if (n < count) step(count - kStep);
+}
+
+// ResizeRowVNarrow_C where every product and sum stays below 2^16 (rows whose
+// narrow samples and row weights together carry 14 or more of the 22
+// fractional bits), in 16-bit lanes: 2 * V::kBytes samples per step. Beyond
+// the operations above, V provides Set16, MulLow16 and ShiftRight16 by a
+// count.
+template <class V>
+void BlendRowVNarrow16(const int16_t* h0, const int16_t* h1, int16_t cy0, int16_t cy1,
+                       int32_t shift, int32_t count, uint8_t* dst) {
+  constexpr int32_t kHalf = V::kBytes / 2;  // 16-bit samples per vector
+  constexpr int32_t kStep = 2 * kHalf;
+  if (count < kStep) return ResizeRowVNarrow_C(h0, h1, cy0, cy1, shift, count, dst);
+  const auto w0 = V::Set16(cy0), w1 = V::Set16(cy1);
+  const __m128i by = _mm_cvtsi32_si128(shift);
+  auto blend = [&](int32_t n) {
+    return V::ShiftRight16(V::Add16(V::MulLow16(V::Load(h0 + n), w0),
+                                    V::MulLow16(V::Load(h1 + n), w1)),
+                           by);
+  };
+  auto step = [&](int32_t n) { V::Store(dst + n, V::PackBytes16(blend(n), blend(n + kHalf))); };
+  int32_t n = 0;
+  for (; n + kStep <= count; n += kStep) step(n);
+  if (n < count) step(count - kStep);
+}
+
+// The exact 2:1 rows of ResizeRowHalf_C and ResizeRowBox_C for one and four
+// channels, on the pair sums of V::kBytes source bytes as 16-bit values: even
+// plus odd bytes for one channel, the two pixels of each pair, channel by
+// channel, for four. Every step stays within each 128-bit half, so the sums
+// come out in order. As in the blends, a row of at least one step ends with
+// an overlapping step. Beyond the operations above, V provides kBytes, Add16,
+// ShiftRight16<n>, AdjacentByteSums (each even byte plus the odd one after
+// it, as 16-bit values), PixelPairSums (each two four-byte pixels added
+// channel by channel, as 16-bit values) and PackBytes16 (two vectors of
+// 16-bit values to bytes in order).
+template <class V, int kChannels>
+typename V::Vec PairSums(typename V::Vec v) {
+  if constexpr (kChannels == 1) {
+    return V::AdjacentByteSums(v);
+  } else {
+    return V::PixelPairSums(v);
+  }
+}
+
+// Samples [0, count) of a pair-sum row, V::kBytes / 2 per step.
+template <class V, int kChannels>
+void PairSumSteps(const uint8_t* src, int32_t count, int16_t* dst) {
+  constexpr int32_t kStep = V::kBytes / 2;
+  auto step = [&](int32_t n) { V::Store(dst + n, PairSums<V, kChannels>(V::Load(src + 2 * n))); };
+  int32_t n = 0;
+  for (; n + kStep <= count; n += kStep) step(n);
+  if (n < count) step(count - kStep);
+}
+
+template <class V>
+void HalfRow(const uint8_t* src, int32_t width, int32_t channels, int16_t* dst) {
+  const int32_t count = width * channels;
+  if (count < V::kBytes / 2) return ResizeRowHalf_C(src, width, channels, dst);
+  if (channels == 1) return PairSumSteps<V, 1>(src, count, dst);
+  if (channels == 4) return PairSumSteps<V, 4>(src, count, dst);
+  ResizeRowHalf_C(src, width, channels, dst);
+}
+
+// Output bytes [0, count) of a box row, V::kBytes per step: both rows' pair
+// sums, added and shifted.
+template <class V, int kChannels>
+void BoxSteps(const uint8_t* row0, const uint8_t* row1, int32_t count, uint8_t* dst) {
+  constexpr int32_t kStep = V::kBytes;
+  auto sums = [&](int32_t at) {
+    return V::template ShiftRight16<2>(V::Add16(PairSums<V, kChannels>(V::Load(row0 + at)),
+                                                PairSums<V, kChannels>(V::Load(row1 + at))));
+  };
+  auto step = [&](int32_t n) { V::Store(dst + n, V::PackBytes16(sums(2 * n), sums(2 * n + kStep))); };
+  int32_t n = 0;
+  for (; n + kStep <= count; n += kStep) step(n);
+  if (n < count) step(count - kStep);
+}
+
+template <class V>
+void BoxRow(const uint8_t* row0, const uint8_t* row1, int32_t width, int32_t channels,
+            uint8_t* dst) {
+  const int32_t count = width * channels;
+  if (count < V::kBytes) return ResizeRowBox_C(row0, row1, width, channels, dst);
+  if (channels == 1) return BoxSteps<V, 1>(row0, row1, count, dst);
+  if (channels == 4) return BoxSteps<V, 4>(row0, row1, count, dst);
+  ResizeRowBox_C(row0, row1, width, channels, dst);
 }
 
 }  // namespace pixelprep::detail

@@ -60,35 +60,6 @@ void Store8(int16_t* dst, __m128i lo, __m128i hi) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packs_epi32(lo, hi));
 }
 
-// The pair sums of 16 source bytes as 16-bit values: even plus odd bytes for
-// one channel, the two pixels of each pair for four.
-__m128i PairSums1(__m128i v) {
-  return _mm_add_epi16(_mm_and_si128(v, _mm_set1_epi16(0xFF)), _mm_srli_epi16(v, 8));
-}
-__m128i PairSums4(__m128i v) {
-  const __m128i lo = _mm_unpacklo_epi8(v, _mm_setzero_si128());
-  const __m128i hi = _mm_unpackhi_epi8(v, _mm_setzero_si128());
-  return _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
-}
-
-// Output bytes [0, n) of a box row, 16 at a time, for the pair sums Sums.
-template <__m128i (*Sums)(__m128i)>
-int32_t BoxBlocks(const uint8_t* row0, const uint8_t* row1, int32_t count,
-                  uint8_t* dst) {
-  auto load = [](const uint8_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  };
-  int32_t n = 0;
-  for (; n + 16 <= count; n += 16) {
-    const __m128i lo = _mm_srli_epi16(
-        _mm_add_epi16(Sums(load(row0 + 2 * n)), Sums(load(row1 + 2 * n))), 2);
-    const __m128i hi = _mm_srli_epi16(
-        _mm_add_epi16(Sums(load(row0 + 2 * n + 16)), Sums(load(row1 + 2 * n + 16))), 2);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), _mm_packus_epi16(lo, hi));
-  }
-  return n;
-}
-
 // a * w0 + b * w1 in each 32-bit lane, for values below 2^19 and a weight
 // pair w (w0 in the low half) summing to at most 2048. SSE2 has no 32-bit
 // multiply, so each value v is split into v >> 8 and v & 255; the halves of
@@ -114,6 +85,7 @@ int32_t PackBytes4(__m128i v) {
 struct Sse2Vectors {
   using Vec = __m128i;
   static constexpr int32_t kLanes = 4;
+  static constexpr int32_t kBytes = 16;
   static Vec Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
   static void Store(void* p, Vec v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
   static Vec Pair16(int16_t lo, int16_t hi) {
@@ -126,6 +98,23 @@ struct Sse2Vectors {
   static Vec PackBytes(Vec q0, Vec q1, Vec q2, Vec q3) {
     return _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3));
   }
+  static Vec Set16(int16_t v) { return _mm_set1_epi16(v); }
+  static Vec Add16(Vec a, Vec b) { return _mm_add_epi16(a, b); }
+  template <int n>
+  static Vec ShiftRight16(Vec v) {
+    return _mm_srli_epi16(v, n);
+  }
+  static Vec MulLow16(Vec a, Vec b) { return _mm_mullo_epi16(a, b); }
+  static Vec ShiftRight16(Vec v, __m128i by) { return _mm_srl_epi16(v, by); }
+  static Vec AdjacentByteSums(Vec v) {
+    return _mm_add_epi16(_mm_and_si128(v, _mm_set1_epi16(0xFF)), _mm_srli_epi16(v, 8));
+  }
+  static Vec PixelPairSums(Vec v) {
+    const __m128i lo = _mm_unpacklo_epi8(v, _mm_setzero_si128());
+    const __m128i hi = _mm_unpackhi_epi8(v, _mm_setzero_si128());
+    return _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+  }
+  static Vec PackBytes16(Vec lo, Vec hi) { return _mm_packus_epi16(lo, hi); }
   // Within one 128-bit vector the low and high multiply-adds are in order.
   static Vec PackPairBytes(Vec lo0, Vec hi0, Vec lo1, Vec hi1) {
     return PackBytes(lo0, hi0, lo1, hi1);
@@ -234,35 +223,14 @@ PIXELPREP_RESIZE_ROW_H_SSE2(ResizeRowH3_SSE2)
 PIXELPREP_RESIZE_ROW_H_SSE2(ResizeRowH4_SSE2)
 #undef PIXELPREP_RESIZE_ROW_H_SSE2
 
-// One channel: the even and odd bytes of 16 source pixels, added. Four
-// channels: the two pixels of each pair, added channel by channel.
 void ResizeRowHalf_SSE2(const uint8_t* src, int32_t width, int32_t channels,
                         int16_t* dst) {
-  int32_t j = 0;
-  if (channels == 1) {
-    for (; j + 8 <= width; j += 8) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j),
-                       PairSums1(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * j))));
-    }
-  } else if (channels == 4) {
-    for (; j + 2 <= width; j += 2) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * j),
-                       PairSums4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8 * j))));
-    }
-  }
-  ResizeRowHalf_C(src + 2 * static_cast<int64_t>(j) * channels, width - j,
-                  channels, dst + static_cast<int64_t>(j) * channels);
+  HalfRow<Sse2Vectors>(src, width, channels, dst);
 }
 
-// Both rows' pair sums, added and shifted: 32 source bytes of each row give
-// 16 output bytes.
 void ResizeRowBox_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t width,
                        int32_t channels, uint8_t* dst) {
-  int32_t n = 0;  // output bytes done
-  if (channels == 1) n = BoxBlocks<PairSums1>(row0, row1, width, dst);
-  if (channels == 4) n = BoxBlocks<PairSums4>(row0, row1, 4 * width, dst);
-  const int32_t j = n / channels;
-  ResizeRowBox_C(row0 + 2 * n, row1 + 2 * n, width - j, channels, dst + n);
+  BoxRow<Sse2Vectors>(row0, row1, width, channels, dst);
 }
 
 // Three or four channels, one column at a time: the 4 bytes at the column's
@@ -301,6 +269,12 @@ void ResizeRowVNarrow_SSE2(const int16_t* h0, const int16_t* h1, int16_t cy0,
                            int16_t cy1, int32_t shift, int32_t count,
                            uint8_t* dst) {
   BlendRowVNarrow<Sse2Vectors>(h0, h1, cy0, cy1, shift, count, dst);
+}
+
+void ResizeRowVNarrow16_SSE2(const int16_t* h0, const int16_t* h1, int16_t cy0,
+                             int16_t cy1, int32_t shift, int32_t count,
+                             uint8_t* dst) {
+  BlendRowVNarrow16<Sse2Vectors>(h0, h1, cy0, cy1, shift, count, dst);
 }
 
 // The two rows' bytes interleave into (row0, row1) pairs that one

@@ -59,7 +59,7 @@ void SumPixels(const StatsKernels& kernels, const unsigned char* data,
       continue;
     }
     // A spacing changes within the next group: literal steps over it.
-    const int end = std::min(count, i + kernels.sum_group);
+    const int end = count - i < kernels.sum_group ? count : i + kernels.sum_group;
     for (; i < end; ++i) {
       const uint8_t* p = Pixel(data, i);
       for (int c = 0; c < kChannels; ++c) {

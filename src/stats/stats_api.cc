@@ -1,5 +1,6 @@
 // The exported statistics: the internal ones, results copied into the
 // caller's references.
+#include "fp_environment.h"
 #include "pixelprep.h"
 #include "stats/stats_internal.h"
 
@@ -11,11 +12,13 @@ using pixelprep::detail::MinMaxStats;
 using pixelprep::detail::StdStats;
 
 PIXELPREP_API float PixelRGBToGray(float r, float g, float b) {
-  return pixelprep::detail::WeightedGray(r, g, b);
+  const pixelprep::detail::DefaultFpEnvironment default_fp_environment(r, g, b);
+  return default_fp_environment.Result(pixelprep::detail::WeightedGray(r, g, b));
 }
 
 PIXELPREP_API void CalcMean(const unsigned char* data, int count, float& meanR,
                             float& meanG, float& meanB, float& meanGray) {
+  const pixelprep::detail::DefaultFpEnvironment default_fp_environment(count);
   const MeanStats m = ComputeMeans(data, count);
   meanR = m.r;
   meanG = m.g;
@@ -27,6 +30,8 @@ PIXELPREP_API void CalcStd(const unsigned char* data, int count, float meanR,
                            float meanG, float meanB, float meanGray,
                            float& stdR, float& stdG, float& stdB,
                            float& stdGray) {
+  const pixelprep::detail::DefaultFpEnvironment default_fp_environment(
+      count, meanR, meanG, meanB, meanGray);
   const StdStats d =
       ComputeDeviations(data, count, MeanStats{meanR, meanG, meanB, meanGray});
   stdR = d.r;

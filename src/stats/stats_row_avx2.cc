@@ -120,7 +120,7 @@ __attribute__((target("popcnt,pclmul"))) void SumRow_AVX2(const uint8_t* data,
   }
   __m256i pre_sum[3] = {zero, zero, zero};
   const int groups = pixels / 64;
-  for (int g = 0; g < groups; ++g) {
+  for (int64_t g = 0; g < groups; ++g) {
     __m256i ch[2][3];
     // The row does enough work per byte that the hardware prefetcher alone
     // leaves it waiting on memory for large images; a prefetch never

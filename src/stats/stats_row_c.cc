@@ -16,7 +16,7 @@ void SumRow_C(const uint8_t* data, int pixels, const int shift[3],
     const unsigned half = k == 0 ? 0 : 1u << (k - 1);
     const unsigned low = (1u << k) - 1;
     uint64_t n = sums[c] >> k;
-    for (int i = 0; i < pixels; ++i) {
+    for (int64_t i = 0; i < pixels; ++i) {
       const unsigned a = data[kChannels * i + c];
       const unsigned q = a >> k, r = a & low;
       if (k == 0 || r < half) {
@@ -100,7 +100,7 @@ void AddSquareStepsRow_C(const uint8_t* data, int pixels,
 void MinMaxRow_C(const uint8_t* data, int pixels, uint8_t lo[3],
                  uint8_t hi[3]) {
   for (int c = 0; c < kChannels; ++c) lo[c] = hi[c] = data[c];
-  for (int i = 1; i < pixels; ++i) {
+  for (int64_t i = 1; i < pixels; ++i) {
     for (int c = 0; c < kChannels; ++c) {
       const uint8_t v = data[kChannels * i + c];
       if (v < lo[c]) lo[c] = v;

@@ -47,7 +47,7 @@ static void SumRowVector(const uint8_t* data, int pixels, const int shift[3],
     const int g1 = groups - g0 < kFlushGroups ? groups : g0 + kFlushGroups;
     Vec acc_e[3], acc_o[3];
     for (int m = 0; m < 3; ++m) acc_e[m] = acc_o[m] = V::Zero();
-    for (int g = g0; g < g1; ++g) {
+    for (int64_t g = g0; g < g1; ++g) {
       const uint8_t* p = data + 3 * kWidth * g;
       uint64_t ties[3], flips[3];
       for (int m = 0; m < 3; ++m) {
@@ -117,7 +117,7 @@ static void MinMaxRowVector(const uint8_t* data, int pixels, uint8_t lo[3],
   }
   Vec vmin[3], vmax[3];
   for (int m = 0; m < 3; ++m) vmin[m] = vmax[m] = V::Load(data + kWidth * m);
-  for (int g = 1; g < groups; ++g) {
+  for (int64_t g = 1; g < groups; ++g) {
     const uint8_t* p = data + 3 * kWidth * g;
     _mm_prefetch(reinterpret_cast<const char*>(p + 2048), _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(p + 2048 + 3 * kWidth - 1), _MM_HINT_T0);
@@ -132,7 +132,7 @@ static void MinMaxRowVector(const uint8_t* data, int pixels, uint8_t lo[3],
     V::Store(mins + kWidth * m, vmin[m]);
     V::Store(maxs + kWidth * m, vmax[m]);
   }
-  MergeExtremes(mins, maxs, 3 * kWidth, data + 3 * kWidth * groups,
+  MergeExtremes(mins, maxs, 3 * kWidth, data + 3 * kWidth * int64_t{groups},
                 pixels - kWidth * groups, lo, hi);
 }
 

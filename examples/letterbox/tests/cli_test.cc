@@ -34,6 +34,27 @@ TEST(ParseArguments, ReadsEveryOption) {
   EXPECT_EQ(config.inputs, (std::vector<std::string>{"a.png", "photos", "-odd.png"}));
 }
 
+TEST(ParseArguments, ReadsThePhotoAndFolderOptions) {
+  Config config;
+  std::string error;
+  ASSERT_EQ(ParseArguments({"--ignore-orientation", "--alpha", "pad", "--pad",
+                            "1,2,3", "--allow-damaged", "--max-pixels=1000",
+                            "-r", "--hidden", "--files-from", "-"},
+                           &config, &error),
+            Parsed::kRun)
+      << error;
+  EXPECT_FALSE(config.read.apply_orientation);
+  EXPECT_EQ(config.read.alpha, io::Alpha::kPad);
+  EXPECT_EQ(config.read.pad_rgb[0], 1);  // the canvas pad colour
+  EXPECT_EQ(config.read.pad_rgb[2], 3);
+  EXPECT_TRUE(config.read.allow_damaged);
+  EXPECT_EQ(config.read.max_pixels, 1000);
+  EXPECT_TRUE(config.listing.recursive);
+  EXPECT_TRUE(config.listing.hidden);
+  EXPECT_EQ(config.files_from, "-");
+  EXPECT_TRUE(config.inputs.empty());  // the list supplies them
+}
+
 TEST(ParseArguments, DefaultsAreTheCommonDetectorInput) {
   Config config;
   std::string error;
@@ -46,6 +67,12 @@ TEST(ParseArguments, DefaultsAreTheCommonDetectorInput) {
   EXPECT_FALSE(config.options.interleaved);
   EXPECT_EQ(config.output, "letterbox");
   EXPECT_GE(config.jobs, 1);
+  EXPECT_TRUE(config.read.apply_orientation);
+  EXPECT_EQ(config.read.alpha, io::Alpha::kDrop);
+  EXPECT_FALSE(config.read.allow_damaged);
+  EXPECT_EQ(config.read.max_pixels, int64_t{1} << 28);
+  EXPECT_FALSE(config.listing.recursive);
+  EXPECT_FALSE(config.listing.hidden);
 }
 
 TEST(ParseArguments, RefusesBadValuesWithTheReason) {
@@ -68,6 +95,18 @@ TEST(ParseArguments, RefusesBadValuesWithTheReason) {
       {{"a.png", "--jobs", "0"}, "--jobs must be a whole number from 1 to 1024"},
       {{"a.png", "--output="}, "--output needs a path"},
       {{"a.png", "--frobnicate"}, "unknown option --frobnicate"},
+      {{"a.png", "--frobnicate=3"}, "unknown option --frobnicate (see --help)"},
+      {{"a.png", "-x"}, "unknown option -x (see --help)"},
+      {{"a.png", "--gray", "-xr"}, "unknown option -x (see --help)"},
+      {{"a.png", "--s"}, "unknown option --s"},  // --size or --std
+      {{"a.png", "--gray=1"}, "--gray takes no value (see --help)"},
+      {{"a.png", "--recursive=yes"}, "--recursive takes no value"},
+      {{"a.png", "-rs"}, "-s needs a value"},
+      {{"a.png", "-o"}, "-o needs a value"},
+      {{"a.png", "--alpha", "blend"}, "--alpha must be drop or pad, got 'blend'"},
+      {{"a.png", "--max-pixels", "0"}, "--max-pixels must be a whole number from 1 to 715827881"},
+      {{"a.png", "--max-pixels", "715827882"}, "--max-pixels must be"},
+      {{"--files-from="}, "--files-from needs a path"},
       {{"--gray"}, "no input images"},
   };
   for (const Case& c : cases) {
@@ -77,6 +116,25 @@ TEST(ParseArguments, RefusesBadValuesWithTheReason) {
         << c.reason;
     EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
   }
+}
+
+TEST(ParseArguments, TakesTheUsualForms) {
+  // Attached and clustered short options, abbreviated long ones, options
+  // after inputs.
+  Config config;
+  std::string error;
+  ASSERT_EQ(ParseArguments({"a.png", "-s320", "-rj", "2", "--inter", "b.png",
+                            "--max-p=9", "-oout"},
+                           &config, &error),
+            Parsed::kRun)
+      << error;
+  EXPECT_EQ(config.options.size, 320);
+  EXPECT_TRUE(config.listing.recursive);
+  EXPECT_EQ(config.jobs, 2);
+  EXPECT_TRUE(config.options.interleaved);
+  EXPECT_EQ(config.read.max_pixels, 9);
+  EXPECT_EQ(config.output, "out");
+  EXPECT_EQ(config.inputs, (std::vector<std::string>{"a.png", "b.png"}));
 }
 
 TEST(ParseArguments, HelpIsAnsweredWhenReachedBeforeAnError) {

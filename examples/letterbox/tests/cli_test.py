@@ -4,7 +4,6 @@ Run by ctest with LETTERBOX (the program) and PHOTOS (examples/data) set.
 """
 import ast
 import array
-import binascii
 import json
 import os
 import pty
@@ -13,7 +12,6 @@ import struct
 import subprocess
 import tempfile
 import unittest
-import zlib
 
 try:
     import numpy
@@ -46,19 +44,6 @@ def read_bytes(path):
 def read_json(path):
     with open(path) as f:
         return json.load(f)
-
-
-def png_chunk(kind, payload):
-    body = kind + payload
-    return struct.pack(">I", len(payload)) + body + struct.pack(
-        ">I", binascii.crc32(body) & 0xFFFFFFFF)
-
-
-def sixteen_bit_png(width, height):
-    rows = b"".join(b"\x00" + b"\x12\x34" * 3 * width for _ in range(height))
-    return (b"\x89PNG\r\n\x1a\n" +
-            png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 16, 2, 0, 0, 0)) +
-            png_chunk(b"IDAT", zlib.compress(rows)) + png_chunk(b"IEND", b""))
 
 
 class LetterboxCli(unittest.TestCase):
@@ -131,13 +116,11 @@ class LetterboxCli(unittest.TestCase):
     def test_bad_input_gets_one_line_and_no_output(self):
         text = self.write("notes.png", b"not an image at all")
         truncated = self.write("cut.png", read_bytes(self.photo("coffee.png"))[:2000])
-        deep = self.write("deep.png", sixteen_bit_png(4, 3))
         missing = os.path.join(self.dir, "missing.png")
         cases = [
             ([missing], missing + ": No such file or directory"),
             ([text], text + ": not a PNG or JPEG file"),
             ([truncated], truncated + ": "),
-            ([deep], deep + ": not an 8-bit image"),
             ([self.photo("coffee.png"), "--size", "0"], "--size must be"),
             # A folder whose images are all bad: each is named, then the count.
             ([self.dir], "skipped " + truncated + ": "),
@@ -175,6 +158,8 @@ class LetterboxCli(unittest.TestCase):
         run = self.run_letterbox(folder, "-s", "48", "--jobs", "3", "-o", self.out)
         self.assertEqual(run.returncode, 1)
         self.assertEqual(run.stderr.splitlines(), [
+            PROGRAM + "skipped " + os.path.join(folder, "readme.txt") +
+            ": not named .png, .jpg or .jpeg",
             PROGRAM + "skipped " + os.path.join(folder, "broken.png") +
             ": not a PNG or JPEG file",
             PROGRAM + "skipped 1 of 4 images"])
@@ -185,7 +170,8 @@ class LetterboxCli(unittest.TestCase):
         manifest = read_json(self.out + ".json")
         self.assertEqual([m["file"] for m in manifest["images"]],
                          [os.path.join(folder, n) for n in names])
-        self.assertEqual(manifest["skipped"], [os.path.join(folder, "broken.png")])
+        self.assertEqual(manifest["skipped"], [{"file": os.path.join(folder, "broken.png"),
+                                                "reason": "not a PNG or JPEG file"}])
         # Each item is what a run on that photo alone gives.
         item = 3 * 48 * 48
         for i, name in enumerate(names):

@@ -32,13 +32,19 @@ TEST(ExpandInputs, ReplacesFoldersByTheirImagesInNameOrder) {
   std::ofstream(root / "photos" / "nested.png" / "inner.png") << "x";
 
   std::vector<std::string> files;
+  std::vector<PassedOver> passed_over;
   std::string error;
   const std::string folder = (root / "photos").string();
-  ASSERT_TRUE(ExpandInputs({"z.png", folder, "missing.png"}, &files, &error))
+  ASSERT_TRUE(ExpandInputs({"z.png", folder, "missing.png"}, Listing(), &files,
+                           &passed_over, &error))
       << error;
   EXPECT_EQ(files, (std::vector<std::string>{
                        "z.png", folder + "/a.JPG", folder + "/b.png",
                        folder + "/c.jpeg", "missing.png"}));
+  ASSERT_EQ(passed_over.size(), 2u);
+  EXPECT_EQ(passed_over[0].path, folder + "/nested.png");
+  EXPECT_EQ(passed_over[0].reason, "folder (-r includes it)");
+  EXPECT_EQ(passed_over[1].path, folder + "/notes.txt");
   fs::remove_all(root);
 }
 

@@ -1,47 +1,96 @@
 #include "manifest.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace pixelprep::letterbox {
 namespace {
 
-TEST(JsonString, EscapesQuotesBackslashesAndControlCharacters) {
-  struct Case {
-    std::string text;
-    const char* json;
-  };
-  const Case cases[] = {
-      {"plain.png", "\"plain.png\""},
-      {"say \"cheese\".png", "\"say \\\"cheese\\\".png\""},
-      {"C:\\photos", "\"C:\\\\photos\""},
-      {"tab\there\nnew", "\"tab\\u0009here\\u000anew\""},
-      {"caf\xc3\xa9", "\"caf\xc3\xa9\""},  // UTF-8 passes through
-  };
-  for (const Case& c : cases) EXPECT_EQ(JsonString(c.text), c.json);
+using Json = nlohmann::json;
+
+Manifest TwoImages() {
+  Manifest m;
+  m.tensor = "out.npy";
+  m.tensor_bytes = 1664;
+  m.tensor_data_offset = 128;
+  m.shape = {2, 3, 8, 8};
+  m.layout = "NCHW";
+  io::ReadInfo turned;  // stored on its side
+  turned.stored_width = 8;
+  turned.stored_height = 16;
+  turned.orientation = 6;
+  io::ReadInfo damaged;
+  damaged.stored_width = 2;
+  damaged.stored_height = 4;
+  damaged.damaged = true;
+  damaged.damage = "Premature end of JPEG file";
+  m.images.push_back({"wide.png", PlaceInSquare(16, 8, 8), "ab12", turned});
+  m.images.push_back({"tall.png", PlaceInSquare(2, 4, 8), "cd34", damaged});
+  m.skipped.push_back({"bad.png", "not a PNG or JPEG file"});
+  return m;
 }
 
 TEST(ManifestJson, GivesEachImageItsPlacementInTensorOrder) {
-  Manifest m;
-  m.tensor_file = "out.npy";
-  m.shape = {2, 3, 8, 8};
-  m.layout = "NCHW";
-  m.images.push_back({"wide.png", PlaceInSquare(16, 8, 8)});
-  m.images.push_back({"tall.png", PlaceInSquare(2, 4, 8)});
-  m.skipped.push_back("bad.png");
-  const std::string json = ManifestJson(m);
-  EXPECT_NE(json.find("\"shape\": [2, 3, 8, 8]"), std::string::npos) << json;
-  EXPECT_NE(json.find("{\"index\": 0, \"file\": \"wide.png\", \"width\": 16, "
-                      "\"height\": 8, \"scale\": 0.5, \"resized\": [8, 4], "
-                      "\"offset\": [0, 2]}"),
-            std::string::npos)
-      << json;
-  EXPECT_NE(json.find("{\"index\": 1, \"file\": \"tall.png\", \"width\": 2, "
-                      "\"height\": 4, \"scale\": 2, \"resized\": [4, 8], "
-                      "\"offset\": [2, 0]}"),
-            std::string::npos)
-      << json;
-  EXPECT_NE(json.find("\"skipped\": [\"bad.png\"]"), std::string::npos) << json;
-  EXPECT_NE(json.find("\"mean\": null"), std::string::npos) << json;
+  const Json j = Json::parse(ManifestJson(TwoImages()));
+  EXPECT_EQ(j["shape"], Json({2, 3, 8, 8}));
+  EXPECT_EQ(j["images"][0], Json::parse(R"({"index": 0, "file": "wide.png",
+      "width": 16, "height": 8, "scale": 0.5, "resized": [8, 4],
+      "offset": [0, 2], "sha256": "ab12", "stored": [8, 16], "orientation": 6,
+      "damaged": false})"));
+  EXPECT_EQ(j["images"][1], Json::parse(R"({"index": 1, "file": "tall.png",
+      "width": 2, "height": 4, "scale": 2.0, "resized": [4, 8],
+      "offset": [2, 0], "sha256": "cd34", "stored": [2, 4], "orientation": 1,
+      "damaged": true, "damage": "Premature end of JPEG file"})"));
+  EXPECT_EQ(j["skipped"], Json::parse(R"([{"file": "bad.png",
+      "reason": "not a PNG or JPEG file"}])"));
+  EXPECT_TRUE(j["mean"].is_null());
+}
+
+TEST(ManifestJson, DescribesTheFilesOfTheSet) {
+  Manifest m = TwoImages();
+  Json j = Json::parse(ManifestJson(m));
+  EXPECT_EQ(j["tensor"], "out.npy");
+  EXPECT_EQ(j["tensor_bytes"], 1664);
+  EXPECT_EQ(j["tensor_data_offset"], 128);
+  EXPECT_TRUE(j["preview"].is_null());
+  m.preview = WrittenFile{"out.png", 99, "cd34"};
+  j = Json::parse(ManifestJson(m));
+  EXPECT_EQ(j["preview"], "out.png");
+  EXPECT_EQ(j["preview_bytes"], 99);
+  EXPECT_EQ(j["preview_sha256"], "cd34");
+}
+
+// Every name is valid JSON; one that is not UTF-8 is also given whole.
+TEST(ManifestJson, GivesNamesThatAreNotUtf8WithReplacementsAndInHex) {
+  struct Case {
+    std::string name;
+    const char* shown;
+    const char* hex;  // null: the name is UTF-8 and needs none
+  };
+  const Case cases[] = {
+      {"say \"cheese\"\\\t.png", "say \"cheese\"\\\t.png", nullptr},
+      {"caf\xc3\xa9.png", "caf\xc3\xa9.png", nullptr},
+      {"caf\xe9.png", "caf\xef\xbf\xbd.png", "636166e92e706e67"},
+      {"\xff\xfe", "\xef\xbf\xbd\xef\xbf\xbd", "fffe"},
+      {"cut\xc3", "cut\xef\xbf\xbd", "637574c3"},
+  };
+  for (const Case& c : cases) {
+    Manifest m = TwoImages();
+    m.tensor = c.name;
+    m.images[0].file = c.name;
+    m.skipped[0].file = c.name;
+    const Json j = Json::parse(ManifestJson(m));  // throws on bad UTF-8
+    for (const Json& object : {j, j["images"][0], j["skipped"][0]}) {
+      const std::string key = object.contains("tensor") ? "tensor" : "file";
+      EXPECT_EQ(object[key], c.shown) << c.name;
+      if (c.hex == nullptr) {
+        EXPECT_FALSE(object.contains(key + "_hex")) << c.name;
+      } else {
+        EXPECT_EQ(object[key + "_hex"], c.hex) << c.name;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,8 +17,6 @@ std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 std::string TempPath(const std::string& name) {
   return testing::TempDir() + "/npy_writer_test_" + std::to_string(getpid()) +
@@ -50,39 +49,28 @@ TEST(NpyWriter, WritesTheItemsAfterAHeaderWithTheFinalCount) {
   const float items[2][6] = {{0.0f, 1.5f, -2.0f, 3.25f, 4.0f, 5.0f},
                              {6.0f, 7.0f, 8.0f, 9.0f, 10.0f, 1e-30f}};
   std::string error;
+  int64_t data_offset = 0;
+  int64_t bytes_written = 0;
   {
     NpyWriter writer(path, {2, 3});
     ASSERT_TRUE(writer.Open(&error)) << error;
     ASSERT_TRUE(writer.Append(items[0], &error)) << error;
     ASSERT_TRUE(writer.Append(items[1], &error)) << error;
     ASSERT_TRUE(writer.Finish(&error)) << error;
-    EXPECT_FALSE(Exists(path)) << "visible before Commit";
-    ASSERT_TRUE(writer.file().Commit(&error)) << error;
-    EXPECT_FALSE(Exists(writer.file().temp_path()));
+    EXPECT_FALSE(std::filesystem::exists(path)) << "visible before commit";
+    ASSERT_TRUE(CommitTogether({&writer.file()}, &error)) << error;
+    data_offset = writer.data_offset();
+    bytes_written = writer.bytes();
   }
   const std::string bytes = ReadFile(path);
   ASSERT_GT(bytes.size(), sizeof items);
   const size_t header_bytes = bytes.size() - sizeof items;
   EXPECT_EQ(header_bytes % 64, 0u);
+  EXPECT_EQ(data_offset, static_cast<int64_t>(header_bytes));
+  EXPECT_EQ(bytes_written, static_cast<int64_t>(bytes.size()));
   EXPECT_NE(bytes.find("'shape': (2, 2, 3), }"), std::string::npos);
   EXPECT_EQ(std::memcmp(bytes.data() + header_bytes, items, sizeof items), 0);
   std::remove(path.c_str());
-}
-
-TEST(NpyWriter, LeavesNothingBehindWithoutCommit) {
-  const std::string path = TempPath("abandoned.npy");
-  std::string temp_path;
-  {
-    NpyWriter writer(path, {1});
-    std::string error;
-    ASSERT_TRUE(writer.Open(&error)) << error;
-    const float one = 1.0f;
-    ASSERT_TRUE(writer.Append(&one, &error)) << error;
-    temp_path = writer.file().temp_path();
-    EXPECT_TRUE(Exists(temp_path));
-  }
-  EXPECT_FALSE(Exists(temp_path));
-  EXPECT_FALSE(Exists(path));
 }
 
 TEST(NpyWriter, ReportsAFolderThatDoesNotExist) {

@@ -42,10 +42,34 @@ TEST_P(RunOrderedTest, DeliversEveryResultInIndexOrder) {
         EXPECT_EQ(value, i * 3);
         order.push_back(i);
         delivered.fetch_add(1);
+        return true;
       });
   ASSERT_EQ(static_cast<int>(order.size()), c.count);
   for (int i = 0; i < c.count; ++i) EXPECT_EQ(order[i], i);
   EXPECT_LE(most_ahead.load(), c.window + 1);
+}
+
+// After a refused delivery nothing more is handed over, and the work that
+// starts afterwards is at most what was already under way.
+TEST_P(RunOrderedTest, StopsWhenDeliveryRefuses) {
+  const PoolCase c = GetParam();
+  if (c.count < 2) GTEST_SKIP() << "nothing after the first";
+  const int stop_at = c.count / 2;
+  std::atomic<int> started{0};
+  std::vector<int> order;
+  RunOrdered<int>(
+      c.count, c.jobs, c.window,
+      [&](int i) {
+        started.fetch_add(1);
+        return i;
+      },
+      [&](int i, int&&) {
+        order.push_back(i);
+        return i != stop_at;
+      });
+  ASSERT_EQ(static_cast<int>(order.size()), stop_at + 1);
+  for (int i = 0; i <= stop_at; ++i) EXPECT_EQ(order[i], i);
+  EXPECT_LE(started.load(), stop_at + 1 + c.window);
 }
 
 INSTANTIATE_TEST_SUITE_P(

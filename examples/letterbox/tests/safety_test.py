@@ -1,0 +1,345 @@
+"""pixelprep-letterbox against the ways a run can lose, forge or leak data:
+an output that is an input, planted temporary names, stops, failures between
+the outputs, file names that are not UTF-8, full disks, and the CPUs the
+process may use.
+
+Run by ctest with LETTERBOX (the program) and PHOTOS (examples/data) set.
+"""
+import hashlib
+import json
+import os
+import random
+import resource
+import shutil
+import signal
+import stat
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+import zlib
+
+LETTERBOX = os.environ.get("LETTERBOX", "pixelprep-letterbox")
+PHOTOS = os.environ.get("PHOTOS", "examples/data")
+PROGRAM = "pixelprep-letterbox: "
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def read_manifest(path):
+    """The manifest as json.load gives it; it must be UTF-8 JSON."""
+    with open(path, "rb") as f:
+        return json.load(f)
+
+
+def noisy_png(width, height, seed):
+    """An RGB PNG of random pixels: slow to decode, so a run takes a while."""
+    rows = random.Random(seed).randbytes(3 * width * height)
+    stride = 3 * width
+    raw = b"".join(b"\x00" + rows[y * stride:(y + 1) * stride] for y in range(height))
+
+    def chunk(kind, payload):
+        body = kind + payload
+        return (struct.pack(">I", len(payload)) + body +
+                struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF))
+
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 1)) + chunk(b"IEND", b""))
+
+
+class LetterboxSafety(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="letterbox_safety_")
+        self.addCleanup(shutil.rmtree, self.dir)
+        self.out = os.path.join(self.dir, "out")
+
+    def run_letterbox(self, *args, **kwargs):
+        return subprocess.run([LETTERBOX, *args], capture_output=True, text=True,
+                              errors="surrogateescape", **kwargs)
+
+    def photo(self, name):
+        return os.path.join(PHOTOS, name)
+
+    def folder(self, names, name="photos"):
+        """A folder holding copies of the named photographs."""
+        path = os.path.join(self.dir, name)
+        os.mkdir(path)
+        for n in names:
+            shutil.copy(self.photo(n), path)
+        return path
+
+    def names(self, path=None):
+        return sorted(os.listdir(path or self.dir))
+
+    def check_set(self, manifest_path):
+        """A reader's check: the files beside the manifest are the ones it
+        describes, by size and SHA-256 of each item and of the preview.
+        Returns the manifest."""
+        manifest = read_manifest(manifest_path)
+        folder = os.path.dirname(manifest_path)
+        tensor = read_bytes(os.path.join(folder, manifest["tensor"]))
+        self.assertEqual(len(tensor), manifest["tensor_bytes"])
+        start = manifest["tensor_data_offset"]
+        item = (len(tensor) - start) // manifest["shape"][0]
+        for i, image in enumerate(manifest["images"]):
+            data = tensor[start + i * item:start + (i + 1) * item]
+            self.assertEqual(hashlib.sha256(data).hexdigest(), image["sha256"], i)
+        if manifest["preview"]:
+            data = read_bytes(os.path.join(folder, manifest["preview"]))
+            self.assertEqual(len(data), manifest["preview_bytes"])
+            self.assertEqual(hashlib.sha256(data).hexdigest(), manifest["preview_sha256"])
+        return manifest
+
+    def test_refuses_an_output_that_is_an_input(self):
+        photo = os.path.join(self.dir, "photo.png")
+        shutil.copy(self.photo("chelsea.png"), photo)
+        os.symlink(photo, os.path.join(self.dir, "link.png"))
+        os.link(photo, os.path.join(self.dir, "hard.png"))
+        folder = self.folder(["coffee.png", "rocket.jpg"])
+        cases = [  # (inputs, output, the output and input the message names)
+            (["photo.png"], "photo", "photo.png", "photo.png"),
+            (["link.png"], "photo", "photo.png", "link.png"),
+            (["photo.png"], "hard", "hard.png", "photo.png"),
+            (["photos"], "photos/coffee", "photos/coffee.png", "photos/coffee.png"),
+            ([self.photo("rocket.jpg"), "photo.png"], "photo", "photo.png", "photo.png"),
+        ]
+        before = {n: read_bytes(os.path.join(self.dir, n))
+                  for n in ["photo.png", os.path.join("photos", "coffee.png")]}
+        listing = (self.names(), self.names(folder))
+        for inputs, output, clash_output, clash_input in cases:
+            with self.subTest(inputs=inputs, output=output):
+                run = self.run_letterbox(*inputs, "-o", output, "-s", "64", cwd=self.dir)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertEqual(run.stderr, PROGRAM + "the output " + clash_output +
+                                 " is the input " + clash_input +
+                                 "; nothing done (choose another --output)\n")
+                for name, data in before.items():
+                    self.assertEqual(read_bytes(os.path.join(self.dir, name)), data, name)
+                self.assertEqual((self.names(), self.names(folder)), listing)
+
+    def run_with_planted_names(self, umask, *args):
+        """Runs the program with symlinks to a victim file planted at every
+        name the temporaries could have if they were named after the process
+        id, which the child knows before it runs the program. Returns the exit
+        status."""
+        victim = os.path.join(self.dir, "victim")
+        pid = os.fork()
+        if pid == 0:
+            try:
+                for ext in ("npy", "json", "png"):
+                    os.symlink(victim, "%s.%s.part%d" % (self.out, ext, os.getpid()))
+                os.umask(umask)
+                null = os.open(os.devnull, os.O_WRONLY)
+                os.dup2(null, 1)
+                os.dup2(null, 2)
+                os.execv(LETTERBOX, [LETTERBOX, *args, "-o", self.out])
+            finally:
+                os._exit(127)
+        return os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])
+
+    def test_planted_names_are_never_followed_and_outputs_get_usual_permissions(self):
+        victim = os.path.join(self.dir, "victim")
+        cases = [  # (umask, inputs, the outputs written)
+            (0o022, [self.photo("chelsea.png")], ["out.json", "out.npy", "out.png"]),
+            (0o077, [self.photo("chelsea.png"), self.photo("coffee.png")],
+             ["out.json", "out.npy"]),
+            (0o000, [self.photo("rocket.jpg")], ["out.json", "out.npy", "out.png"]),
+        ]
+        for umask, inputs, written in cases:
+            with self.subTest(umask=oct(umask), inputs=len(inputs)):
+                for name in os.listdir(self.dir):
+                    os.remove(os.path.join(self.dir, name))
+                with open(victim, "w") as f:
+                    f.write("precious")
+                # A symlink at the output's own name is replaced, not followed.
+                os.symlink(victim, self.out + ".npy")
+                status = self.run_with_planted_names(umask, *inputs, "-s", "32")
+                self.assertEqual(status, 0)
+                self.assertEqual(read_bytes(victim), b"precious")
+                for name in written:
+                    st = os.lstat(os.path.join(self.dir, name))
+                    self.assertTrue(stat.S_ISREG(st.st_mode), name)
+                    self.assertEqual(stat.S_IMODE(st.st_mode), 0o666 & ~umask, name)
+                self.check_set(self.out + ".json")
+                # Only the planted links and the victim besides the outputs.
+                leftovers = [n for n in self.names() if n not in written]
+                self.assertEqual(len(leftovers), 4, leftovers)
+                self.assertTrue(all(n == "victim" or ".part" in n for n in leftovers),
+                                leftovers)
+
+    def slow_folder(self, count):
+        """A folder of count hard links to one large noisy PNG."""
+        folder = os.path.join(self.dir, "slow")
+        os.mkdir(folder)
+        first = os.path.join(folder, "noise000.png")
+        with open(first, "wb") as f:
+            f.write(noisy_png(1600, 1200, seed=1))
+        for i in range(1, count):
+            os.link(first, os.path.join(folder, "noise%03d.png" % i))
+        return folder
+
+    def start_and_wait_until_writing(self, folder, preexec_fn=None):
+        """Starts a long run and returns once it has a file open in the
+        working folder, its output or an input."""
+        process = subprocess.Popen([LETTERBOX, folder, "-s", "256", "-j", "1",
+                                    "-o", self.out], preexec_fn=preexec_fn,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        fds = "/proc/%d/fd" % process.pid
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            try:
+                targets = [os.readlink(os.path.join(fds, fd)) for fd in os.listdir(fds)]
+            except OSError:
+                targets = []
+            if any(t.startswith(self.dir) for t in targets):
+                time.sleep(0.1)  # into the run
+                return process
+            if process.poll() is not None:
+                break
+            time.sleep(0.005)
+        self.fail("the run never started writing")
+
+    def test_stop_signals_remove_every_temporary(self):
+        folder = self.slow_folder(40)
+        for sig, status in [(signal.SIGINT, 130), (signal.SIGTERM, 143),
+                            (signal.SIGHUP, 129), (signal.SIGKILL, -signal.SIGKILL)]:
+            with self.subTest(signal=sig.name):
+                process = self.start_and_wait_until_writing(folder)
+                process.send_signal(sig)
+                _, stderr = process.communicate(timeout=30)
+                self.assertEqual(process.returncode, status, stderr)
+                if sig != signal.SIGKILL:
+                    self.assertEqual(stderr.decode(), PROGRAM + "stopped by " + sig.name +
+                                     "; earlier outputs left as they were\n")
+                self.assertEqual(self.names(), ["slow"])
+        # Started ignoring SIGHUP (as under nohup), the run keeps ignoring it.
+        process = self.start_and_wait_until_writing(
+            folder, preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+        process.send_signal(signal.SIGHUP)
+        _, stderr = process.communicate(timeout=60)
+        self.assertEqual(process.returncode, 0, stderr)
+        self.assertEqual(self.names(), ["out.json", "out.npy", "slow"])
+
+    def test_outputs_are_one_commit(self):
+        # A complete earlier set: the tensor and manifest of a folder run.
+        folder = self.folder(["chelsea.png", "coffee.png"])
+        first = self.run_letterbox(folder, "-s", "32", "-o", self.out)
+        self.assertEqual(first.returncode, 0, first.stderr)
+        earlier = {n: read_bytes(self.out + n) for n in (".npy", ".json")}
+        # A single image's set has a preview too; a folder in the way of the
+        # preview, then of the manifest (with no earlier set), fails the
+        # commit after the tensor was put in place.
+        os.makedirs(self.out + ".png/in the way")
+        run = self.run_letterbox(self.photo("rocket.jpg"), "-s", "32", "-o", self.out)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr, PROGRAM + self.out + ".png: Is a directory\n")
+        self.assertEqual({n: read_bytes(self.out + n) for n in (".npy", ".json")}, earlier)
+        self.assertEqual(self.check_set(self.out + ".json")["shape"], [2, 3, 32, 32])
+        self.assertEqual(self.names(), ["out.json", "out.npy", "out.png", "photos"])
+
+        fresh = os.path.join(self.dir, "fresh")
+        os.makedirs(fresh + ".json/in the way")
+        run = self.run_letterbox(self.photo("rocket.jpg"), "-s", "32", "-o", fresh)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr, PROGRAM + fresh + ".json: Is a directory\n")
+        self.assertEqual(self.names(), ["fresh.json", "out.json", "out.npy", "out.png",
+                                        "photos"])
+        # With the way clear, the new set replaces the earlier one whole.
+        shutil.rmtree(self.out + ".png")
+        run = self.run_letterbox(self.photo("rocket.jpg"), "-s", "32", "-o", self.out)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        manifest = self.check_set(self.out + ".json")
+        self.assertEqual((manifest["shape"], manifest["preview"]),
+                         ([1, 3, 32, 32], "out.png"))
+        # A mix, as a crash between two renames could leave one: a tensor of
+        # the same shape beside the earlier manifest. The digests tell.
+        run = self.run_letterbox(self.photo("coffee.png"), self.photo("chelsea.png"),
+                                 "-s", "32", "-o", self.out)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.check_set(self.out + ".json")
+        with open(self.out + ".json", "wb") as f:
+            f.write(earlier[".json"])
+        with self.assertRaisesRegex(AssertionError, "!="):
+            self.check_set(self.out + ".json")
+
+    def test_names_that_are_not_utf8_give_valid_json_and_are_kept_whole(self):
+        folder = os.path.join(self.dir, "photos")
+        os.mkdir(folder)
+        bad_name = os.path.join(os.fsencode(folder), b"caf\xe9.png")
+        shutil.copy(self.photo("chelsea.png"), bad_name)
+        shutil.copy(self.photo("coffee.png"), os.path.join(folder, "plain.png"))
+        with open(os.path.join(os.fsencode(folder), b"\xff.png"), "wb") as f:
+            f.write(b"junk")
+        run = self.run_letterbox(folder, "-s", "16", "-o", self.out)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        manifest = read_manifest(self.out + ".json")
+        images = manifest["images"]
+        self.assertEqual([i["file"] for i in images],
+                         [folder + "/caf\ufffd.png", folder + "/plain.png"])
+        self.assertEqual(bytes.fromhex(images[0]["file_hex"]), bad_name)
+        self.assertNotIn("file_hex", images[1])
+        skipped = manifest["skipped"][0]
+        self.assertEqual(skipped["file"], folder + "/\ufffd.png")
+        self.assertEqual(bytes.fromhex(skipped["file_hex"]),
+                         os.path.join(os.fsencode(folder), b"\xff.png"))
+
+    def test_write_errors_name_the_file_and_the_reason(self):
+        # A file size limit makes the tensor's writes fail (ignoring SIGXFSZ,
+        # as the limit's signal would otherwise end the program).
+        def limit_file_size():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (100000, 100000))
+
+        run = self.run_letterbox(self.photo("chelsea.png"), "-s", "256", "-o", self.out,
+                                 preexec_fn=limit_file_size)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr, PROGRAM + self.out + ".npy: File too large\n")
+        self.assertEqual(self.names(), [])
+
+    def test_full_disk_names_the_file_and_the_reason(self):
+        # A 64 KiB tmpfs in a mount namespace of its own, gone with the shell.
+        mount = os.path.join(self.dir, "small")
+        os.mkdir(mount)
+        script = ('mount -t tmpfs -o size=64k tmpfs "$1" || exit 99\n'
+                  '"$2" "$3" -s 256 -o "$1/out"; status=$?\n'
+                  'ls -A "$1"; exit $status\n')
+        command = ["unshare", "-m"] if os.geteuid() == 0 else ["unshare", "-rm"]
+        if shutil.which("unshare") is None:
+            self.skipTest("no unshare")
+        run = subprocess.run([*command, "sh", "-c", script, "sh", mount, LETTERBOX,
+                              self.photo("chelsea.png")], capture_output=True, text=True)
+        if run.returncode == 99 or "unshare:" in run.stderr:
+            self.skipTest("cannot mount a tmpfs here: " + run.stderr.strip())
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertEqual(run.stderr,
+                         PROGRAM + mount + "/out.npy: No space left on device\n")
+        self.assertEqual(run.stdout, "")  # nothing left on the tmpfs
+
+    def test_jobs_default_to_the_cpus_the_process_may_use(self):
+        allowed = sorted(os.sched_getaffinity(0))
+        if len(allowed) < 2:
+            self.skipTest("one CPU: nothing to narrow")
+        cpus = allowed[:min(2, len(allowed) - 1)]
+        folder = self.folder(["chelsea.png", "coffee.png", "rocket.jpg"])
+        shutil.copy(self.photo("chelsea.png"), os.path.join(folder, "again.png"))
+        taskset = shutil.which("taskset")
+        if taskset:
+            run = subprocess.run([taskset, "-c", ",".join(map(str, cpus)), LETTERBOX,
+                                  folder, "-s", "16", "-o", self.out],
+                                 capture_output=True, text=True)
+        else:
+            run = self.run_letterbox(folder, "-s", "16", "-o", self.out,
+                                     preexec_fn=lambda: os.sched_setaffinity(0, cpus))
+        self.assertEqual(run.returncode, 0, run.stderr)
+        threads = "1 thread)" if len(cpus) == 1 else "%d threads)" % len(cpus)
+        self.assertIn("letterboxed 4 of 4 images", run.stdout)
+        self.assertIn(threads, run.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
