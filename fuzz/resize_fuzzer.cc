@@ -2,7 +2,8 @@
 // the images in buffers of exactly their size: the literal model's status
 // and bytes from both entry points and every kernel set, the destination
 // untouched on failure. Now and then one side of an image is long (up to
-// 2^16), for extreme scale factors.
+// 2^16), for extreme scale factors, or the destination width is an exact
+// ratio of the source's (2x, 3:2, 2:1), whose rows have kernels of their own.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -35,6 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   ImageBuffer src{Side(in, 40), Side(in, 40), in.Field(-1, 6), nullptr};
   ImageBuffer dst{Side(in, 70), Side(in, 70), src.channels, nullptr};
   if (in.Byte() < 16) dst.channels = in.Field(-1, 6);
+  switch (src.width > 0 && src.width <= 65535 ? in.Byte() % 8 : 7) {
+    case 0:
+      dst.width = 2 * src.width;
+      break;
+    case 1:
+      if (src.width % 3 == 0) dst.width = 2 * src.width / 3;
+      break;
+    case 2:
+      if (src.width % 2 == 0) dst.width = src.width / 2;
+      break;
+    default:
+      break;
+  }
 
   const int64_t src_bytes = PromisedBytes(src.width, src.height, src.channels);
   const int64_t dst_bytes = PromisedBytes(dst.width, dst.height, dst.channels);

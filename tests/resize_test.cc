@@ -250,7 +250,7 @@ TEST_P(ResizeTest, WidthSweepMatchesTheModel) {
   std::mt19937 rng(2024);
   std::vector<int> widths;
   for (int w = 1; w <= 70; ++w) widths.push_back(w);
-  for (int w : {127, 128, 129, 255, 256, 257, 300, 511, 513, 1030}) widths.push_back(w);
+  for (int w : {127, 128, 129, 255, 256, 257, 300, 511, 1030, 2100}) widths.push_back(w);
   long n = 0;
   for (int ch = 1; ch <= 8; ++ch) {
     for (int dw : widths) {

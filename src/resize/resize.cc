@@ -160,11 +160,12 @@ RowBlend RowBlendOf(const Plan& p, int32_t i) {
 
 // Columns of a ResizeBilinearParallel row computed at a time, so that its
 // scratch holds the table and horizontal rows of that many columns only:
-// 512, fewer for many channels (a chunk of at most 2048 samples, or one
+// 2048, fewer for many channels (a chunk of at most 8192 samples, or one
 // column). Chunks of 64 columns were measured 10-20 % slower on the
-// three-channel upscales (every kernel call ends in its narrower tail).
+// three-channel upscales (every kernel call ends in its narrower tail), and
+// of 512 columns 5-10 % slower on 640 x 480 to 1000 x 700.
 int32_t ChunkColumns(const Plan& p) {
-  return std::min(p.dw, std::clamp(2048 / p.ch, 1, 512));
+  return std::min(p.dw, std::clamp(8192 / p.ch, 1, 2048));
 }
 
 // Scratch memory of a call or of one row, in one block: the column table of
