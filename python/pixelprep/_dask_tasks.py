@@ -49,16 +49,19 @@ def _letterboxed(read: List[Tuple[int, str, Any, Dict[str, Any]]],
 
 def letterbox_piece(files: Sequence[str], letterbox_options: Dict[str, Any],
                     read_options: Dict[str, Any], part_path: str, descr: str,
-                    item_shape: Sequence[int], threads: int) -> Dict[str, Any]:
+                    item_shape: Sequence[int], threads: int, may_be_shard: bool) -> Dict[str, Any]:
     """Letterboxes files in order into the part file part_path (a .npy of
     the successful items, its header for their count). Returns the outcome
-    per file (("ok", manifest entry) or ("skipped", reason)), the count and
-    the SHA-256 of the whole part file if every file succeeded."""
+    per file (("ok", manifest entry) or ("skipped", reason)), the count and,
+    if may_be_shard and every file succeeded, the SHA-256 of the whole part
+    file."""
     fd = os.open(part_path, os.O_RDWR | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW | os.O_CLOEXEC,
                  0o666)
     outcomes: List[Tuple[str, Any]] = []
     count = 0
-    whole = hashlib.sha256(_shardfiles.npy_header(descr, len(files), item_shape))
+    # Hashed as it is written, in case it becomes a shard as it is.
+    whole = hashlib.sha256(_shardfiles.npy_header(descr, len(files), item_shape)) \
+        if may_be_shard else None
     try:
         with os.fdopen(fd, "r+b", closefd=False) as part:
             part.write(_shardfiles.npy_header(descr, 0, item_shape))
@@ -74,7 +77,8 @@ def letterbox_piece(files: Sequence[str], letterbox_options: Dict[str, Any],
                     outcomes.append(("ok", None))
                 for slot, path, item, placement, info in _letterboxed(
                         read, letterbox_options, threads, outcomes):
-                    whole.update(item)
+                    if whole is not None:
+                        whole.update(item)
                     outcomes[slot] = ("ok", _shardfiles.image_entry(
                         path, letterbox_options["fit"], placement,
                         hashlib.sha256(item).hexdigest(), info))
@@ -86,7 +90,7 @@ def letterbox_piece(files: Sequence[str], letterbox_options: Dict[str, Any],
     finally:
         os.close(fd)
     return {"outcomes": outcomes, "count": count,
-            "sha256": whole.hexdigest() if count == len(files) else None}
+            "sha256": whole.hexdigest() if whole is not None and count == len(files) else None}
 
 
 def write_shard(path: str, sources: Sequence[Tuple[str, int, int]], count: int,

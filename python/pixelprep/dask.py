@@ -33,7 +33,7 @@ from ._reader import DEFAULT_MAX_PIXELS, LARGEST_MAX_PIXELS
 PROGRAM = "pixelprep.dask"
 MAX_SIZE = 16384
 DEFAULT_SHARD_SIZE = 1000
-# Part files per worker queued ahead: enough to keep every worker busy.
+# Pieces per worker when they are smaller than a shard.
 PIECES_PER_WORKER = 2
 
 _libc = ctypes.CDLL(None)
@@ -274,12 +274,11 @@ class _Job:
         self.item_bytes = math.prod(self.item_shape) * int(self.descr[2])
         self.data_offset = _shardfiles.header_length(self.descr, self.item_shape)
         self.journal = _Journal(config, files)
-        # Pieces of a shard's size when there are enough to keep every
-        # worker busy (a piece whose files all succeed then becomes its
-        # shard by a rename), smaller ones otherwise.
-        pieces = max(1, workers * PIECES_PER_WORKER)
-        self.piece_size = config.shard_size if len(files) >= pieces * config.shard_size \
-            else max(1, -(-len(files) // pieces))
+        # Pieces of a shard's size when there are enough to give every
+        # worker one (a piece whose files all succeed then becomes its shard
+        # by a rename, without a copy), smaller ones otherwise.
+        self.piece_size = config.shard_size if len(files) >= workers * config.shard_size \
+            else max(1, -(-len(files) // (workers * PIECES_PER_WORKER)))
         self.shard_futures: Dict[Any, Dict[str, Any]] = {}
         self.finished: Dict[int, Dict[str, Any]] = {}
         self.part_refs: Dict[int, int] = {}
@@ -361,7 +360,7 @@ class _Job:
             future = self.client.submit(
                 _dask_tasks.letterbox_piece, files, self.config.letterbox, self.config.read,
                 self.part_path(number), self.descr, self.item_shape, self.config.jobs,
-                pure=False, key=f"letterbox-piece-{number}-{self.journal.key[:8]}-{os.getpid()}")
+                self.piece_size == self.config.shard_size, pure=False, key=f"letterbox-piece-{number}-{self.journal.key[:8]}-{os.getpid()}")
             futures[future] = number
         if not self.config.quiet:
             _show_progress(list(futures))
