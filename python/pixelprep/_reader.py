@@ -62,6 +62,10 @@ def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
     lib.PixelprepReadImage.restype = ctypes.c_int
     lib.PixelprepReleaseImage.argtypes = [ctypes.POINTER(DecodedImage)]
     lib.PixelprepReleaseImage.restype = None
+    lib.PixelprepJsonNumber.argtypes = [ctypes.c_double, ctypes.c_char_p, ctypes.c_size_t]
+    lib.PixelprepJsonNumber.restype = ctypes.c_size_t
+    lib.PixelprepShortestDecimal.argtypes = [ctypes.c_float]
+    lib.PixelprepShortestDecimal.restype = ctypes.c_double
     return lib
 
 
@@ -75,6 +79,19 @@ def _reader() -> ctypes.CDLL:
         if _lib is None:
             _lib = _library.open_first(READER_ENV, _SONAME, _declare)
         return _lib
+
+
+def json_number(value: float) -> str:
+    """value as the program's manifests write it."""
+    text = ctypes.create_string_buffer(40)
+    _reader().PixelprepJsonNumber(value, text, len(text))
+    return text.value.decode("ascii")
+
+
+def shortest_decimal(value: float) -> float:
+    """The shortest decimal that reads back to the single-precision value,
+    read as a double: what the program's manifests record for its options."""
+    return _reader().PixelprepShortestDecimal(value)
 
 
 def _read_options(ignore_orientation: Any, alpha: Any, pad: Any, allow_damaged: Any,

@@ -9,6 +9,8 @@ import secrets
 import struct
 from typing import Any, Dict, List, Optional, Sequence, Tuple
 
+from ._reader import json_number
+
 _MAGIC = b"\x93NUMPY\x01\x00"
 _LARGEST_COUNT = 2 ** 63 - 1
 _BLOCK = 1 << 22
@@ -139,31 +141,23 @@ def _put_name(entry: Dict[str, Any], key: str, name: str) -> None:
         entry[key + "_hex"] = raw.hex()
 
 
-def shortest_decimal(value: Any) -> float:
-    """The shortest decimal that reads back to the same single-precision
-    float, as a Python float: what the manifest writes for it."""
-    import numpy
-
-    return float(str(numpy.float32(value)))
-
-
 def image_entry(file: str, fit: str, placement: Any, sha256: str, read: Any) -> Dict[str, Any]:
     """A manifest entry of an image, without its shard and index; placement
     from letterbox, read the ReadInfo of read_image_with_info."""
     entry: Dict[str, Any] = {}
     _put_name(entry, "file", file)
     entry["width"], entry["height"] = placement.original
+    entry["stored"] = list(read.stored)
+    entry["orientation"] = read.orientation
+    entry["damaged"] = read.damaged
+    if read.damaged:
+        entry["damage"] = read.damage
     entry["fit"] = fit
     scale_x, scale_y = placement.scale
     entry["scale"] = scale_x if scale_x == scale_y else [scale_x, scale_y]
     entry["resized"] = list(placement.resized)
     entry["offset"] = list(placement.offset)
     entry["sha256"] = sha256
-    entry["stored"] = list(read.stored)
-    entry["orientation"] = read.orientation
-    entry["damaged"] = read.damaged
-    if read.damaged:
-        entry["damage"] = read.damage
     return entry
 
 
@@ -191,7 +185,27 @@ def manifest_json(head: Dict[str, Any], shards: List[Dict[str, Any]], shard_size
     manifest["images"] = [{"shard": shard, "index": index, **entry}
                           for shard, index, entry in images]
     manifest["skipped"] = skipped
-    return json.dumps(manifest, indent=2, ensure_ascii=False) + "\n"
+    return _pretty(manifest, "") + "\n"
+
+
+def _pretty(value: Any, indent: str) -> str:
+    # The layout of the program's JSON library: two spaces a level, one
+    # element a line, empty containers as [] and {}, strings as UTF-8 with
+    # its escapes, floats in its own shortest form.
+    inner = indent + "  "
+    if isinstance(value, dict):
+        if not value:
+            return "{}"
+        items = (f"{inner}{json.dumps(k, ensure_ascii=False)}: {_pretty(v, inner)}"
+                 for k, v in value.items())
+        return "{\n" + ",\n".join(items) + "\n" + indent + "}"
+    if isinstance(value, (list, tuple)):
+        if not value:
+            return "[]"
+        return "[\n" + ",\n".join(inner + _pretty(v, inner) for v in value) + "\n" + indent + "]"
+    if isinstance(value, float):
+        return json_number(value)
+    return json.dumps(value, ensure_ascii=False)
 
 
 def write_whole(path: str, data: bytes) -> None:

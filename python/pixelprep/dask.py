@@ -28,7 +28,7 @@ from typing import Any, Dict, List, Optional, Sequence, Tuple
 import numpy
 
 from . import __version__, _dask_tasks, _inputs, _shardfiles
-from ._reader import DEFAULT_MAX_PIXELS, LARGEST_MAX_PIXELS
+from ._reader import DEFAULT_MAX_PIXELS, LARGEST_MAX_PIXELS, shortest_decimal
 
 PROGRAM = "pixelprep.dask"
 MAX_SIZE = 16384
@@ -129,11 +129,11 @@ class _Config:
         """The options as the manifest gives them, from dtype on."""
         from . import pixel_rgb_to_gray
 
-        shortest = _shardfiles.shortest_decimal
+        shortest = shortest_decimal
         f = numpy.float32
         # What the extraction subtracts and divides by, on the byte scale.
-        mean = None if self.mean is None else [f(255) * f(v) for v in self.mean]
-        deviation = [f(255) * f(v) for v in self.std]
+        mean = None if self.mean is None else [float(f(255) * f(v)) for v in self.mean]
+        deviation = [float(f(255) * f(v)) for v in self.std]
         if self.gray:
             applied = {"gray_mean": None if mean is None else shortest(pixel_rgb_to_gray(*mean)),
                        "gray_std": shortest(pixel_rgb_to_gray(*deviation))}

@@ -3,7 +3,7 @@ shards and the manifest it writes are byte for byte the program's
 ($LETTERBOX --shard-size) for copies of the bundled photos with a damaged
 file among them, and a run killed after its first shards resumes, keeping
 the shards that are whole, to the same bytes. Skipped without numpy, dask,
-distributed or the program (failed under CI)."""
+distributed, Pillow or the program (failed under CI)."""
 import json
 import os
 import shutil
@@ -19,7 +19,7 @@ PACKAGE_ROOT = os.path.join(HERE, "..")
 sys.path.insert(0, PACKAGE_ROOT)
 from requires import require, skip  # noqa: E402  (this folder)
 
-np, _, distributed = require("numpy", "dask", "distributed")
+np, PIL_Image, _, distributed = require("numpy", "PIL.Image", "dask", "distributed")
 
 PHOTOS = os.path.join(HERE, "..", "..", "examples", "data")
 PROGRAM = os.environ.get("LETTERBOX")
@@ -28,10 +28,14 @@ if not PROGRAM:
 
 # Copies of the photos in name order, a cut JPEG at position 3: it takes no
 # place, so shard 1 is put together from two part files while shard 0 is a
-# whole one renamed. a6 is where the stopped run waits.
+# whole one renamed. a6 is where the stopped run waits. The last, alone in
+# its shard, is 1627 pixels wide: its scale 96 / 1627 is a double whose
+# shortest text in Python (0.05900430239704978) is not the program's.
+CUT, STRIP = "cut", "strip"
 NAMES = [("a0.png", "chelsea.png"), ("a1.png", "coffee.png"), ("a2.jpg", "rocket.jpg"),
-         ("a3.jpg", None), ("a4.png", "chelsea.png"), ("a5.png", "coffee.png"),
-         ("a6.jpg", "rocket.jpg"), ("a7.png", "chelsea.png"), ("a8.png", "coffee.png")]
+         ("a3.jpg", CUT), ("a4.png", "chelsea.png"), ("a5.png", "coffee.png"),
+         ("a6.jpg", "rocket.jpg"), ("a7.png", "chelsea.png"), ("a8.png", "coffee.png"),
+         ("a9.png", STRIP)]
 OPTIONS = ["--size", "96", "--pad", "0,64,255", "--mean", "0.485,0.456,0.406",
            "--std", "0.229,0.224,0.225", "--shard-size", "2"]
 STOP_AT = "a6.jpg"
@@ -43,11 +47,14 @@ def make_inputs(folder, fifo_at=None):
         path = os.path.join(folder, name)
         if name == fifo_at:
             os.mkfifo(path)
-        elif source is None:
+        elif source == CUT:
             with open(os.path.join(PHOTOS, "rocket.jpg"), "rb") as f:
                 head = f.read(20000)
             with open(path, "wb") as f:
                 f.write(head)
+        elif source == STRIP:
+            pixels = np.random.default_rng(1).integers(0, 256, (40, 1627, 3), np.uint8)
+            PIL_Image.fromarray(pixels).save(path)
         else:
             shutil.copyfile(os.path.join(PHOTOS, source), path)
 
@@ -118,7 +125,8 @@ class Cluster(unittest.TestCase):
         self.assertIn("Completed", run.stdout)  # Dask's progress bar
         self.assert_same_as_the_program(folder)
         manifest = json.loads(self.expected["out.json"])
-        self.assertEqual([s["images"] for s in manifest["shards"]], [2, 2, 2, 2])
+        self.assertEqual([s["images"] for s in manifest["shards"]], [2, 2, 2, 2, 1])
+        self.assertIn('"scale": 0.059004302397049783,', self.expected["out.json"].decode())
 
     def test_a_killed_run_resumes_after_the_shards_that_are_whole(self):
         # The stopped run reads inputs of the same names as the program's.
