@@ -197,5 +197,37 @@ class Cluster(unittest.TestCase):
             except OSError:
                 pass
 
+
+class Refusals(unittest.TestCase):
+    """What the job refuses before it starts a cluster."""
+
+    def test_each_is_named_and_nothing_is_written(self):
+        with tempfile.TemporaryDirectory() as folder:
+            photo = os.path.join(folder, "a.png")
+            shutil.copyfile(os.path.join(PHOTOS, "chelsea.png"), photo)
+            shutil.copyfile(photo, os.path.join(folder, "b.png"))
+            out = os.path.join(folder, "out")
+            cases = [  # (arguments, status, message)
+                ([photo, "-o", out], 2, "one image is pixelprep-letterbox's job"),
+                ([folder, "--size", "640x384", "-o", out], 2, "--size must be"),
+                ([folder, "--fit", "crop", "-o", out], 2, "--fit"),
+                ([folder, "--dtype", "uint8", "-o", out], 2, "--dtype"),
+                ([folder, "--std", "0,1,1", "-o", out], 2, "--std must be three positive"),
+                ([folder, "--mean", "1,2", "-o", out], 2, "--mean must be three"),
+                ([folder, "--shard-size", "0", "-o", out], 2, "--shard-size"),
+                ([photo, os.path.join(folder, "b.png"), "-o", os.path.join(folder, "b")], 2,
+                 f"the output {folder}/b.png is the input {folder}/b.png"),
+                ([folder, "-o", os.path.join(folder, "missing", "out")], 1,
+                 "No such file or directory"),
+            ]
+            for arguments, status, message in cases:
+                with self.subTest(arguments=arguments[1:]):
+                    run = subprocess.run([sys.executable, "-m", "pixelprep.dask", *arguments],
+                                         capture_output=True, text=True,
+                                         env=job_environment(), timeout=60)
+                    self.assertEqual(run.returncode, status, run.stderr)
+                    self.assertIn(message, run.stderr)
+                    self.assertEqual(sorted(os.listdir(folder)), ["a.png", "b.png"])
+
 if __name__ == "__main__":
     unittest.main()
