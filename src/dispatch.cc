@@ -1,5 +1,7 @@
 #include "dispatch.h"
 
+#include <cpuid.h>
+
 #include <atomic>
 
 namespace pixelprep::detail {
@@ -23,6 +25,21 @@ bool HasAvx2Level() {
 Isa DetectIsa() { return HasAvx2Level() ? Isa::kAvx2 : Isa::kSse2; }
 
 }  // namespace
+
+bool StringCopyOutrunsStores() {
+  unsigned eax, ebx, ecx, edx;
+  // "AuthenticAMD" in ebx, edx, ecx.
+  if (!__get_cpuid(0, &eax, &ebx, &ecx, &edx) || ebx != 0x68747541 ||
+      edx != 0x69746e65 || ecx != 0x444d4163) {
+    return false;
+  }
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+  unsigned family = (eax >> 8) & 0xF;
+  if (family == 0xF) family += (eax >> 20) & 0xFF;
+  // Enhanced rep movsb (leaf 7, ebx bit 9).
+  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+  return family == 0x1A && (ebx & (1u << 9)) != 0;
+}
 
 bool CpuSupports(Isa isa) {
   switch (isa) {

@@ -17,6 +17,12 @@ bool CpuSupports(Isa isa);
 // this value, so the entry points never test processor flags themselves.
 Isa ActiveIsa();
 
+// Whether a long forward `rep movsb` writes memory faster than vector stores
+// on this processor, as on AMD family 26 (Zen 5), which writes such copies
+// in whole cache lines without reading them first. True only for processors
+// where that was measured; a kernel table may then pick a row built on it.
+bool StringCopyOutrunsStores();
+
 // The one of a job's three kernel sets that isa names, for the job's
 // KernelsFor(Isa) function.
 template <typename Kernels>

@@ -121,7 +121,9 @@ TEST(FillRow, EveryKernelMatchesTheModelAtEveryLengthAndAlignment) {
     const char* name;
   } kernels[] = {{Isa::kScalar, pixelprep::detail::FillRow_C, "C"},
                  {Isa::kSse2, pixelprep::detail::FillRow_SSE2, "SSE2"},
-                 {Isa::kAvx2, pixelprep::detail::FillRow_AVX2, "AVX2"}};
+                 {Isa::kAvx2, pixelprep::detail::FillRow_AVX2, "AVX2"},
+                 {Isa::kAvx2, pixelprep::detail::FillRowStringCopy_AVX2,
+                  "AVX2 string copy"}};
   constexpr size_t kMargin = 64, kMaxTuple = 70, kMaxTuples = 40;
   std::mt19937 rng(5);
   std::vector<uint8_t> tuple(kMaxTuple);
@@ -154,6 +156,47 @@ TEST(FillRow, EveryKernelMatchesTheModelAtEveryLengthAndAlignment) {
       }
     }
     EXPECT_TRUE(buffer.FrontGuardIntact()) << k.name;
+  }
+}
+
+// The AVX2 row that copies its first periods on with `rep movsb`: every
+// tuple length that takes that path or falls back, runs just below, at and
+// past twice the copied lead (the shortest that uses the copy), every tail
+// of up to 40 tuples beyond, and starts at several places within a line.
+TEST(FillRow, StringCopyRowMatchesTheModelAroundItsLead) {
+  if (!pixelprep::detail::CpuSupports(Isa::kAvx2)) GTEST_SKIP() << "no AVX2";
+  constexpr size_t kMargin = 64;
+  std::mt19937 rng(8);
+  for (const size_t tuple_bytes : {1, 2, 3, 4, 5, 7, 12, 48, 63, 64, 65, 1000, 40000}) {
+    // The lead as the row computes it: whole tuples and whole lines.
+    size_t period = tuple_bytes;
+    while (period % 64 != 0) period += tuple_bytes;
+    const size_t lead = (32768 + period - 1) / period * period;
+    const size_t most = 2 * lead + 41 * tuple_bytes;
+    GuardedArray<uint8_t> buffer(kMargin + 64 + most + kMargin, 0x3C);
+    std::vector<uint8_t> tuple(tuple_bytes);
+    for (uint8_t& v : tuple) v = rng() & 0xFF;
+    const std::vector<uint8_t> want =
+        ModelFill(static_cast<int>(most / tuple_bytes), 1, static_cast<int>(tuple_bytes),
+                  tuple.data());
+    std::vector<size_t> sizes = {2 * lead - tuple_bytes};
+    for (size_t k = 0; k <= 40; ++k) sizes.push_back(2 * lead + k * tuple_bytes);
+    for (const size_t bytes : sizes) {
+      if (bytes == 0 || bytes % tuple_bytes != 0) continue;
+      for (size_t offset : {0, 1, 31, 32, 63}) {
+        uint8_t* out = buffer.data() + kMargin + offset;
+        pixelprep::detail::FillRowStringCopy_AVX2(out, bytes, tuple.data(), tuple_bytes);
+        ASSERT_EQ(0, std::memcmp(out, want.data(), bytes))
+            << "tuple " << tuple_bytes << " bytes " << bytes << " offset " << offset;
+        for (size_t i = 1; i <= kMargin; ++i) {
+          ASSERT_TRUE(out[-static_cast<std::ptrdiff_t>(i)] == 0x3C &&
+                      out[bytes - 1 + i] == 0x3C)
+              << "tuple " << tuple_bytes << " bytes " << bytes << " offset " << offset
+              << ": byte " << i << " before or after the row written";
+        }
+        std::memset(out, 0x3C, bytes);
+      }
+    }
   }
 }
 

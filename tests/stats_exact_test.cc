@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "dispatch.h"
 #include "pixelprep.h"
 #include "reference/stats_model.h"
+#include "stats/stats_internal.h"
 #include "stats/stats_kernels.h"
 #include "support/kernel_sets.h"
 #include "support/photo.h"
@@ -200,6 +202,215 @@ TEST(SumRow, EveryKernelMatchesLiteralStepsAtEveryShift) {
       ++random_cases;
     }
   }
+}
+
+// The deviation rows add the same squares in the same order as the scalar
+// row: bit for bit the same four sums, plain and biased, for every count
+// 0 to 40 and some longer runs, from random centres (integer, half and
+// arbitrary) and random starting sums.
+TEST(AddSquaresRow, EveryKernelMatchesTheScalarRowForEveryCount) {
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<float> centre(-20.0f, 275.0f);
+  for (const Isa isa : pixelprep::test::kVectorIsas) {
+    if (!pixelprep::detail::CpuSupports(isa)) continue;
+    const pixelprep::detail::AddSquaresRowFn row = StatsKernelsFor(isa).add_squares_row;
+    for (int trial = 0; trial < 400; ++trial) {
+      const int count = trial < 41 * 4 ? trial / 4 : 41 + static_cast<int>(rng() % 3000);
+      const bool biased = trial % 2 == 1;
+      float mean[3], gray;
+      for (float& m : mean) m = centre(rng);
+      gray = centre(rng);
+      if (trial % 4 >= 2) {  // integer and half centres: many exact squares
+        for (float& m : mean) m = std::round(2 * m) / 2;
+        gray = std::round(gray);
+      } else if (trial % 8 == 1) {
+        // Small centres: squares of far more than 26 bits whose sums round,
+        // so that only the order of the additions gives the same bits.
+        for (float& m : mean) m = std::ldexp(centre(rng), -8);
+        gray = std::ldexp(centre(rng), -8);
+      }
+      pixelprep::detail::SquareTables tables;
+      pixelprep::detail::FillSquareTables(mean, gray, &tables);
+      // Starting sums from 0 (every addition's low bits kept) to 2^32.
+      const auto start_sum = [&rng] {
+        return std::ldexp(static_cast<double>(rng() >> 8), 8 - static_cast<int>(rng() % 48));
+      };
+      pixelprep::detail::SquareSums start;
+      start.blue = start_sum();
+      start.green = start_sum();
+      start.gray = trial % 3 == 0 ? 0.0 : start_sum();
+      start.red = static_cast<float>(rng() % 100000);
+      if (biased) {
+        const double offset = std::ldexp(1.0, 30 + static_cast<int>(rng() % 4));
+        pixelprep::detail::FillRedSquares(mean[2], offset, &tables);
+        start.biased_red = offset * 0x1.8p29 + static_cast<double>(start.red);
+      }
+      const std::vector<unsigned char> px = RandomPixels(count, &rng);
+      pixelprep::detail::SquareSums want = start, got = start;
+      pixelprep::detail::AddSquaresRow_C(px.data(), count, tables, biased, &want);
+      row(px.data(), count, tables, biased, &got);
+      const double w[] = {want.blue, want.green, want.gray, want.biased_red};
+      const double g[] = {got.blue, got.green, got.gray, got.biased_red};
+      ASSERT_EQ(0, std::memcmp(w, g, sizeof w))
+          << IsaName(isa) << " count " << count << " biased " << biased;
+      ASSERT_EQ(Bits(want.red), Bits(got.red)) << IsaName(isa) << " count " << count;
+      ++random_cases;
+    }
+    // One pixel onto a zero gray sum gives its gray term itself, unrounded
+    // by a large sum, so the order of its three additions shows; around a
+    // small centre the three squares differ enough in size that the order
+    // matters for some pixels in ten thousand.
+    const float mean[3] = {0.37f, 0.2f, 0.9f};
+    pixelprep::detail::SquareTables tables;
+    pixelprep::detail::FillSquareTables(mean, 0.41f, &tables);
+    pixelprep::detail::FillRedSquares(mean[2], 0x1p30, &tables);
+    const std::vector<unsigned char> px = RandomPixels(100000, &rng);
+    for (int i = 0; i < 100000; ++i) {
+      pixelprep::detail::SquareSums want, got;
+      want.biased_red = got.biased_red = 0x1p30 * 0x1.8p29;
+      pixelprep::detail::AddSquaresRow_C(&px[3 * i], 1, tables, true, &want);
+      row(&px[3 * i], 1, tables, true, &got);
+      ASSERT_EQ(0, std::memcmp(&want.gray, &got.gray, sizeof want.gray))
+          << IsaName(isa) << " pixel " << i;
+    }
+  }
+}
+
+// The counted deviation rows sum the same table entries as the scalar one,
+// for every count 0 to 40 and longer runs, from entries up to 2^52 (the
+// largest a binade allows) and with tie marks.
+TEST(AddSquareStepsRow, EveryKernelMatchesTheScalarRowForEveryCount) {
+  std::mt19937_64 rng(29);
+  for (const Isa isa : pixelprep::test::kVectorIsas) {
+    if (!pixelprep::detail::CpuSupports(isa)) continue;
+    const pixelprep::detail::AddSquareStepsRowFn row =
+        StatsKernelsFor(isa).add_square_steps_row;
+    ASSERT_NE(row, nullptr) << IsaName(isa);
+    pixelprep::detail::SquareStepTables tables;
+    for (int trial = 0; trial < 200; ++trial) {
+      const int shift = 12 + static_cast<int>(rng() % 41);  // entries below 2^(64-shift)
+      for (auto& channel : tables.channel) {
+        for (auto& entry : channel) {
+          entry[0] = static_cast<int64_t>(rng() >> shift);
+          entry[1] = static_cast<int64_t>(rng() >> shift);
+        }
+      }
+      const int count = trial < 41 ? trial : 41 + static_cast<int>(rng() % 500);
+      std::mt19937 bytes(static_cast<unsigned>(trial));
+      const std::vector<unsigned char> px = RandomPixels(count, &bytes);
+      int64_t want[4] = {1, 2, 3, 4}, got[4] = {1, 2, 3, 4};
+      pixelprep::detail::AddSquareStepsRow_C(px.data(), count, tables, want);
+      row(px.data(), count, tables, got);
+      ASSERT_EQ(0, std::memcmp(want, got, sizeof want)) << IsaName(isa) << " count " << count;
+    }
+  }
+}
+
+// The four sums of squares as the literal loop leaves them.
+pixelprep::detail::SquareSums LiteralSquareSums(const unsigned char* data, int count,
+                                                const Means& c) {
+  pixelprep::detail::SquareSums s;
+  for (int64_t i = 0; i < count; ++i) {
+    const unsigned char* p = data + 3 * i;
+    const float b0 = p[0], b1 = p[1], b2 = p[2];
+    const double db = b0 - c.b, dg = b1 - c.g, dr = b2 - c.r;
+    const double hb = b0 - c.gray, hg = b1 - c.gray, hr = b2 - c.gray;
+    s.blue = s.blue + db * db;
+    s.green = s.green + dg * dg;
+    s.red = static_cast<float>(static_cast<double>(s.red) + dr * dr);
+    s.gray = s.gray + (hb * hb + (hg * hg + hr * hr));
+  }
+  return s;
+}
+
+::testing::AssertionResult SameSums(const pixelprep::detail::SquareSums& want,
+                                    const pixelprep::detail::SquareSums& got) {
+  const double w[] = {want.blue, want.green, want.gray}, g[] = {got.blue, got.green, got.gray};
+  if (std::memcmp(w, g, sizeof w) == 0 && Bits(want.red) == Bits(got.red)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << std::hexfloat << "blue " << want.blue << " / " << got.blue << ", green "
+         << want.green << " / " << got.green << ", red " << want.red << " / " << got.red
+         << ", gray " << want.gray << " / " << got.gray;
+}
+
+// CalcStd of every kernel set against the literal model on images and
+// centres chosen to meet the counted runs' every condition: all-equal and
+// two-valued images, narrow bands, rare bytes among a constant (ties met
+// late in a run), random images around every change of binade, and
+// centres that are integers, halves, fine fractions, tiny, negative, huge
+// or not finite.
+TEST(StatsExact, DeviationsOfManyImagesAndCentres) {
+  std::mt19937 rng(31);
+  const auto centre = [&rng](int kind, float own) -> float {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    switch (kind) {
+      case 0: return own;
+      case 1: return std::floor(unit(rng) * 256.0f);
+      case 2: return std::floor(unit(rng) * 512.0f) / 2.0f;
+      case 3: return std::floor(unit(rng) * 16384.0f) / 64.0f;
+      case 4: return unit(rng) * 255.0f;
+      case 5: return unit(rng) * 1e-3f;
+      case 6: return -unit(rng) * 300.0f;
+      case 7: return 256.0f + unit(rng) * 1e5f;
+      case 8: return unit(rng) < 0.5f ? 1e20f : -3e18f;
+      default: return unit(rng) < 0.5f ? std::numeric_limits<float>::quiet_NaN()
+                                       : std::numeric_limits<float>::infinity();
+    }
+  };
+  int cases = 0;
+  for (int trial = 0; trial < 900; ++trial) {
+    const int size_class = trial % 10;
+    const int count = size_class < 4   ? 1 + static_cast<int>(rng() % 700)
+                      : size_class < 9 ? 700 + static_cast<int>(rng() % 40000)
+                                       : 100000 + static_cast<int>(rng() % 500000);
+    std::vector<unsigned char> px(static_cast<size_t>(count) * 3);
+    const int kind = (trial / 10) % 6;
+    uint8_t a[3], b[3];
+    for (int c = 0; c < 3; ++c) a[c] = rng() & 0xFF, b[c] = rng() & 0xFF;
+    for (int i = 0; i < count; ++i) {
+      for (int c = 0; c < 3; ++c) {
+        uint8_t& v = px[3 * static_cast<size_t>(i) + c];
+        switch (kind) {
+          case 0: v = rng() & 0xFF; break;                         // random
+          case 1: v = a[c]; break;                                  // constant
+          case 2: v = (rng() & 1) ? a[c] : b[c]; break;             // two values
+          case 3: v = static_cast<uint8_t>(a[c] / 2 + rng() % 9); break;  // band
+          case 4: v = rng() % 997 == 0 ? b[c] : a[c]; break;        // rare bytes
+          default: v = static_cast<uint8_t>((i * (c + 1)) / 7); break;    // ramps
+        }
+      }
+    }
+    const Means own = ModelMean(px.data(), count);
+    Means given;
+    const int centre_kind = static_cast<int>(rng() % 10);
+    given.r = centre(centre_kind, own.r);
+    given.g = centre(centre_kind, own.g);
+    given.b = centre(centre_kind, own.b);
+    given.gray = rng() % 2 ? PixelRGBToGray(given.r, given.g, given.b)
+                           : centre(centre_kind, own.gray);
+    const Deviations want = ModelStd(px.data(), count, given.r, given.g, given.b, given.gray);
+    // The sums themselves too: a few steps off in a double sum could hide
+    // behind the rounding of the deviations to single precision.
+    const pixelprep::detail::SquareSums want_sums = LiteralSquareSums(px.data(), count, given);
+    for (const Isa isa : kEveryIsa) {
+      if (!ForceKernelsForTest(isa)) continue;
+      const pixelprep::detail::MeanStats centres{given.r, given.g, given.b, given.gray};
+      ASSERT_TRUE(SameSums(want_sums, pixelprep::detail::SumSquares(px.data(), count, centres)))
+          << IsaName(isa) << " trial " << trial << " image kind " << kind << " count " << count;
+      Deviations d;
+      CalcStd(px.data(), count, given.r, given.g, given.b, given.gray, d.r, d.g, d.b, d.gray);
+      ASSERT_TRUE(SameBits(want, d))
+          << IsaName(isa) << " trial " << trial << " image kind " << kind << " count "
+          << count << " centre kind " << centre_kind << " centres " << given.r << " "
+          << given.g << " " << given.b << " " << given.gray;
+    }
+    ResetKernelsForTest();
+    ++cases;
+    ++random_cases;
+  }
+  EXPECT_EQ(cases, 900);
 }
 
 // --- Whole calls. ---

@@ -12,8 +12,8 @@ int ExifOrientation(const uint8_t* data, size_t size) {
   if (size > UINT_MAX) return 1;
   ExifData* exif = exif_data_new();
   if (exif == nullptr) return 1;
-  // Following the specification would add the tags it requires, with their
-  // default values, to what the file holds.
+  // libexif's strict mode would add the tags the EXIF standard requires,
+  // with their default values, to what the file holds.
   exif_data_unset_option(exif, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
   exif_data_load_data(exif, data, static_cast<unsigned int>(size));
   int orientation = 1;

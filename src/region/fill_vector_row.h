@@ -22,17 +22,24 @@ inline constexpr size_t kFillVectorTupleBytes = 64;
 
 // Stores `vectors` aligned vectors at out from the pattern's kVectors
 // registers, starting with register 0. With kVectors a constant the
-// registers stay in registers: a store per vector and no load.
+// registers stay in registers: a store per vector and no load. Each step
+// writes at least one 64-byte line, so that narrow vectors and one-register
+// patterns are not held back by the loop.
 template <class V, int kVectors>
 static inline void StorePatternVectors(uint8_t* out, size_t vectors,
                                        const typename V::Vec* pattern) {
+  constexpr int kPatternBytes = kVectors * static_cast<int>(V::kWidth);
+  constexpr int kRounds = kPatternBytes >= 64 ? 1 : (64 + kPatternBytes - 1) / kPatternBytes;
+  constexpr size_t kStep = size_t{kVectors} * kRounds;
   typename V::Vec r[kVectors];
   for (int k = 0; k < kVectors; ++k) r[k] = pattern[k];
   size_t i = 0;
-  for (; i + kVectors <= vectors; i += kVectors) {
-    for (int k = 0; k < kVectors; ++k) V::Store(out + V::kWidth * (i + k), r[k]);
+  for (; i + kStep <= vectors; i += kStep) {
+    for (size_t j = 0; j < kStep; ++j) V::Store(out + V::kWidth * (i + j), r[j % kVectors]);
   }
-  for (int k = 0; i < vectors; ++i, ++k) V::Store(out + V::kWidth * i, r[k]);
+  for (int k = 0; i < vectors; ++i, k = k + 1 == kVectors ? 0 : k + 1) {
+    V::Store(out + V::kWidth * i, r[k]);
+  }
 }
 
 // The image is periodic with period lcm(tuple_bytes, kWidth) bytes, a whole

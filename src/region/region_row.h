@@ -25,6 +25,10 @@ void FillRow_SSE2(uint8_t* out, size_t bytes, const uint8_t* tuple,
                   size_t tuple_bytes);
 void FillRow_AVX2(uint8_t* out, size_t bytes, const uint8_t* tuple,
                   size_t tuple_bytes);
+// The AVX2 row for the processors whose forward `rep movsb` writes faster
+// than vector stores (see StringCopyOutrunsStores).
+void FillRowStringCopy_AVX2(uint8_t* out, size_t bytes, const uint8_t* tuple,
+                            size_t tuple_bytes);
 
 }  // namespace pixelprep::detail
 

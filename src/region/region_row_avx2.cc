@@ -29,4 +29,30 @@ void FillRow_AVX2(uint8_t* out, size_t bytes, const uint8_t* tuple,
   FillRowVector<Avx2>(out, bytes, tuple, tuple_bytes);
 }
 
+// The vector row writes the first lead bytes, whole tuples and whole
+// 64-byte lines, at least kStringLead; a forward `rep movsb` from the
+// image's start then copies them on, each byte from the one lead bytes
+// before it, which holds the same value. The instruction's result is
+// defined byte by byte, so the overlap is exact; source and destination
+// one whole number of lines apart let the processor copy in whole lines.
+void FillRowStringCopy_AVX2(uint8_t* out, size_t bytes, const uint8_t* tuple,
+                            size_t tuple_bytes) {
+  constexpr size_t kStringLead = 32768, kLine = 64;
+  // lcm(tuple_bytes, kLine): the tuple's length times the part of the line
+  // its largest power-of-two factor leaves.
+  const size_t power_of_two = tuple_bytes & (0 - tuple_bytes);
+  const size_t period =
+      tuple_bytes * (power_of_two < kLine ? kLine / power_of_two : 1);
+  const size_t lead = (kStringLead + period - 1) / period * period;
+  if (tuple_bytes == 1 || period > kStringLead || bytes < 2 * lead) {
+    FillRowVector<Avx2>(out, bytes, tuple, tuple_bytes);
+    return;
+  }
+  FillRowVector<Avx2>(out, lead, tuple, tuple_bytes);
+  uint8_t* to = out + lead;
+  const uint8_t* from = out;
+  size_t left = bytes - lead;
+  asm volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(left) : : "memory");
+}
+
 }  // namespace pixelprep::detail

@@ -373,8 +373,9 @@ void BoxRow(const Plan& p, const Columns& c, const RowBlend& b, int32_t i, Scrat
   p.kernels->box(row0, row1, c.half, p.ch, p.DstRow(i));
   if (p.source == ColumnSource::kIntegerRatio) {
     const int32_t last = (p.sw - 2) * p.ch;
-    return p.kernels->gather_v(row0, row1, p.sw * p.ch, &last, 1, p.ch, b.cy0, b.cy1,
-                               p.DstRow(i) + static_cast<int64_t>(c.half) * p.ch);
+    // One column: the scalar row, without the SIMD rows' dispatch to it.
+    return ResizeRowGatherV_C(row0, row1, p.sw * p.ch, &last, 1, p.ch, b.cy0, b.cy1,
+                              p.DstRow(i) + static_cast<int64_t>(c.half) * p.ch);
   }
   DirectColumns(p, b, i, c.half, s);
 }

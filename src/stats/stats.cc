@@ -14,6 +14,7 @@
 
 #include "dispatch.h"
 #include "stats/stats_internal.h"
+#include "stats/square_steps.h"
 #include "stats/stats_kernels.h"
 
 namespace pixelprep::detail {
@@ -118,8 +119,7 @@ MeanStats ComputeMeans(const uint8_t* data, int count) {
   return m;
 }
 
-StdStats ComputeDeviations(const uint8_t* data, int count,
-                           const MeanStats& centre) {
+SquareSums SumSquares(const uint8_t* data, int count, const MeanStats& centre) {
   const float mean[3] = {centre.b, centre.g, centre.r};
   // Tables of 4 x 256 squares, computed once per call (and red's again for
   // each red offset) instead of once per pixel.
@@ -128,10 +128,27 @@ StdStats ComputeDeviations(const uint8_t* data, int count,
   double tables_offset = 0.0;
   // The red difference is monotonic in the byte: its largest square is at
   // 0 or 255.
-  const double max_square = std::max(tables.red[0], tables.red[255]);
+  const double max_square =
+      std::max(tables.channel[2][0].own, tables.channel[2][255].own);
+  const StatsKernels& kernels = StatsKernelsFor(ActiveIsa());
+  const AddSquaresRowFn add_squares = kernels.add_squares_row;
+  const AddSquareStepsRowFn add_steps = kernels.add_square_steps_row;
+  SquareStepPlanner planner(centre.r, tables);
   SquareSums sums;
   for (int i = 0; i < count;) {
     const int left = count - i;
+    if (add_steps != nullptr) {
+      // Whole steps per byte while every accumulator keeps its binade.
+      const int64_t n = planner.Plan(sums, left);
+      if (n > 0) {
+        int64_t steps[4] = {0, 0, 0, 0};
+        add_steps(Pixel(data, i), static_cast<int>(n), planner.tables(), steps);
+        if (planner.Commit(steps, n, &sums)) {
+          i += static_cast<int>(n);
+          continue;
+        }
+      }
+    }
     double offset;
     int n = BiasedRedPixels(sums.red, max_square, &offset);
     if (n < std::min(left, kStdMinRun)) {
@@ -147,16 +164,23 @@ StdStats ComputeDeviations(const uint8_t* data, int count,
       tables_offset = offset;
     }
     if (offset == 0.0) {
-      AddSquaresRow(pixels, n, tables, false, &sums);
+      add_squares(pixels, n, tables, false, &sums);
       continue;
     }
     // 1.5 * 2^52 single-precision steps of red: a double whose step is
     // red's, so that one addition rounds as red's two roundings do.
     const double bias = offset * 0x1.8p29;
     sums.biased_red = static_cast<double>(sums.red) + bias;
-    AddSquaresRow(pixels, n, tables, true, &sums);
+    add_squares(pixels, n, tables, true, &sums);
     sums.red = static_cast<float>(sums.biased_red - bias);
   }
+  sums.biased_red = 0.0;
+  return sums;
+}
+
+StdStats ComputeDeviations(const uint8_t* data, int count,
+                           const MeanStats& centre) {
+  const SquareSums sums = SumSquares(data, count, centre);
   StdStats d;
   d.r = std::sqrt(sums.red / static_cast<float>(count));
   d.g = static_cast<float>(std::sqrt(sums.green / count));

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "stats/stats_row.h"
+
 namespace pixelprep::detail {
 
 struct MeanStats {
@@ -36,6 +38,10 @@ MeanStats ComputeMeans(const uint8_t* data, int count);
 // three samples of every pixel from the gray centre.
 StdStats ComputeDeviations(const uint8_t* data, int count,
                            const MeanStats& centre);
+
+// The four sums of squares behind ComputeDeviations, as the literal loop
+// leaves them (red's in single precision; biased_red unused).
+SquareSums SumSquares(const uint8_t* data, int count, const MeanStats& centre);
 
 // Per-channel and overall extremes; NaN in every field for a count of 0 or
 // less, which has no pixel to read.

@@ -3,9 +3,12 @@
 namespace pixelprep::detail {
 
 const StatsKernels& StatsKernelsFor(Isa isa) {
-  static const StatsKernels kScalar{SumRow_C, 1, MinMaxRow_C};
-  static const StatsKernels kSse2{SumRow_SSE2, 16, MinMaxRow_SSE2};
-  static const StatsKernels kAvx2{SumRow_AVX2, 64, MinMaxRow_AVX2};
+  static const StatsKernels kScalar{SumRow_C, 1, MinMaxRow_C, AddSquaresRow_C,
+                                   nullptr};
+  static const StatsKernels kSse2{SumRow_SSE2, 16, MinMaxRow_SSE2,
+                                 AddSquaresRow_SSE2, AddSquareStepsRow_SSE2};
+  static const StatsKernels kAvx2{SumRow_AVX2, 64, MinMaxRow_AVX2,
+                                 AddSquaresRow_AVX2, AddSquareStepsRow_SSE2};
   return KernelsForIsa(isa, kScalar, kSse2, kAvx2);
 }
 

@@ -12,6 +12,10 @@ struct StatsKernels {
   SumRowFn sum_row;
   int sum_group;  // pixels per step of sum_row
   MinMaxRowFn min_max_row;
+  AddSquaresRowFn add_squares_row;
+  // Counted runs of the deviation sums; none in the scalar set, which takes
+  // the additions one by one as the literal loop does.
+  AddSquareStepsRowFn add_square_steps_row;
 };
 
 const StatsKernels& StatsKernelsFor(Isa isa);

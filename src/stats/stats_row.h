@@ -39,9 +39,14 @@ struct SquareSums {
 // so a call computes each once per byte value: (v - mean)^2 per channel,
 // differences in single precision and squares exact in double precision;
 // the red ones rounded as (square + red_offset) - red_offset (see
-// AddSquaresRow), and (v - mean_gray)^2 for the gray sum.
+// AddSquaresRow), and (v - mean_gray)^2 for the gray sum. Entry v of
+// channel c holds both squares a byte v of channel c adds, so that one
+// 16-byte load fetches them.
+struct SquarePair {
+  double own, gray;
+};
 struct SquareTables {
-  double blue[256], green[256], red[256], gray[256];
+  alignas(16) SquarePair channel[3][256];  // blue, green, red
 };
 
 // Fills every table of t from the centres (blue, green, red, gray).
@@ -55,10 +60,33 @@ void FillRedSquares(float mean_red, double red_offset, SquareTables* t);
 // Biased: t.red holds the squares rounded to red's double step, with
 // red_offset = 2^e of red's binade [2^e, 2^(e+1)), which the caller
 // guarantees red stays in, and each is added to biased_red in one double
-// addition. One scalar row serves every instruction set: its time is the
-// four chains of dependent additions.
-void AddSquaresRow(const uint8_t* data, int pixels, const SquareTables& t,
-                   bool biased, SquareSums* sums);
+// addition. Its time is the four chains of dependent additions.
+using AddSquaresRowFn = void (*)(const uint8_t* data, int pixels,
+                                 const SquareTables& t, bool biased,
+                                 SquareSums* sums);
+void AddSquaresRow_C(const uint8_t* data, int pixels, const SquareTables& t,
+                     bool biased, SquareSums* sums);
+void AddSquaresRow_SSE2(const uint8_t* data, int pixels, const SquareTables& t,
+                        bool biased, SquareSums* sums);
+void AddSquaresRow_AVX2(const uint8_t* data, int pixels, const SquareTables& t,
+                        bool biased, SquareSums* sums);
+
+// Per byte value of each channel, the whole rounding steps a byte adds to
+// its channel's own sum and to the gray sum, within a run in which every
+// accumulator stays in one binade (see square_steps.h).
+struct SquareStepTables {
+  alignas(16) int64_t channel[3][256][2];  // blue, green, red: {own, gray}
+};
+
+// Adds the table entries of `pixels` pixels' bytes to steps: blue, green
+// and red own steps, then gray steps.
+using AddSquareStepsRowFn = void (*)(const uint8_t* data, int pixels,
+                                     const SquareStepTables& t,
+                                     int64_t steps[4]);
+void AddSquareStepsRow_C(const uint8_t* data, int pixels,
+                         const SquareStepTables& t, int64_t steps[4]);
+void AddSquareStepsRow_SSE2(const uint8_t* data, int pixels,
+                            const SquareStepTables& t, int64_t steps[4]);
 
 void SumRow_C(const uint8_t* data, int pixels, const int shift[3],
               uint64_t sums[3]);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "stats/deviation_rows.h"
 #include "stats/stats_row.h"
 #include "stats/vector_rows.h"
 
@@ -21,6 +22,12 @@ struct Avx2 {
   }
   static Vec Min8(Vec a, Vec b) { return _mm256_min_epu8(a, b); }
   static Vec Max8(Vec a, Vec b) { return _mm256_max_epu8(a, b); }
+};
+
+// The lane operation of the shared deviation row: a blend, which runs on
+// more of the processor's vector ports than the SSE2 move.
+struct Avx2Pairs {
+  static __m128d LowFrom(__m128d high, __m128d low) { return _mm_blend_pd(high, low, 1); }
 };
 
 // pshufb masks that gather channel c of 16 pixels (48 bytes in three
@@ -159,6 +166,11 @@ __attribute__((target("popcnt,pclmul"))) void SumRow_AVX2(const uint8_t* data,
     _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), pre_sum[c]);
     sums[c] += (lanes[0] + lanes[1] + lanes[2] + lanes[3] + ups[c]) << shift[c];
   }
+}
+
+void AddSquaresRow_AVX2(const uint8_t* data, int pixels, const SquareTables& t,
+                        bool biased, SquareSums* sums) {
+  AddSquaresRowPairs<Avx2Pairs>(data, pixels, t, biased, sums);
 }
 
 void MinMaxRow_AVX2(const uint8_t* data, int pixels, uint8_t lo[3],

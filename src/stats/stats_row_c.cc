@@ -35,9 +35,9 @@ void FillSquareTables(const float mean[3], float mean_gray, SquareTables* t) {
   for (int v = 0; v < 256; ++v) {
     const float x = static_cast<float>(v);
     const double db = x - mean[0], dg = x - mean[1], h = x - mean_gray;
-    t->blue[v] = db * db;
-    t->green[v] = dg * dg;
-    t->gray[v] = h * h;
+    t->channel[0][v] = {db * db, h * h};
+    t->channel[1][v] = {dg * dg, h * h};
+    t->channel[2][v].gray = h * h;
   }
   FillRedSquares(mean[2], 0.0, t);
 }
@@ -45,7 +45,7 @@ void FillSquareTables(const float mean[3], float mean_gray, SquareTables* t) {
 void FillRedSquares(float mean_red, double red_offset, SquareTables* t) {
   for (int v = 0; v < 256; ++v) {
     const double d = static_cast<float>(v) - mean_red;
-    t->red[v] = (d * d + red_offset) - red_offset;
+    t->channel[2][v].own = (d * d + red_offset) - red_offset;
   }
 }
 
@@ -57,27 +57,44 @@ void AddSquares(const uint8_t* data, int pixels, const SquareTables& t,
   SquareSums s = *sums;
   for (int64_t i = 0; i < pixels; ++i) {
     const uint8_t* p = data + kChannels * i;
-    s.blue += t.blue[p[0]];
-    s.green += t.green[p[1]];
+    const SquarePair& b = t.channel[0][p[0]];
+    const SquarePair& g = t.channel[1][p[1]];
+    const SquarePair& r = t.channel[2][p[2]];
+    s.blue += b.own;
+    s.green += g.own;
     if (kBiased) {
-      s.biased_red += t.red[p[2]];
+      s.biased_red += r.own;
     } else {
-      s.red = static_cast<float>(static_cast<double>(s.red) + t.red[p[2]]);
+      s.red = static_cast<float>(static_cast<double>(s.red) + r.own);
     }
-    s.gray += t.gray[p[0]] + (t.gray[p[1]] + t.gray[p[2]]);
+    s.gray += b.gray + (g.gray + r.gray);
   }
   *sums = s;
 }
 
 }  // namespace
 
-void AddSquaresRow(const uint8_t* data, int pixels, const SquareTables& t,
-                   bool biased, SquareSums* sums) {
+void AddSquaresRow_C(const uint8_t* data, int pixels, const SquareTables& t,
+                     bool biased, SquareSums* sums) {
   if (biased) {
     AddSquares<true>(data, pixels, t, sums);
   } else {
     AddSquares<false>(data, pixels, t, sums);
   }
+}
+
+void AddSquareStepsRow_C(const uint8_t* data, int pixels,
+                         const SquareStepTables& t, int64_t steps[4]) {
+  int64_t own[3] = {0, 0, 0}, gray = 0;
+  for (int64_t i = 0; i < pixels; ++i) {
+    for (int c = 0; c < kChannels; ++c) {
+      const int64_t* entry = t.channel[c][data[kChannels * i + c]];
+      own[c] += entry[0];
+      gray += entry[1];
+    }
+  }
+  for (int c = 0; c < kChannels; ++c) steps[c] += own[c];
+  steps[3] += gray;
 }
 
 void MinMaxRow_C(const uint8_t* data, int pixels, uint8_t lo[3],

@@ -1,0 +1,253 @@
+#include "stats/square_steps.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pixelprep::detail {
+namespace {
+
+constexpr int kBlue = 0, kGreen = 1, kRed = 2, kGray = 3;
+
+// Significand bits of each accumulator: red is single precision.
+constexpr int kSignificandBits[4] = {53, 53, 24, 53};
+
+// Counted runs shorter than this are left to the literal additions.
+constexpr int64_t kMinCountedRun = 256;
+
+// Added to the count of a byte whose addition is a tie. Within a binade a
+// run's counts sum to less than 2^53 (and each byte's to less than 2^52),
+// so a total of kTieMark or more tells that a tie byte was met; a run of at
+// most kMarkedRun pixels keeps the marked totals below 2^63.
+constexpr int64_t kTieMark = int64_t{1} << 53;
+constexpr int64_t kMarkedRun = 511;
+
+// Binades used stay well inside the normal range, so that every step and
+// bound below is a normal number.
+constexpr int kLowestExponent = -900, kHighestExponent = 900;
+
+// 2^e for e in the normal range, from its bits.
+double Pow2(int e) {
+  const uint64_t bits = static_cast<uint64_t>(e + 1023) << 52;
+  double x;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+
+// The unbiased exponent of a positive normal double.
+int ExponentOf(double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return static_cast<int>(bits >> 52) - 1023;
+}
+
+// The e of the binade [2^e, 2^(e+1)) holding sum; false where the sum is
+// zero, negative, not finite, or outside the exponents used.
+bool BinadeExponent(double sum, int* e) {
+  if (!(sum >= Pow2(kLowestExponent)) || !(sum < Pow2(kHighestExponent))) return false;
+  *e = ExponentOf(sum);
+  return true;
+}
+
+double StepOf(int accumulator, int e) {
+  return Pow2(e - (kSignificandBits[accumulator] - 1));
+}
+
+// Pixels that keep a sum in [2^e, 2^(e+1)) when each adds at most
+// max_addend rounded by one step; the margin covers the rounding of this
+// bound.
+int64_t PixelsWithinBinade(double sum, int e, double step, double max_addend) {
+  const double per_pixel = (max_addend + step) * (1.0 + 0x1p-20);
+  const double pixels = (2.0 * Pow2(e) - sum) / per_pixel - 1.0;
+  if (!(pixels >= 1.0)) return 0;
+  return pixels < 0x1p40 ? static_cast<int64_t>(pixels) : int64_t{1} << 40;
+}
+
+// The whole number of steps (step = 2^e_step, bottom = 2^e) that a
+// nonnegative addend a below the bottom adds: a rounded to the nearest
+// multiple, by adding and taking away the bottom. At exactly half a step,
+// where the count depends on the sum's parity, the count carries kTieMark.
+int64_t StepsOf(double a, double bottom, int step_exponent, bool* tie) {
+  const double rounded = (a + bottom) - bottom;
+  const double off = a - rounded;  // exact: rounded is within half a step
+  const double half = Pow2(step_exponent - 1);
+  const int64_t steps = static_cast<int64_t>(rounded * Pow2(-step_exponent));
+  if (off == half || off == -half) {
+    *tie = true;
+    return steps + kTieMark;
+  }
+  return steps;
+}
+
+// The exponent of the lowest set bit of a positive normal double.
+int LowestBitExponent(double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  const uint64_t significand = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  return ExponentOf(x) - 52 + __builtin_ctzll(significand);
+}
+
+}  // namespace
+
+SquareStepPlanner::SquareStepPlanner(float mean_red, const SquareTables& squares)
+    : squares_(squares) {
+  for (int v = 0; v < 256; ++v) {
+    const double d = static_cast<float>(v) - mean_red;
+    red_squares_[v] = d * d;
+  }
+  for (double& m : max_square_) m = 0.0;
+  double max_gray = 0.0;
+  bool gray_normal = true;
+  gray_unit_ = kHighestExponent;
+  for (int v = 0; v < 256; ++v) {
+    const double t = squares.channel[0][v].gray;
+    max_square_[kBlue] = std::max(max_square_[kBlue], squares.channel[0][v].own);
+    max_square_[kGreen] = std::max(max_square_[kGreen], squares.channel[1][v].own);
+    max_square_[kRed] = std::max(max_square_[kRed], red_squares_[v]);
+    max_gray = std::max(max_gray, t);
+    if (t > 0.0) {
+      if (!(t >= Pow2(kLowestExponent) && t < Pow2(kHighestExponent))) gray_normal = false;
+      else gray_unit_ = std::min(gray_unit_, LowestBitExponent(t));
+    }
+  }
+  // Also false for NaN squares (a NaN centre).
+  for (int a = 0; a < 3; ++a) {
+    if (!(max_square_[a] < Pow2(kHighestExponent))) finite_ = false;
+  }
+  // Gray: a pixel's three squares as integers K in units of 2^gray_unit_,
+  // the finest lowest bit among them. While 3 max K < 2^53 the pixel's two
+  // additions are exact.
+  gray_exact_ = finite_ && gray_normal && max_gray < Pow2(kHighestExponent);
+  if (max_gray == 0.0) gray_unit_ = 0;
+  if (gray_exact_ && !(max_gray * Pow2(-gray_unit_) * 3.0 < 0x1p53)) gray_exact_ = false;
+  for (int v = 0; v < 256; ++v) {
+    gray_units_[v] =
+        gray_exact_ ? static_cast<int64_t>(squares.channel[0][v].gray * Pow2(-gray_unit_)) : 0;
+  }
+  max_square_[kGray] = 3.0 * max_gray;  // three squares per pixel
+}
+
+void SquareStepPlanner::BuildOwn(int c, int e) {
+  const double bottom = Pow2(e);
+  const int step_exponent = e - (kSignificandBits[c] - 1);
+  bool tie = false;
+  for (int v = 0; v < 256; ++v) {
+    if (c == kRed) {
+      // The square rounded to the double step of red's binade (the sum in
+      // double), then to its single step (the sum back in single).
+      const double in_double = (red_squares_[v] + bottom) - bottom;
+      tables_.channel[c][v][0] = StepsOf(in_double, Pow2(e + 29), step_exponent, &tie);
+    } else {
+      tables_.channel[c][v][0] =
+          StepsOf(squares_.channel[c][v].own, bottom, step_exponent, &tie);
+    }
+  }
+  marked_[c] = tie;
+}
+
+// A pixel adds round(K_sum / 2^j) steps, 2^j the step in units, K_sum the
+// sum of its three K = 2^j q + r: q0 + q1 + q2 plus the rounded residue sum,
+// which must depend on the bytes one at a time.
+bool SquareStepPlanner::BuildGray(int e) {
+  const int j = (e - 52) - gray_unit_;
+  int64_t steps[256];
+  gray_constant_ = 0;
+  if (j <= 0) {
+    // Every square a whole number of steps: no rounding.
+    for (int v = 0; v < 256; ++v) steps[v] = gray_units_[v] << -j;
+  } else {
+    if (j > 52) return false;
+    const int64_t cell = int64_t{1} << j, half = cell / 2;
+    int64_t low = cell, high = -1;
+    for (int v = 0; v < 256; ++v) {
+      const int64_t r = gray_units_[v] & (cell - 1);
+      steps[v] = gray_units_[v] >> j;
+      low = std::min(low, r);
+      high = std::max(high, r);
+    }
+    // The residues must take at most two values: the rounded part is then
+    // a function of how many of the three are the higher one, which must be
+    // affine in that number, with no sum a tie.
+    for (int v = 0; v < 256; ++v) {
+      const int64_t r = gray_units_[v] & (cell - 1);
+      if (r != low && r != high) return false;
+    }
+    int64_t rounded[4];
+    for (int q = 0; q < 4; ++q) {
+      const int64_t x = (3 - q) * low + q * high;
+      if (x % cell == half) return false;
+      rounded[q] = (x + half) >> j;
+    }
+    const int64_t delta = rounded[1] - rounded[0];
+    if (rounded[2] - rounded[1] != delta || rounded[3] - rounded[2] != delta) return false;
+    for (int v = 0; v < 256; ++v) {
+      if (high != low && (gray_units_[v] & (cell - 1)) == high) steps[v] += delta;
+    }
+    gray_constant_ = rounded[0];
+  }
+  for (int c = 0; c < 3; ++c) {
+    for (int v = 0; v < 256; ++v) tables_.channel[c][v][1] = steps[v];
+  }
+  return true;
+}
+
+int64_t SquareStepPlanner::Plan(const SquareSums& sums, int64_t left) {
+  if (!finite_ || !gray_exact_) return 0;
+  const double sum[4] = {sums.blue, sums.green, static_cast<double>(sums.red), sums.gray};
+  int exponent[4];
+  int64_t pixels = left;
+  for (int a = 0; a < 4; ++a) {
+    if (!BinadeExponent(sum[a], &exponent[a])) return 0;
+    // Every addend below the bottom, as the rounding by the bottom needs.
+    if (!(max_square_[a] < Pow2(exponent[a]))) return 0;
+    pixels = std::min(pixels,
+                      PixelsWithinBinade(sum[a], exponent[a], StepOf(a, exponent[a]), max_square_[a]));
+  }
+  const auto worth = [left](int64_t n) { return n >= kMinCountedRun || (n == left && n > 0); };
+  // Tables are built only for runs that will be taken, gray's first, as
+  // the one most often unusable.
+  if (!worth(pixels)) return 0;
+  if (!gray_built_ || exponent[kGray] != exponent_[kGray]) {
+    gray_usable_ = BuildGray(exponent[kGray]);
+    exponent_[kGray] = exponent[kGray];
+    gray_built_ = true;
+  }
+  if (!gray_usable_) return 0;
+  bool marked = false;
+  for (int c = 0; c < 3; ++c) {
+    if (!own_built_[c] || exponent[c] != exponent_[c]) {
+      BuildOwn(c, exponent[c]);
+      exponent_[c] = exponent[c];
+      own_built_[c] = true;
+      tie_met_[c] = false;
+    }
+    if (tie_met_[c]) return 0;
+    marked = marked || marked_[c];
+  }
+  if (marked) pixels = std::min(pixels, kMarkedRun);
+  return worth(pixels) ? pixels : 0;
+}
+
+bool SquareStepPlanner::Commit(const int64_t steps[4], int64_t pixels,
+                               SquareSums* sums) {
+  bool tie = false;
+  for (int a = 0; a < 3; ++a) {
+    if (steps[a] >= kTieMark) {
+      // A byte whose count depends on the sum's parity: leave this binade
+      // of that accumulator to the literal additions.
+      tie_met_[a] = true;
+      tie = true;
+    }
+  }
+  if (tie) return false;
+  // Each result is a multiple of the step below 2^(e+1): representable, so
+  // every operation here is exact.
+  sums->blue += static_cast<double>(steps[kBlue]) * StepOf(kBlue, exponent_[kBlue]);
+  sums->green += static_cast<double>(steps[kGreen]) * StepOf(kGreen, exponent_[kGreen]);
+  sums->red = static_cast<float>(static_cast<double>(sums->red) +
+                                 static_cast<double>(steps[kRed]) * StepOf(kRed, exponent_[kRed]));
+  sums->gray += static_cast<double>(steps[kGray] + gray_constant_ * pixels) *
+                StepOf(kGray, exponent_[kGray]);
+  return true;
+}
+
+}  // namespace pixelprep::detail
