@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <set>
 
 #include "cpus.h"
+#include "manifest.h"
 
 namespace pixelprep::letterbox {
 namespace {
@@ -62,9 +65,19 @@ enum LongOnly : int {
   kMaxPixels,
   kHidden,
   kFilesFrom,
+  kFit,
+  kAlign,
+  kNoUpscale,
+  kMinimal,
+  kStride,
+  kBgr,
+  kDtype,
+  kShardSize,
+  kPreview,
+  kVersion,
 };
 
-constexpr char kShortOptions[] = ":s:o:j:rh";  // ':' first: missing values
+constexpr char kShortOptions[] = ":s:o:j:rqh";  // ':' first: missing values
 constexpr option kLongOptions[] = {
     {"size", required_argument, nullptr, 's'},
     {"pad", required_argument, nullptr, kPad},
@@ -81,9 +94,74 @@ constexpr option kLongOptions[] = {
     {"recursive", no_argument, nullptr, 'r'},
     {"hidden", no_argument, nullptr, kHidden},
     {"files-from", required_argument, nullptr, kFilesFrom},
+    {"fit", required_argument, nullptr, kFit},
+    {"align", required_argument, nullptr, kAlign},
+    {"no-upscale", no_argument, nullptr, kNoUpscale},
+    {"minimal", no_argument, nullptr, kMinimal},
+    {"stride", required_argument, nullptr, kStride},
+    {"bgr", no_argument, nullptr, kBgr},
+    {"dtype", required_argument, nullptr, kDtype},
+    {"shard-size", required_argument, nullptr, kShardSize},
+    {"preview", no_argument, nullptr, kPreview},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"version", no_argument, nullptr, kVersion},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
+
+// value as a whole number from low to high for the option name, or false
+// with the reason.
+bool WholeNumber(const char* name, const std::string& value, long low,
+                 long high, long* number, std::string* error) {
+  if (ParseInt(value, low, high, number)) return true;
+  *error = std::string(name) + " must be a whole number from " +
+           std::to_string(low) + " to " + std::to_string(high) + ", got '" +
+           value + "'";
+  return false;
+}
+
+// "W" or "WxH", each 1 to kMaxSize.
+bool ParseSize(const std::string& text, int* width, int* height) {
+  const size_t x = text.find('x');
+  long w = 0;
+  long h = 0;
+  if (!ParseInt(text.substr(0, x), 1, kMaxSize, &w)) return false;
+  if (x == std::string::npos) {
+    h = w;
+  } else if (!ParseInt(text.substr(x + 1), 1, kMaxSize, &h)) {
+    return false;
+  }
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  return true;
+}
+
+// "--name" of the option with this code.
+std::string LongName(int code) {
+  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+    if (o->val == code) return std::string("--") + o->name;
+  }
+  return "an option";
+}
+
+// Options that only make sense together, or not at all.
+bool CheckCombinations(const Config& config, const std::set<int>& given,
+                       std::string* error) {
+  const Options& o = config.options;
+  if (given.count(kStride) != 0 && !o.minimal) {
+    *error = "--stride is for --minimal";
+  } else if (o.minimal && o.fit != Fit::kLetterbox) {
+    *error = "--minimal is for --fit letterbox";
+  } else if (o.dtype == Dtype::kUint8 && o.gray) {
+    *error = "--dtype uint8 gives the canvas bytes, which have no gray channel";
+  } else if (o.dtype == Dtype::kUint8 &&
+             (given.count(kMean) != 0 || given.count(kStd) != 0)) {
+    *error = "--dtype uint8 gives the canvas bytes, without --mean or --std";
+  } else {
+    return true;
+  }
+  return false;
+}
 
 // Applies one option with its value. Returns false with the reason in error.
 bool TakeOption(int code, const std::string& value, Config* config, long* jobs,
@@ -92,12 +170,61 @@ bool TakeOption(int code, const std::string& value, Config* config, long* jobs,
   long number = 0;
   switch (code) {
     case 's':
-      if (!ParseInt(value, 1, kMaxSize, &number)) {
-        *error = "--size must be a whole number from 1 to " +
+      if (!ParseSize(value, &o.width, &o.height)) {
+        *error = "--size must be W or WxH, whole numbers from 1 to " +
                  std::to_string(kMaxSize) + ", got '" + value + "'";
         return false;
       }
-      o.size = static_cast<int>(number);
+      return true;
+    case kFit:
+      if (value == "letterbox") {
+        o.fit = Fit::kLetterbox;
+      } else if (value == "crop") {
+        o.fit = Fit::kCrop;
+      } else if (value == "stretch") {
+        o.fit = Fit::kStretch;
+      } else {
+        *error = "--fit must be letterbox, crop or stretch, got '" + value + "'";
+        return false;
+      }
+      return true;
+    case kAlign:
+      if (value != "center" && value != "top-left") {
+        *error = "--align must be center or top-left, got '" + value + "'";
+        return false;
+      }
+      o.align = value == "center" ? Align::kCenter : Align::kTopLeft;
+      return true;
+    case kNoUpscale:
+      o.no_upscale = true;
+      return true;
+    case kMinimal:
+      o.minimal = true;
+      return true;
+    case kStride:
+      if (!WholeNumber("--stride", value, 1, 4096, &number, error)) return false;
+      o.stride = static_cast<int>(number);
+      return true;
+    case kBgr:
+      o.bgr = true;
+      return true;
+    case kDtype:
+      if (!ParseDtype(value, &o.dtype)) {
+        *error = "--dtype must be float32, float16 or uint8, got '" + value + "'";
+        return false;
+      }
+      return true;
+    case kShardSize:
+      if (!WholeNumber("--shard-size", value, 1, INT32_MAX, &number, error)) {
+        return false;
+      }
+      config->shard_size = number;
+      return true;
+    case kPreview:
+      config->preview = true;
+      return true;
+    case 'q':
+      config->quiet = true;
       return true;
     case kPad:
       if (!ParseTriple(value, o.pad_rgb, [](const std::string& t, int* v) {
@@ -143,12 +270,7 @@ bool TakeOption(int code, const std::string& value, Config* config, long* jobs,
       config->output = value;
       return true;
     case 'j':
-      if (!ParseInt(value, 1, 1024, jobs)) {
-        *error =
-            "--jobs must be a whole number from 1 to 1024, got '" + value + "'";
-        return false;
-      }
-      return true;
+      return WholeNumber("--jobs", value, 1, 1024, jobs, error);
     case kIgnoreOrientation:
       config->read.apply_orientation = false;
       return true;
@@ -163,10 +285,8 @@ bool TakeOption(int code, const std::string& value, Config* config, long* jobs,
       config->read.allow_damaged = true;
       return true;
     case kMaxPixels:
-      if (!ParseInt(value, 1, io::kLargestMaxPixels, &number)) {
-        *error = "--max-pixels must be a whole number from 1 to " +
-                 std::to_string(io::kLargestMaxPixels) + ", got '" + value +
-                 "'";
+      if (!WholeNumber("--max-pixels", value, 1, io::kLargestMaxPixels, &number,
+                       error)) {
         return false;
       }
       config->read.max_pixels = number;
@@ -220,45 +340,64 @@ std::string Refusal(int result, const std::string& element) {
 
 }  // namespace
 
+std::string VersionLines() {
+  return "pixelprep-letterbox " + VersionText() + "\nlibpixelprep " +
+         VersionText() + "\n";
+}
+
 std::string Usage() {
   return "usage: pixelprep-letterbox [options] IMAGE|FOLDER...\n"
          "\n"
-         "Letterboxes PNG or JPEG photos into a square canvas (aspect ratio\n"
-         "kept, centred on a pad colour) and writes them as one float32 "
-         "tensor.\n"
+         "Letterboxes PNG or JPEG photos onto a canvas (aspect ratio kept,\n"
+         "centred on a pad colour) and writes them as one tensor, or shards.\n"
          "\n"
-         "  -s, --size N        canvas side in pixels (default 640)\n"
+         "  -s, --size W[xH]    canvas in pixels, 1 to 16384 each (default 640)\n"
+         "      --fit MODE      letterbox (default): the whole image, padded;\n"
+         "                      crop: the shorter side fitted, the centre cut out;\n"
+         "                      stretch: resized to the canvas\n"
+         "      --align WHERE   center (default) or top-left\n"
+         "      --no-upscale    never enlarge: small images keep their size\n"
+         "      --minimal       the smallest canvas with sides that are multiples\n"
+         "                      of --stride holding the fitted image (one image)\n"
+         "      --stride N      for --minimal, 1 to 4096 (default 32)\n"
          "      --pad R,G,B     pad colour, 0-255 each (default 114,114,114)\n"
          "      --mean R,G,B    subtract this mean, on the [0, 1] scale\n"
          "                      (ImageNet: 0.485,0.456,0.406)\n"
          "      --std R,G,B     divide by this deviation, on the [0, 1] scale\n"
          "                      (default 1,1,1; ImageNet: 0.229,0.224,0.225)\n"
          "      --gray          one gray channel instead of red, green, blue\n"
+         "      --bgr           blue, green, red: the order photos are stored in\n"
          "      --interleaved   N x H x W x C instead of N x C x H x W\n"
+         "      --dtype TYPE    float32 (default); float16: the float32 values\n"
+         "                      rounded to nearest even; uint8: the canvas bytes,\n"
+         "                      without --mean and --std (not with --gray)\n"
          "  -o, --output PATH   write PATH.npy, PATH.json and, for one image,\n"
-         "                      PATH.png (default letterbox)\n"
-         "  -j, --jobs N        worker threads (default: the CPUs this process "
-         "may\n"
+         "                      PATH.png; PATH.npy names the same; a folder\n"
+         "                      gets letterbox.npy, ... (default letterbox)\n"
+         "      --shard-size N  tensors of at most N images, PATH-00000.npy, ...\n"
+         "      --preview       also a PNG of each canvas, PATH-preview-00000.png,\n"
+         "                      ... (gray with --gray); one image: PATH.png\n"
+         "  -j, --jobs N        worker threads (default: the CPUs this process may\n"
          "                      use, as taskset and a cgroup CPU quota allow)\n"
          "      --ignore-orientation  keep the stored pixel order instead of\n"
          "                      turning photos upright by their EXIF tag\n"
          "      --alpha drop|pad  drop alpha, keeping the stored colours\n"
-         "                      (default), or composite it onto the pad "
-         "colour\n"
-         "      --allow-damaged keep images whose decoder reported corrupt "
-         "data\n"
+         "                      (default), or composite it onto the pad colour\n"
+         "      --allow-damaged keep images whose decoder reported corrupt data\n"
          "      --max-pixels N  refuse larger images, from their header\n"
          "                      (default 268435456, 16384 x 16384)\n"
          "  -r, --recursive     include the images in subfolders\n"
          "      --hidden        include names starting with a dot\n"
          "      --files-from F  also read the paths in F, one a line (- for\n"
          "                      standard input)\n"
+         "  -q, --quiet         no progress bar and no summary on standard output\n"
+         "      --version       the program's and the library's versions\n"
          "  -h, --help          show this text\n"
          "\n"
-         "Folders stand for the .png, .jpg and .jpeg files in them, sorted by\n"
-         "path; every other entry is named on standard error with the reason.\n"
-         "Files that cannot be read or are damaged are reported and skipped;\n"
-         "the run then exits with status 1.\n";
+         "Each option may be given once. Folders stand for the .png, .jpg and\n"
+         ".jpeg files in them, sorted by path; every other entry is named on\n"
+         "standard error with the reason. Files that cannot be read or are\n"
+         "damaged are reported and skipped; the run then exits with status 1.\n";
 }
 
 Parsed ParseArguments(const std::vector<std::string>& arguments, Config* config,
@@ -272,13 +411,20 @@ Parsed ParseArguments(const std::vector<std::string>& arguments, Config* config,
   const int argc = static_cast<int>(storage.size());
 
   long jobs = AvailableCpus();
+  std::set<int> given;
   optind = 0;  // glibc: start afresh, as every call parses a new list
   opterr = 0;  // the reasons below replace getopt's own messages
   for (int code; (code = getopt_long(argc, argv.data(), kShortOptions,
                                      kLongOptions, nullptr)) != -1;) {
     if (code == 'h') return Parsed::kHelp;
+    if (code == kVersion) return Parsed::kVersion;
     if (code == '?' || code == ':') {
       *error = Refusal(code, argv[optind - 1]);
+      return Parsed::kError;
+    }
+    // A second value would silently replace the first; say so instead.
+    if (!given.insert(code).second) {
+      *error = LongName(code) + " is given twice";
       return Parsed::kError;
     }
     if (!TakeOption(code, optarg != nullptr ? optarg : "", config, &jobs,
@@ -286,6 +432,7 @@ Parsed ParseArguments(const std::vector<std::string>& arguments, Config* config,
       return Parsed::kError;
     }
   }
+  if (!CheckCombinations(*config, given, error)) return Parsed::kError;
   for (int i = optind; i < argc; ++i) config->inputs.push_back(argv[i]);
   for (int c = 0; c < 3; ++c) {
     config->read.pad_rgb[c] = static_cast<uint8_t>(config->options.pad_rgb[c]);

@@ -11,8 +11,8 @@ namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// A run names at most one temporary per output at a time; the rest is room.
-constexpr int kSlots = 16;
+// A commit names every file of its set at once: each shard of a sharded run.
+constexpr int kSlots = kMaxNamedTemporaries;
 
 struct Slot {
   int dir_fd;

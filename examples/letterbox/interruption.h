@@ -31,6 +31,11 @@ class SignalsHeld {
   sigset_t previous_;
 };
 
+// How many temporaries may have names at once: the most files a set can
+// have. The table is static (about a megabyte, untouched until used), as the
+// stop handler may not allocate.
+constexpr int kMaxNamedTemporaries = 4096;
+
 // Names the file name in the directory dir_fd as one to remove on a stop,
 // until Forget. Call with SignalsHeld, so that no stop falls between making
 // the file and naming it here. Returns a slot number, or -1 when too many

@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
     case Parsed::kHelp:
       std::fputs(Usage().c_str(), stdout);
       return 0;
+    case Parsed::kVersion:
+      std::fputs(VersionLines().c_str(), stdout);
+      return 0;
     case Parsed::kError:
       std::fprintf(stderr, "pixelprep-letterbox: %s\n", error.c_str());
       return 2;

@@ -1,6 +1,11 @@
 #include "manifest.h"
 
+#include <charconv>
+#include <cstdlib>
+
 #include <nlohmann/json.hpp>
+
+#include "pixelprep.h"
 
 #include "sha256.h"
 
@@ -27,8 +32,38 @@ void PutName(Json* object, const std::string& key, const std::string& name) {
 
 
 Json Triple(const float* values) {
-  return Json::array({values[0], values[1], values[2]});
+  return Json::array({ShortestDecimal(values[0]), ShortestDecimal(values[1]),
+                      ShortestDecimal(values[2])});
 }
+
+// What the extraction subtracts and divides by, on the byte scale, with
+// the gray ones the library derives from them; null where nothing is.
+Json Applied(const Options& o) {
+  Json applied = Json::object();
+  const bool normalise = o.dtype != Dtype::kUint8;
+  float mean[3];
+  float deviation[3];
+  for (int c = 0; c < 3; ++c) {
+    mean[c] = 255.0f * o.mean_rgb[c];
+    deviation[c] = 255.0f * o.std_rgb[c];
+  }
+  const bool subtract = normalise && o.subtract_mean;
+  if (o.gray) {
+    applied["gray_mean"] =
+        subtract ? Json(ShortestDecimal(PixelRGBToGray(mean[0], mean[1], mean[2])))
+                 : Json(nullptr);
+    applied["gray_std"] =
+        normalise ? Json(ShortestDecimal(
+                        PixelRGBToGray(deviation[0], deviation[1], deviation[2])))
+                  : Json(nullptr);
+  } else {
+    applied["mean"] = subtract ? Triple(mean) : Json(nullptr);
+    applied["std"] = normalise ? Triple(deviation) : Json(nullptr);
+  }
+  return applied;
+}
+
+Json Pair(int a, int b) { return Json::array({a, b}); }
 
 // What reading the photo found: its stored size, the EXIF orientation
 // applied to it, and whether it was kept although damaged.
@@ -39,22 +74,86 @@ void PutPhotoFields(Json* image, const io::ReadInfo& read) {
   if (read.damaged) (*image)["damage"] = read.damage;
 }
 
+Json ImageJson(const ManifestEntry& e, const Manifest& m) {
+  const Placement& p = e.placement;
+  const Options& o = m.options;
+  Json image = Json::object();
+  if (m.shard_size > 0) image["shard"] = e.shard;
+  image["index"] = e.index;
+  PutName(&image, "file", e.file);
+  image["width"] = p.width;
+  image["height"] = p.height;
+  PutPhotoFields(&image, e.read);
+  image["fit"] = FitName(o.fit);
+  image["scale"] = p.scale_x == p.scale_y
+                       ? Json(p.scale_x)
+                       : Json::array({p.scale_x, p.scale_y});
+  image["resized"] = Pair(p.resized_width, p.resized_height);
+  if (o.fit == Fit::kCrop) {
+    image["crop"] = {p.crop_x, p.crop_y, p.crop_width, p.crop_height};
+  }
+  image["offset"] = Pair(p.offset_x, p.offset_y);
+  if (o.minimal) image["canvas"] = Pair(p.canvas_width, p.canvas_height);
+  image["sha256"] = e.sha256;
+  if (e.preview) {
+    PutName(&image, "preview", e.preview->name);
+    image["preview_sha256"] = e.preview->sha256;
+  }
+  return image;
+}
+
 }  // namespace
+
+std::string VersionText() {
+  return std::to_string(PIXELPREP_VERSION_MAJOR) + "." +
+         std::to_string(PIXELPREP_VERSION_MINOR) + "." +
+         std::to_string(PIXELPREP_VERSION_PATCH);
+}
+
+double ShortestDecimal(float value) {
+  char text[32];
+  const auto [end, status] = std::to_chars(text, text + sizeof text - 1, value);
+  if (status != std::errc()) return value;
+  *end = '\0';
+  return std::strtod(text, nullptr);
+}
 
 std::string ManifestJson(const Manifest& m) {
   const Options& o = m.options;
   Json j = Json::object();
-  PutName(&j, "tensor", m.tensor);
-  j["tensor_bytes"] = m.tensor_bytes;
+  j["program"] = "pixelprep-letterbox";
+  j["version"] = VersionText();
+  j["library_version"] = VersionText();
+  if (m.shard_size > 0) {
+    Json shards = Json::array();
+    for (const ShardFile& s : m.shards) {
+      Json shard = Json::object();
+      PutName(&shard, "file", s.name);
+      shard["images"] = s.images;
+      shard["bytes"] = s.bytes;
+      shard["sha256"] = s.sha256;
+      shards.push_back(std::move(shard));
+    }
+    j["shards"] = std::move(shards);
+    j["shard_size"] = m.shard_size;
+  } else {
+    PutName(&j, "tensor", m.tensor);
+    j["tensor_bytes"] = m.tensor_bytes;
+  }
   j["tensor_data_offset"] = m.tensor_data_offset;
-  j["dtype"] = "float32";
+  j["dtype"] = DtypeName(o.dtype);
   j["shape"] = m.shape;
   j["layout"] = m.layout;
-  j["channels"] = o.gray ? "gray" : "rgb";
-  j["size"] = o.size;
+  j["channels"] = o.gray ? "gray" : o.bgr ? "bgr" : "rgb";
+  j["size"] = Pair(o.width, o.height);
+  j["fit"] = FitName(o.fit);
+  j["align"] = AlignName(o.align);
+  j["no_upscale"] = o.no_upscale;
+  j["stride"] = o.minimal ? Json(o.stride) : Json(nullptr);
   j["pad"] = Json::array({o.pad_rgb[0], o.pad_rgb[1], o.pad_rgb[2]});
   j["mean"] = o.subtract_mean ? Triple(o.mean_rgb) : Json(nullptr);
   j["std"] = Triple(o.std_rgb);
+  j["applied"] = Applied(o);
   if (m.preview) {
     PutName(&j, "preview", m.preview->name);
     j["preview_bytes"] = m.preview->bytes;
@@ -63,19 +162,7 @@ std::string ManifestJson(const Manifest& m) {
     j["preview"] = nullptr;
   }
   Json images = Json::array();
-  for (size_t i = 0; i < m.images.size(); ++i) {
-    const Placement& p = m.images[i].placement;
-    Json image = {{"index", i}};
-    PutName(&image, "file", m.images[i].file);
-    image["width"] = p.width;
-    image["height"] = p.height;
-    image["scale"] = p.scale;
-    image["resized"] = {p.resized_width, p.resized_height};
-    image["offset"] = {p.offset_x, p.offset_y};
-    image["sha256"] = m.images[i].sha256;
-    PutPhotoFields(&image, m.images[i].read);
-    images.push_back(std::move(image));
-  }
+  for (const ManifestEntry& e : m.images) images.push_back(ImageJson(e, m));
   j["images"] = std::move(images);
   Json skipped = Json::array();
   for (const SkippedEntry& s : m.skipped) {

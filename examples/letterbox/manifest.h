@@ -13,20 +13,9 @@
 
 #include "image_io.h"
 #include "letterbox.h"
+#include "tensor_set.h"
 
 namespace pixelprep::letterbox {
-
-struct ManifestEntry {
-  std::string file;
-  Placement placement;  // of the upright image
-  std::string sha256;   // of the item's floats as the tensor holds them
-  io::ReadInfo read;    // stored size, orientation applied, damage kept
-};
-
-struct SkippedEntry {
-  std::string file;
-  std::string reason;
-};
 
 // A file written beside the manifest, named relative to it.
 struct WrittenFile {
@@ -35,10 +24,27 @@ struct WrittenFile {
   std::string sha256;  // lowercase hex
 };
 
+struct ManifestEntry {
+  std::string file;
+  Placement placement;  // of the upright image
+  std::string sha256;   // of the item's bytes as the tensor holds them
+  io::ReadInfo read;    // stored size, orientation applied, damage kept
+  int64_t shard = 0;   // the tensor file it is in (0 without shards)
+  int64_t index = 0;   // its place in that file
+  std::optional<WrittenFile> preview;  // its canvas PNG, with --preview
+};
+
+struct SkippedEntry {
+  std::string file;
+  std::string reason;
+};
+
 struct Manifest {
-  std::string tensor;  // the .npy, named relative to the manifest
+  int64_t shard_size = 0;          // 0: one tensor
+  std::vector<ShardFile> shards;   // with a shard size
+  std::string tensor;  // without: the .npy, named relative to the manifest
   int64_t tensor_bytes = 0;
-  int64_t tensor_data_offset = 0;  // where the first item starts
+  int64_t tensor_data_offset = 0;  // where the first item starts, in each file
   std::optional<WrittenFile> preview;  // the canvas PNG of a single image
   std::vector<int64_t> shape;
   std::string layout;  // "NCHW" or "NHWC"
@@ -46,6 +52,13 @@ struct Manifest {
   std::vector<ManifestEntry> images;  // in tensor order
   std::vector<SkippedEntry> skipped;  // files that could not be letterboxed
 };
+
+// "1.0.0": the library's version, which the program shares.
+std::string VersionText();
+
+// The shortest decimal that reads back to value as a float, as a double
+// (so that JSON shows 0.485, not 0.48500001430511475).
+double ShortestDecimal(float value);
 
 // The manifest as UTF-8 JSON. A file name that is not UTF-8 is given with
 // each undecodable byte replaced by U+FFFD and, beside it under the key

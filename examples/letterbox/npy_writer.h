@@ -1,5 +1,5 @@
-// A float32 .npy file (NumPy's array format, version 1.0) of shape
-// (count, item shape...), written one item at a time when count is known
+// A .npy file (NumPy's array format, version 1.0) of shape (count, item
+// shape...) of one sample type (dtype.h), written one item at a time when count is known
 // only at the end: the header is written with room for any count and
 // rewritten with the final one.
 #ifndef PIXELPREP_EXAMPLES_LETTERBOX_NPY_WRITER_H_
@@ -9,17 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "dtype.h"
 #include "output_file.h"
 
 namespace pixelprep::letterbox {
 
-// The header (magic, version, length, dictionary, padding) for a
-// little-endian float32 array of shape, padded to header_bytes.
-std::string NpyHeader(const std::vector<int64_t>& shape, size_t header_bytes);
+// The header (magic, version, length, dictionary, padding) for an array of
+// dtype and shape, padded to header_bytes.
+std::string NpyHeader(Dtype dtype, const std::vector<int64_t>& shape,
+                      size_t header_bytes);
 
 class NpyWriter {
  public:
   NpyWriter(const std::string& path, std::vector<int64_t> item_shape,
+            Dtype dtype = Dtype::kFloat32,
             Temporary temporary = Temporary::kAnonymous);
   NpyWriter(const NpyWriter&) = delete;
   NpyWriter& operator=(const NpyWriter&) = delete;
@@ -27,23 +30,26 @@ class NpyWriter {
   // Creates the temporary file and writes a provisional header. Failures
   // here and below come back as "path: the system's reason".
   bool Open(std::string* error);
-  // Appends one item of the item shape's product floats.
-  bool Append(const float* values, std::string* error);
+  // Appends one item: item_bytes() bytes, the item shape's product samples.
+  bool Append(const void* item, std::string* error);
   // Writes the final header; commit file() afterwards.
   bool Finish(std::string* error);
 
   OutputFile& file() { return file_; }
+  const std::string& path() const { return file_.path(); }
   int64_t count() const { return count_; }
   // Where the items start, and the file's size, in bytes.
   int64_t data_offset() const { return static_cast<int64_t>(header_bytes_); }
   int64_t bytes() const;
+  size_t item_bytes() const { return item_bytes_; }
 
  private:
   std::vector<int64_t> Shape(int64_t count) const;
 
   OutputFile file_;
   std::vector<int64_t> item_shape_;
-  size_t item_floats_ = 1;
+  Dtype dtype_;
+  size_t item_bytes_;
   size_t header_bytes_ = 0;
   int64_t count_ = 0;
 };

@@ -2,24 +2,44 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 
 namespace pixelprep::letterbox {
+
+namespace {
+
+// "0:42", "12:05", "1:02:03"; "?" before there is a rate.
+std::string Duration(double seconds) {
+  if (!(seconds >= 0.0) || seconds > 1e8) return "?";
+  const long s = std::lround(seconds);
+  char text[32];
+  if (s >= 3600) {
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60,
+                  s % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  }
+  return text;
+}
+
+}  // namespace
 
 std::string ProgressLine(int done, int total, double seconds) {
   constexpr int kBarWidth = 30;
   const int filled = total > 0 ? done * kBarWidth / total : kBarWidth;
   const double rate = seconds > 0.0 ? done / seconds : 0.0;
-  char counts[64];
-  std::snprintf(counts, sizeof counts, "] %d/%d  %.1f images/s", done, total,
-                rate);
+  const double left = rate > 0.0 ? (total - done) / rate : -1.0;
+  char counts[96];
+  std::snprintf(counts, sizeof counts, "] %d/%d  %.1f images/s  %s left", done,
+                total, rate, Duration(left).c_str());
   return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, ' ') +
          counts;
 }
 
-Progress::Progress(int total)
+Progress::Progress(int total, bool enabled)
     : total_(total),
-      enabled_(total > 1 && isatty(STDERR_FILENO) != 0),
+      enabled_(enabled && total > 1 && isatty(STDERR_FILENO) != 0),
       start_(Clock::now()),
       last_draw_(start_) {}
 

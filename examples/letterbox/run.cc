@@ -1,6 +1,10 @@
 #include "run.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -14,12 +18,13 @@
 #include "interruption.h"
 #include "letterbox.h"
 #include "manifest.h"
-#include "npy_writer.h"
 #include "ordered_pool.h"
 #include "output_file.h"
 #include "output_guard.h"
+#include "pixelprep.h"
 #include "progress.h"
 #include "sha256.h"
+#include "tensor_set.h"
 
 namespace pixelprep::letterbox {
 namespace {
@@ -31,12 +36,25 @@ struct ImageResult {
   std::string error;
   io::ReadInfo read;
   Placement placement;
-  std::unique_ptr<float[]> tensor;  // not zeroed: the extraction writes all
-  std::string sha256;  // of the tensor's bytes
-  io::Bgr8Image canvas;
+  std::unique_ptr<uint8_t[]> item;  // the samples as the tensor holds them
+  size_t item_bytes = 0;
+  std::string sha256;  // of the item's bytes
+  std::vector<uint8_t> png;  // the canvas, when asked for
 };
 
-ImageResult LetterboxFile(const std::string& path, const Config& config) {
+// The canvas as the tensor sees it: with gray, each pixel's gray value
+// rounded, in all three channels.
+void GrayCanvas(io::Bgr8Image* canvas) {
+  for (size_t i = 0; i < canvas->pixels.size(); i += 3) {
+    uint8_t* px = &canvas->pixels[i];
+    const float gray = PixelRGBToGray(px[2], px[1], px[0]);
+    const auto level = static_cast<uint8_t>(std::lround(std::min(gray, 255.0f)));
+    px[0] = px[1] = px[2] = level;
+  }
+}
+
+ImageResult LetterboxFile(const std::string& path, const Config& config,
+                          bool preview) {
   const Options& options = config.options;
   ImageResult result;
   try {
@@ -45,17 +63,36 @@ ImageResult LetterboxFile(const std::string& path, const Config& config) {
                        &result.error)) {
       return result;
     }
-    const size_t floats = TensorFloats(options);
-    result.tensor.reset(new float[floats]);
-    if (!Letterbox(image, options, &result.canvas, result.tensor.get(),
-                   &result.placement, &result.error)) {
+    result.placement = Place(image.width, image.height, options);
+    const size_t samples = CanvasSamples(result.placement, options);
+    result.item_bytes = samples * SampleBytes(options.dtype);
+    // Not zeroed: the extraction writes every sample. float32 samples are
+    // extracted in place, the others converted from a float buffer.
+    result.item.reset(new uint8_t[result.item_bytes]);
+    std::unique_ptr<float[]> floats;
+    float* values = reinterpret_cast<float*>(result.item.get());
+    if (options.dtype != Dtype::kFloat32) {
+      floats.reset(new float[samples]);
+      values = floats.get();
+    }
+    io::Bgr8Image canvas;
+    if (!Letterbox(image, options, result.placement, &canvas, values,
+                   &result.error)) {
       result.error = path + ": " + result.error;
       return result;
     }
+    if (preview) {
+      if (options.gray) GrayCanvas(&canvas);
+      if (!io::EncodePng(canvas, &result.png, &result.error)) {
+        result.error = path + ": preview: " + result.error;
+        return result;
+      }
+    }
+    if (floats) StoreSamples(values, samples, options.dtype, result.item.get());
     // Per item, here on the workers: one digest of the whole file would be
     // a serial pass that slowed large runs by half or more.
     Sha256 sha;
-    sha.Update(result.tensor.get(), floats * sizeof(float));
+    sha.Update(result.item.get(), result.item_bytes);
     result.sha256 = sha.Hex();
     result.ok = true;
   } catch (const std::bad_alloc&) {
@@ -66,13 +103,18 @@ ImageResult LetterboxFile(const std::string& path, const Config& config) {
   return result;
 }
 
-void PrintPlacement(const std::string& file, const Placement& p, int size) {
-  std::printf(
-      "%s: %dx%d -> %dx%d at offset (%d, %d) on a %dx%d canvas, scale %.6f\n",
-      file.c_str(), p.width, p.height, p.resized_width, p.resized_height,
-      p.offset_x, p.offset_y, size, size, p.scale);
-  std::printf("  canvas box -> original: x = (x - %d) / %.6f, y = (y - %d) / %.6f\n",
-              p.offset_x, p.scale, p.offset_y, p.scale);
+void PrintPlacement(const std::string& file, const Placement& p) {
+  std::printf("%s: %dx%d -> %dx%d", file.c_str(), p.width, p.height,
+              p.resized_width, p.resized_height);
+  if (p.crop_width != p.resized_width || p.crop_height != p.resized_height) {
+    std::printf(", cut to %dx%d at (%d, %d),", p.crop_width, p.crop_height,
+                p.crop_x, p.crop_y);
+  }
+  std::printf(" at offset (%d, %d) on a %dx%d canvas, scale %.6f", p.offset_x,
+              p.offset_y, p.canvas_width, p.canvas_height, p.scale_x);
+  if (p.scale_y != p.scale_x) std::printf(" x %.6f", p.scale_y);
+  std::printf("\n  canvas box -> original: x = (x - %d) / %.6f, y = (y - %d) / %.6f\n",
+              p.offset_x - p.crop_x, p.scale_x, p.offset_y - p.crop_y, p.scale_y);
 }
 
 std::string ShapeText(const std::vector<int64_t>& shape) {
@@ -96,6 +138,45 @@ std::string Reason(const std::string& file, const std::string& error) {
                                                       : error;
 }
 
+// What --output names: PATH.npy, PATH.json, ... for PATH (a trailing .npy
+// dropped), or letterbox.npy, ... inside PATH when it is a folder.
+std::string OutputStem(const std::string& output) {
+  struct stat st;
+  if (stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return output + (output.back() == '/' ? "" : "/") + "letterbox";
+  }
+  const std::string suffix = ".npy";
+  if (output.size() > suffix.size() &&
+      output.compare(output.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+      output[output.size() - suffix.size() - 1] != '/') {
+    return output.substr(0, output.size() - suffix.size());
+  }
+  return output;
+}
+
+// Raises the soft limit on open files towards the hard one so that count
+// descriptors fit; false when the hard limit is lower.
+bool OpenFilesAllow(int64_t count) {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < rlim_t(count)) {
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < rlim_t(count)) {
+      return false;
+    }
+    limit.rlim_cur = rlim_t(count);
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  }
+  return true;
+}
+
+// The preview of the image at index of a run of several.
+std::string PreviewPath(const std::string& stem, int64_t index) {
+  char number[32];
+  std::snprintf(number, sizeof number, "-preview-%05lld.png",
+                static_cast<long long>(index));
+  return stem + number;
+}
+
 // Writes bytes to file and, unless written is null, describes them for the
 // manifest.
 bool WriteWhole(OutputFile* file, const std::vector<uint8_t>& bytes,
@@ -111,17 +192,31 @@ bool WriteWhole(OutputFile* file, const std::vector<uint8_t>& bytes,
   return true;
 }
 
-// Ends the tensor, writes the preview of a single image (canvas_png) and
+// Puts one preview of a run of several in place by itself, so that a run
+// holds one at a time, and names it in entry.
+bool WritePreview(const std::string& path, const std::vector<uint8_t>& png,
+                  ManifestEntry* entry, std::string* error) {
+  OutputFile file(path);
+  entry->preview.emplace();
+  return WriteWhole(&file, png, &*entry->preview, error) &&
+         CommitTogether({&file}, error);
+}
+
+// Ends the tensors, writes the preview of a single image (canvas_png) and
 // the manifest, which describes the others, and puts the set in place with
 // the manifest last.
-bool CommitOutputs(NpyWriter* tensor, const std::vector<uint8_t>* canvas_png,
+bool CommitOutputs(TensorSet* tensors, const std::vector<uint8_t>* canvas_png,
                    const std::string& png_path, const std::string& json_path,
                    Manifest* manifest, std::string* error) {
-  if (!tensor->Finish(error)) return false;
-  manifest->tensor = BaseName(tensor->file().path());
-  manifest->tensor_bytes = tensor->bytes();
-  manifest->tensor_data_offset = tensor->data_offset();
-  std::vector<OutputFile*> set = {&tensor->file()};
+  if (!tensors->Finish(error)) return false;
+  manifest->tensor_data_offset = tensors->data_offset();
+  if (tensors->sharded()) {
+    manifest->shards = tensors->shards();
+  } else {
+    manifest->tensor = BaseName(tensors->tensor().path());
+    manifest->tensor_bytes = tensors->tensor().bytes();
+  }
+  std::vector<OutputFile*> set = tensors->files();
   OutputFile preview(png_path);
   if (canvas_png != nullptr) {
     manifest->preview.emplace();
@@ -164,54 +259,95 @@ int Run(const Config& config) {
                  kProgram);
     return 1;
   }
-  const std::string npy_path = config.output + ".npy";
-  const std::string png_path = config.output + ".png";
-  const std::string json_path = config.output + ".json";
+  const int count = static_cast<int>(files.size());
+  const bool single = count == 1;
+  if (options.minimal && !single) {
+    std::fprintf(stderr,
+                 "%s: --minimal gives each image its own canvas size, so it "
+                 "takes one image (got %d)\n",
+                 kProgram, count);
+    return 2;
+  }
+  const std::string stem = OutputStem(config.output);
+  const std::string png_path = stem + ".png";
+  const std::string json_path = stem + ".json";
+  std::vector<std::string> outputs = {png_path, json_path};
+  const bool previews = config.preview && !single;
+  for (int i = 0; previews && i < count; ++i) {
+    outputs.push_back(PreviewPath(stem, i));
+  }
+  if (config.shard_size > 0) {
+    const int64_t shards = (count + config.shard_size - 1) / config.shard_size;
+    // The set's files are named together at the commit and held open until
+    // then, two descriptors each.
+    if (shards + 2 > kMaxNamedTemporaries || !OpenFilesAllow(2 * shards + 64)) {
+      std::fprintf(stderr,
+                   "%s: %d images in shards of %lld make %lld shards, more than "
+                   "a run can hold open (%d, and the open-file limit); choose a "
+                   "larger --shard-size\n",
+                   kProgram, count, static_cast<long long>(config.shard_size),
+                   static_cast<long long>(shards), kMaxNamedTemporaries - 2);
+      return 2;
+    }
+    for (int64_t k = 0; k < shards; ++k) outputs.push_back(ShardPath(stem, k));
+  } else {
+    outputs.push_back(stem + ".npy");
+  }
   std::string clash_output;
   std::string clash_input;
-  if (FindOutputThatIsAnInput({npy_path, png_path, json_path}, files,
-                              &clash_output, &clash_input)) {
+  if (FindOutputThatIsAnInput(outputs, files, &clash_output, &clash_input)) {
     std::fprintf(stderr,
                  "%s: the output %s is the input %s; nothing done (choose "
                  "another --output)\n",
                  kProgram, clash_output.c_str(), clash_input.c_str());
     return 2;
   }
-  const int count = static_cast<int>(files.size());
-  const bool single = count == 1;
   const int channels = TensorChannels(options);
-  const std::vector<int64_t> item_shape =
-      options.interleaved
-          ? std::vector<int64_t>{options.size, options.size, channels}
-          : std::vector<int64_t>{channels, options.size, options.size};
-
-  NpyWriter tensor(npy_path, item_shape);
-  if (!tensor.Open(&error)) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
-    return 1;
-  }
+  // Every image of a run but a --minimal one has the canvas of the options.
+  const auto item_shape = [&](const Placement& p) {
+    const int width = options.minimal ? p.canvas_width : options.width;
+    const int height = options.minimal ? p.canvas_height : options.height;
+    return options.interleaved
+               ? std::vector<int64_t>{height, width, channels}
+               : std::vector<int64_t>{channels, height, width};
+  };
+  // Made with the first image, whose canvas a --minimal run takes.
+  std::unique_ptr<TensorSet> tensors;
   Manifest manifest;
   manifest.layout = options.interleaved ? "NHWC" : "NCHW";
   manifest.options = options;
+  manifest.shard_size = config.shard_size;
   std::vector<uint8_t> canvas_png;  // for a single image
 
   const int jobs = std::min(config.jobs, count);
-  Progress progress(count);
+  Progress progress(count, !config.quiet);
   bool write_failed = false;
   const auto start = std::chrono::steady_clock::now();
   RunOrdered<ImageResult>(
       count, jobs, 2 * jobs,
-      [&](int i) { return LetterboxFile(files[i], config); },
+      [&](int i) { return LetterboxFile(files[i], config, single || previews); },
       [&](int i, ImageResult&& result) {
+        ManifestEntry entry;
+        entry.file = files[i];
+        entry.placement = result.placement;
+        entry.sha256 = result.sha256;
+        if (result.ok && !tensors) {
+          tensors = std::make_unique<TensorSet>(
+              stem, config.shard_size,
+              item_shape(result.placement),
+              options.dtype);
+        }
         if (!result.ok) {
           manifest.skipped.push_back({files[i], Reason(files[i], result.error)});
           progress.Clear();
           std::fprintf(stderr, "%s: %s%s\n", kProgram, single ? "" : "skipped ",
                        result.error.c_str());
-        } else if (!tensor.Append(result.tensor.get(), &error)) {
+        } else if (!tensors->Append(result.item.get(), &entry.shard,
+                                    &entry.index, &error)) {
           write_failed = true;
-        } else if (single && !io::EncodePng(result.canvas, &canvas_png, &error)) {
-          error = png_path + ": " + error;
+        } else if (previews &&
+                   !WritePreview(PreviewPath(stem, manifest.images.size()),
+                                 result.png, &entry, &error)) {
           write_failed = true;
         } else {
           if (result.read.damaged) {
@@ -219,8 +355,9 @@ int Run(const Config& config) {
             std::fprintf(stderr, "%s: kept damaged %s: %s\n", kProgram,
                          files[i].c_str(), result.read.damage.c_str());
           }
-          manifest.images.push_back(
-              {files[i], result.placement, result.sha256, result.read});
+          if (single) canvas_png = std::move(result.png);
+          entry.read = result.read;
+          manifest.images.push_back(std::move(entry));
         }
         progress.Update(i + 1);
         return !write_failed;  // a full disk stops the run
@@ -242,23 +379,35 @@ int Run(const Config& config) {
     }
     return 1;
   }
-  manifest.shape = {tensor.count()};
-  manifest.shape.insert(manifest.shape.end(), item_shape.begin(),
-                        item_shape.end());
+  const Placement& first = manifest.images[0].placement;
+  manifest.shape = {tensors->count()};
+  for (const int64_t extent : item_shape(first)) {
+    manifest.shape.push_back(extent);
+  }
   // From here a stop waits for the run to end: the set is being put in
   // place, or is in place.
   const SignalsHeld held;
-  if (!CommitOutputs(&tensor, single ? &canvas_png : nullptr, png_path,
+  if (!CommitOutputs(tensors.get(), single ? &canvas_png : nullptr, png_path,
                      json_path, &manifest, &error)) {
     std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return 1;
   }
-  if (single) PrintPlacement(files[0], manifest.images[0].placement, options.size);
+  if (config.quiet) return skipped > 0 ? 1 : 0;
+  if (single) PrintPlacement(files[0], first);
   std::string written = json_path;
   if (single) written += ", " + png_path;
-  std::printf("wrote %s (%s float32, %s), %s\n", npy_path.c_str(),
-              ShapeText(manifest.shape).c_str(), manifest.layout.c_str(),
-              written.c_str());
+  if (previews) {
+    written += ", " + std::to_string(manifest.images.size()) + " previews " +
+               PreviewPath(stem, 0) + " ...";
+  }
+  const std::string tensor_names =
+      tensors->sharded()
+          ? std::to_string(manifest.shards.size()) + " shards " +
+                ShardPath(stem, 0) + " ..."
+          : stem + ".npy";
+  std::printf("wrote %s (%s %s, %s), %s\n", tensor_names.c_str(),
+              ShapeText(manifest.shape).c_str(), DtypeName(options.dtype),
+              manifest.layout.c_str(), written.c_str());
   if (!single) {
     std::printf("letterboxed %d of %d images in %.2f s (%.1f images/s, %d %s)\n",
                 count - skipped, count, seconds, count / seconds, jobs,

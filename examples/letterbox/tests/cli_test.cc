@@ -19,7 +19,8 @@ TEST(ParseArguments, ReadsEveryOption) {
             Parsed::kRun)
       << error;
   const Options& o = config.options;
-  EXPECT_EQ(o.size, 320);
+  EXPECT_EQ(o.width, 320);
+  EXPECT_EQ(o.height, 320);
   EXPECT_EQ(o.pad_rgb[0], 0);
   EXPECT_EQ(o.pad_rgb[1], 128);
   EXPECT_EQ(o.pad_rgb[2], 255);
@@ -32,6 +33,35 @@ TEST(ParseArguments, ReadsEveryOption) {
   EXPECT_EQ(config.output, "out/batch");
   EXPECT_EQ(config.jobs, 3);
   EXPECT_EQ(config.inputs, (std::vector<std::string>{"a.png", "photos", "-odd.png"}));
+}
+
+TEST(ParseArguments, ReadsTheCanvasSampleAndOutputOptions) {
+  Config config;
+  std::string error;
+  ASSERT_EQ(ParseArguments({"a.png", "--size=640x384", "--fit", "crop",
+                            "--align", "top-left", "--no-upscale", "--bgr",
+                            "--dtype", "float16", "--shard-size", "1000", "-q"},
+                           &config, &error),
+            Parsed::kRun)
+      << error;
+  const Options& o = config.options;
+  EXPECT_EQ(o.width, 640);
+  EXPECT_EQ(o.height, 384);
+  EXPECT_EQ(o.fit, Fit::kCrop);
+  EXPECT_EQ(o.align, Align::kTopLeft);
+  EXPECT_TRUE(o.no_upscale);
+  EXPECT_TRUE(o.bgr);
+  EXPECT_EQ(o.dtype, Dtype::kFloat16);
+  EXPECT_EQ(config.shard_size, 1000);
+  EXPECT_TRUE(config.quiet);
+  config = Config();
+  ASSERT_EQ(ParseArguments({"a.png", "--minimal", "--stride", "64", "--preview"},
+                           &config, &error),
+            Parsed::kRun)
+      << error;
+  EXPECT_TRUE(config.options.minimal);
+  EXPECT_EQ(config.options.stride, 64);
+  EXPECT_TRUE(config.preview);
 }
 
 TEST(ParseArguments, ReadsThePhotoAndFolderOptions) {
@@ -59,12 +89,21 @@ TEST(ParseArguments, DefaultsAreTheCommonDetectorInput) {
   Config config;
   std::string error;
   ASSERT_EQ(ParseArguments({"a.png"}, &config, &error), Parsed::kRun) << error;
-  EXPECT_EQ(config.options.size, 640);
+  EXPECT_EQ(config.options.width, 640);
+  EXPECT_EQ(config.options.height, 640);
   EXPECT_EQ(config.options.pad_rgb[1], 114);
   EXPECT_FALSE(config.options.subtract_mean);
   EXPECT_EQ(config.options.std_rgb[0], 1.0f);
   EXPECT_FALSE(config.options.gray);
   EXPECT_FALSE(config.options.interleaved);
+  EXPECT_FALSE(config.options.bgr);
+  EXPECT_FALSE(config.options.no_upscale);
+  EXPECT_FALSE(config.options.minimal);
+  EXPECT_EQ(config.options.fit, Fit::kLetterbox);
+  EXPECT_EQ(config.options.align, Align::kCenter);
+  EXPECT_EQ(config.options.dtype, Dtype::kFloat32);
+  EXPECT_EQ(config.shard_size, 0);
+  EXPECT_FALSE(config.quiet);
   EXPECT_EQ(config.output, "letterbox");
   EXPECT_GE(config.jobs, 1);
   EXPECT_TRUE(config.read.apply_orientation);
@@ -81,7 +120,21 @@ TEST(ParseArguments, RefusesBadValuesWithTheReason) {
     const char* reason;
   };
   const Case cases[] = {
-      {{"a.png", "--size", "0"}, "--size must be a whole number from 1 to 16384, got '0'"},
+      {{"a.png", "--size", "0"}, "--size must be W or WxH, whole numbers from 1 to 16384, got '0'"},
+      {{"a.png", "--size", "640x"}, "--size must be"},
+      {{"a.png", "--size", "x384"}, "--size must be"},
+      {{"a.png", "--size", "640x16385"}, "--size must be"},
+      {{"a.png", "--size", "640x384x3"}, "--size must be"},
+      {{"a.png", "--fit", "fill"}, "--fit must be letterbox, crop or stretch, got 'fill'"},
+      {{"a.png", "--align", "middle"}, "--align must be center or top-left"},
+      {{"a.png", "--minimal", "--stride", "0"}, "--stride must be a whole number from 1 to 4096"},
+      {{"a.png", "--stride", "32"}, "--stride is for --minimal"},
+      {{"a.png", "--minimal", "--fit", "crop"}, "--minimal is for --fit letterbox"},
+      {{"a.png", "--dtype", "int8"}, "--dtype must be float32, float16 or uint8"},
+      {{"a.png", "--dtype", "uint8", "--gray"}, "--dtype uint8 gives the canvas bytes, which have no gray"},
+      {{"a.png", "--dtype", "uint8", "--mean", "0.5,0.5,0.5"}, "--dtype uint8 gives the canvas bytes, without"},
+      {{"a.png", "--dtype", "uint8", "--std", "0.5,0.5,0.5"}, "--dtype uint8 gives the canvas bytes, without"},
+      {{"a.png", "--shard-size", "0"}, "--shard-size must be a whole number from 1 to 2147483647"},
       {{"a.png", "--size", "-5"}, "--size must be"},
       {{"a.png", "--size", "16385"}, "--size must be"},
       {{"a.png", "--size", "64px"}, "--size must be"},
@@ -107,6 +160,12 @@ TEST(ParseArguments, RefusesBadValuesWithTheReason) {
       {{"a.png", "--max-pixels", "0"}, "--max-pixels must be a whole number from 1 to 715827881"},
       {{"a.png", "--max-pixels", "715827882"}, "--max-pixels must be"},
       {{"--files-from="}, "--files-from needs a path"},
+      {{"a.png", "--fit", "crop", "--fit", "stretch"}, "--fit is given twice"},
+      {{"a.png", "-s", "3", "--size=4"}, "--size is given twice"},
+      {{"a.png", "-qq"}, "--quiet is given twice"},
+      {{"a.png", "--quiet=1"}, "--quiet takes no value (see --help)"},
+      {{"a.png", "--preview=yes"}, "--preview takes no value"},
+      {{"a.png", "--dtype"}, "--dtype needs a value"},
       {{"--gray"}, "no input images"},
   };
   for (const Case& c : cases) {
@@ -116,6 +175,14 @@ TEST(ParseArguments, RefusesBadValuesWithTheReason) {
         << c.reason;
     EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
   }
+}
+
+TEST(ParseArguments, VersionIsAnsweredLikeHelp) {
+  Config config;
+  std::string error;
+  EXPECT_EQ(ParseArguments({"--version"}, &config, &error), Parsed::kVersion);
+  EXPECT_EQ(VersionLines().rfind("pixelprep-letterbox ", 0), 0u);
+  EXPECT_NE(VersionLines().find("\nlibpixelprep "), std::string::npos);
 }
 
 TEST(ParseArguments, TakesTheUsualForms) {
@@ -128,7 +195,8 @@ TEST(ParseArguments, TakesTheUsualForms) {
                            &config, &error),
             Parsed::kRun)
       << error;
-  EXPECT_EQ(config.options.size, 320);
+  EXPECT_EQ(config.options.width, 320);
+  EXPECT_EQ(config.options.height, 320);
   EXPECT_TRUE(config.listing.recursive);
   EXPECT_EQ(config.jobs, 2);
   EXPECT_TRUE(config.options.interleaved);

@@ -10,31 +10,96 @@
 namespace pixelprep::letterbox {
 namespace {
 
-TEST(PlaceInSquare, FitsTheLongerSideAndCentresTheShorter) {
+Options Canvas(int width, int height) {
+  Options o;
+  o.width = width;
+  o.height = height;
+  return o;
+}
+
+// The geometry of each fit, worked out by hand.
+TEST(Place, FitsScalesAndAlignsAsEachOptionSays) {
   struct Case {
-    int width, height, size;
-    int resized_width, resized_height, offset_x, offset_y;
+    const char* what;
+    int width, height;
+    Options options;
+    double scale_x, scale_y;
+    int resized_width, resized_height;
+    int crop_x, crop_y, crop_width, crop_height;
+    int offset_x, offset_y, canvas_width, canvas_height;
   };
+  const auto with = [](Options o, auto change) {
+    change(&o);
+    return o;
+  };
+  const Options square = Canvas(640, 640);
+  const Options wide = Canvas(640, 384);
+  const Options small = Canvas(224, 224);
   const Case cases[] = {
-      {600, 400, 640, 640, 427, 0, 106},  // 426.67 rounds up
-      {400, 600, 640, 427, 640, 106, 0},
-      {640, 640, 640, 640, 640, 0, 0},
-      {451, 300, 224, 224, 149, 0, 37},
-      {3, 3, 8, 8, 8, 0, 0},                // upscaled
-      {1, 1000, 10, 1, 10, 4, 0},           // never narrower than a pixel
-      {100, 100, 1, 1, 1, 0, 0},
+      {"426.67 rounds up", 600, 400, square, 640.0 / 600, 640.0 / 600,
+       640, 427, 0, 0, 640, 427, 0, 106, 640, 640},
+      {"tall", 400, 600, square, 640.0 / 600, 640.0 / 600,
+       427, 640, 0, 0, 427, 640, 106, 0, 640, 640},
+      {"same size", 640, 640, square, 1, 1, 640, 640, 0, 0, 640, 640, 0, 0, 640, 640},
+      {"odd slack", 451, 300, small, 224.0 / 451, 224.0 / 451,
+       224, 149, 0, 0, 224, 149, 0, 37, 224, 224},
+      {"upscaled", 3, 3, Canvas(8, 8), 8.0 / 3, 8.0 / 3, 8, 8, 0, 0, 8, 8, 0, 0, 8, 8},
+      {"a pixel at least", 1, 1000, Canvas(10, 10), 0.01, 0.01,
+       1, 10, 0, 0, 1, 10, 4, 0, 10, 10},
+      {"one pixel canvas", 100, 100, Canvas(1, 1), 0.01, 0.01, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1},
+      {"rectangle, height binds", 600, 400, wide, 0.96, 0.96,
+       576, 384, 0, 0, 576, 384, 32, 0, 640, 384},
+      {"rectangle, width binds", 1000, 400, wide, 0.64, 0.64,
+       640, 256, 0, 0, 640, 256, 0, 64, 640, 384},
+      {"no upscale", 600, 400, with(square, [](Options* o) { o->no_upscale = true; }),
+       1, 1, 600, 400, 0, 0, 600, 400, 20, 120, 640, 640},
+      {"no upscale, large", 1280, 640, with(square, [](Options* o) { o->no_upscale = true; }),
+       0.5, 0.5, 640, 320, 0, 0, 640, 320, 0, 160, 640, 640},
+      {"top-left", 600, 400, with(square, [](Options* o) { o->align = Align::kTopLeft; }),
+       640.0 / 600, 640.0 / 600, 640, 427, 0, 0, 640, 427, 0, 0, 640, 640},
+      {"minimal, stride 32", 600, 400, with(square, [](Options* o) { o->minimal = true; }),
+       640.0 / 600, 640.0 / 600, 640, 427, 0, 0, 640, 427, 0, 10, 640, 448},
+      {"minimal, stride 100", 600, 400,
+       with(square, [](Options* o) { o->minimal = true; o->stride = 100; }),
+       640.0 / 600, 640.0 / 600, 640, 427, 0, 0, 640, 427, 30, 36, 700, 500},
+      {"crop", 600, 400, with(small, [](Options* o) { o->fit = Fit::kCrop; }),
+       0.56, 0.56, 336, 224, 56, 0, 224, 224, 0, 0, 224, 224},
+      {"crop, odd overhang", 451, 300, with(small, [](Options* o) { o->fit = Fit::kCrop; }),
+       224.0 / 300, 224.0 / 300, 337, 224, 56, 0, 224, 224, 0, 0, 224, 224},
+      {"crop, tall into wide", 400, 600, with(wide, [](Options* o) { o->fit = Fit::kCrop; }),
+       1.6, 1.6, 640, 960, 0, 288, 640, 384, 0, 0, 640, 384},
+      {"crop, top-left", 600, 400,
+       with(small, [](Options* o) { o->fit = Fit::kCrop; o->align = Align::kTopLeft; }),
+       0.56, 0.56, 336, 224, 0, 0, 224, 224, 0, 0, 224, 224},
+      {"crop, no upscale, small", 100, 50,
+       with(small, [](Options* o) { o->fit = Fit::kCrop; o->no_upscale = true; }),
+       1, 1, 100, 50, 0, 0, 100, 50, 62, 87, 224, 224},
+      {"crop, no upscale, one side over", 300, 100,
+       with(small, [](Options* o) { o->fit = Fit::kCrop; o->no_upscale = true; }),
+       1, 1, 300, 100, 38, 0, 224, 100, 0, 62, 224, 224},
+      {"stretch", 600, 400, with(wide, [](Options* o) { o->fit = Fit::kStretch; }),
+       640.0 / 600, 0.96, 640, 384, 0, 0, 640, 384, 0, 0, 640, 384},
+      {"stretch, no upscale", 600, 400,
+       with(wide, [](Options* o) { o->fit = Fit::kStretch; o->no_upscale = true; }),
+       1, 0.96, 600, 384, 0, 0, 600, 384, 20, 0, 640, 384},
   };
   for (const Case& c : cases) {
-    const Placement p = PlaceInSquare(c.width, c.height, c.size);
-    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " in " << c.size);
+    SCOPED_TRACE(c.what);
+    const Placement p = Place(c.width, c.height, c.options);
     EXPECT_EQ(p.width, c.width);
     EXPECT_EQ(p.height, c.height);
-    EXPECT_EQ(p.scale, std::min(static_cast<double>(c.size) / c.width,
-                                static_cast<double>(c.size) / c.height));
+    EXPECT_DOUBLE_EQ(p.scale_x, c.scale_x);
+    EXPECT_DOUBLE_EQ(p.scale_y, c.scale_y);
     EXPECT_EQ(p.resized_width, c.resized_width);
     EXPECT_EQ(p.resized_height, c.resized_height);
+    EXPECT_EQ(p.crop_x, c.crop_x);
+    EXPECT_EQ(p.crop_y, c.crop_y);
+    EXPECT_EQ(p.crop_width, c.crop_width);
+    EXPECT_EQ(p.crop_height, c.crop_height);
     EXPECT_EQ(p.offset_x, c.offset_x);
     EXPECT_EQ(p.offset_y, c.offset_y);
+    EXPECT_EQ(p.canvas_width, c.canvas_width);
+    EXPECT_EQ(p.canvas_height, c.canvas_height);
   }
 }
 
@@ -49,13 +114,15 @@ class LetterboxFlatImage : public testing::Test {
     image_.width = 4;
     image_.height = 2;
     for (int p = 0; p < 8; ++p) image_.pixels.insert(image_.pixels.end(), kBgr, kBgr + 3);
-    options_.size = kSize;
+    options_.width = kSize;
+    options_.height = kSize;
   }
 
   void Run() {
-    tensor_.assign(TensorFloats(options_), -1.0f);
+    placement_ = Place(image_.width, image_.height, options_);
+    tensor_.assign(CanvasSamples(placement_, options_), -1.0f);
     std::string error;
-    ASSERT_TRUE(Letterbox(image_, options_, &canvas_, tensor_.data(), &placement_, &error))
+    ASSERT_TRUE(Letterbox(image_, options_, placement_, &canvas_, tensor_.data(), &error))
         << error;
   }
 
@@ -144,17 +211,168 @@ TEST_F(LetterboxFlatImage, AnImageOfTheCanvasSizeIsPastedUnchanged) {
   }
   Run();
   EXPECT_EQ(canvas_.pixels, image_.pixels);
-  EXPECT_EQ(placement_.scale, 1.0);
+  EXPECT_EQ(placement_.scale_x, 1.0);
 }
 
 TEST_F(LetterboxFlatImage, RefusesAnImageTooLargeForTheLibrary) {
   io::Bgr8Image huge;  // never allocated: the size is checked first
   huge.width = 40000;
   huge.height = 20000;
-  std::vector<float> tensor(TensorFloats(options_));
+  std::vector<float> tensor(kSize * kSize * 3);
   std::string error;
-  EXPECT_FALSE(Letterbox(huge, options_, &canvas_, tensor.data(), &placement_, &error));
+  placement_ = Place(huge.width, huge.height, options_);
+  EXPECT_FALSE(Letterbox(huge, options_, placement_, &canvas_, tensor.data(), &error));
   EXPECT_EQ(error, "image too large (40000x20000)");
+  // A crop of a thin strip would resize it past what a record holds; the
+  // canvas is never made.
+  io::Bgr8Image strip;
+  strip.width = 11;
+  strip.height = 1;
+  strip.pixels.resize(11 * 3);
+  options_.fit = Fit::kCrop;
+  options_.width = options_.height = 8192;
+  placement_ = Place(strip.width, strip.height, options_);
+  EXPECT_FALSE(Letterbox(strip, options_, placement_, &canvas_, tensor.data(), &error));
+  EXPECT_EQ(error, "resized image too large (90112x8192)");
+  EXPECT_EQ(canvas_.width, 0);
+}
+
+// A 13 x 7 image of distinct pixels, put on its canvas under each fit; the
+// model resizes with the library alone and places the pixels itself.
+class LetterboxGeometry : public testing::Test {
+ protected:
+  void SetUp() override {
+    image_.width = 13;
+    image_.height = 7;
+    for (int i = 0; i < 13 * 7 * 3; ++i) {
+      image_.pixels.push_back(static_cast<uint8_t>(i * 29 + 7));
+    }
+  }
+
+  // The canvas by the geometry's words: pad everywhere, then the crop box
+  // of the resized image copied pixel by pixel to the offset.
+  io::Bgr8Image Model(const Placement& p, const Options& o) {
+    io::Bgr8Image resized = image_;
+    if (p.resized_width != image_.width || p.resized_height != image_.height) {
+      resized.width = p.resized_width;
+      resized.height = p.resized_height;
+      resized.pixels.assign(size_t(p.resized_width) * p.resized_height * 3, 0);
+      ImageBuffer src = {image_.width, image_.height, 3, image_.pixels.data()};
+      ImageBuffer dst = {resized.width, resized.height, 3, resized.pixels.data()};
+      EXPECT_EQ(ResizeBilinear(&src, &dst), PIXELPREP_OK);
+    }
+    io::Bgr8Image canvas;
+    canvas.width = p.canvas_width;
+    canvas.height = p.canvas_height;
+    for (int i = 0; i < canvas.width * canvas.height; ++i) {
+      for (int c = 2; c >= 0; --c) {
+        canvas.pixels.push_back(static_cast<uint8_t>(o.pad_rgb[c]));
+      }
+    }
+    for (int y = 0; y < p.crop_height; ++y) {
+      for (int x = 0; x < p.crop_width; ++x) {
+        for (int c = 0; c < 3; ++c) {
+          canvas.pixels[((p.offset_y + y) * canvas.width + p.offset_x + x) * 3 + c] =
+              resized.pixels[((p.crop_y + y) * resized.width + p.crop_x + x) * 3 + c];
+        }
+      }
+    }
+    return canvas;
+  }
+
+  io::Bgr8Image image_;
+};
+
+TEST_F(LetterboxGeometry, CanvasIsTheModelsForEveryFitAlignmentAndCanvas) {
+  struct Case {
+    Fit fit;
+    Align align;
+    bool no_upscale;
+    bool minimal;
+    int width, height;
+  };
+  const Case cases[] = {
+      {Fit::kLetterbox, Align::kCenter, false, false, 16, 16},
+      {Fit::kLetterbox, Align::kTopLeft, false, false, 16, 16},
+      {Fit::kLetterbox, Align::kCenter, false, false, 20, 9},
+      {Fit::kLetterbox, Align::kCenter, true, false, 30, 30},
+      {Fit::kLetterbox, Align::kTopLeft, true, false, 30, 20},
+      {Fit::kLetterbox, Align::kCenter, false, true, 32, 32},
+      {Fit::kCrop, Align::kCenter, false, false, 8, 8},
+      {Fit::kCrop, Align::kTopLeft, false, false, 8, 8},
+      {Fit::kCrop, Align::kCenter, false, false, 5, 9},
+      {Fit::kCrop, Align::kCenter, true, false, 10, 10},
+      {Fit::kCrop, Align::kCenter, true, false, 20, 20},
+      {Fit::kStretch, Align::kCenter, false, false, 9, 17},
+      {Fit::kStretch, Align::kCenter, true, false, 9, 17},
+      {Fit::kStretch, Align::kTopLeft, true, false, 9, 17},
+  };
+  for (const Case& c : cases) {
+    Options o = Canvas(c.width, c.height);
+    o.fit = c.fit;
+    o.align = c.align;
+    o.no_upscale = c.no_upscale;
+    o.minimal = c.minimal;
+    o.stride = 8;
+    o.pad_rgb[0] = 1;
+    SCOPED_TRACE(testing::Message() << FitName(c.fit) << " " << AlignName(c.align)
+                                    << (c.no_upscale ? " no-upscale " : " ")
+                                    << c.width << "x" << c.height);
+    const Placement p = Place(image_.width, image_.height, o);
+    std::vector<float> values(CanvasSamples(p, o));
+    io::Bgr8Image canvas;
+    std::string error;
+    ASSERT_TRUE(Letterbox(image_, o, p, &canvas, values.data(), &error)) << error;
+    const io::Bgr8Image model = Model(p, o);
+    EXPECT_EQ(canvas.width, model.width);
+    EXPECT_EQ(canvas.height, model.height);
+    EXPECT_EQ(canvas.pixels, model.pixels);
+  }
+}
+
+// uint8 is the canvas bytes: red, green, blue planes, or with --bgr and
+// --interleaved the canvas exactly as stored.
+TEST_F(LetterboxGeometry, Uint8SamplesAreTheCanvasBytesInTheChosenOrder) {
+  for (const bool bgr : {false, true}) {
+    for (const bool interleaved : {false, true}) {
+      Options o = Canvas(16, 12);
+      o.dtype = Dtype::kUint8;
+      o.bgr = bgr;
+      o.interleaved = interleaved;
+      o.std_rgb[0] = 0.5f;  // ignored: no normalisation
+      const Placement p = Place(image_.width, image_.height, o);
+      std::vector<float> values(CanvasSamples(p, o));
+      io::Bgr8Image canvas;
+      std::string error;
+      ASSERT_TRUE(Letterbox(image_, o, p, &canvas, values.data(), &error)) << error;
+      std::vector<uint8_t> bytes(values.size());
+      StoreSamples(values.data(), values.size(), o.dtype, bytes.data());
+      const int pixels = 16 * 12;
+      for (int i = 0; i < pixels; ++i) {
+        for (int c = 0; c < 3; ++c) {
+          const uint8_t stored = canvas.pixels[i * 3 + (bgr ? c : 2 - c)];
+          const size_t at = interleaved ? size_t(i) * 3 + c : size_t(c) * pixels + i;
+          ASSERT_EQ(bytes[at], stored) << "pixel " << i << " channel " << c;
+        }
+      }
+      if (bgr && interleaved) {
+        EXPECT_EQ(bytes, canvas.pixels);
+      }
+    }
+  }
+}
+
+// --bgr turns the float channels round too: the planes blue, green, red.
+TEST_F(LetterboxFlatImage, BgrPlanesAreBlueGreenRed) {
+  options_.bgr = true;
+  Run();
+  const float image_bgr[3] = {10.0f, 20.0f, 30.0f};
+  for (int c = 0; c < 3; ++c) {
+    for (int p = 0; p < kSize * kSize; ++p) {
+      const float v = InImage(p / kSize) ? image_bgr[c] : 114.0f;
+      ExpectBits(tensor_[c * kSize * kSize + p], v / 255.0f, c * kSize * kSize + p);
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,13 @@ namespace {
 
 using Json = nlohmann::json;
 
+Options Canvas8() {
+  Options o;
+  o.width = 8;
+  o.height = 8;
+  return o;
+}
+
 Manifest TwoImages() {
   Manifest m;
   m.tensor = "out.npy";
@@ -16,6 +23,7 @@ Manifest TwoImages() {
   m.tensor_data_offset = 128;
   m.shape = {2, 3, 8, 8};
   m.layout = "NCHW";
+  m.options = Canvas8();
   io::ReadInfo turned;  // stored on its side
   turned.stored_width = 8;
   turned.stored_height = 16;
@@ -25,8 +33,10 @@ Manifest TwoImages() {
   damaged.stored_height = 4;
   damaged.damaged = true;
   damaged.damage = "Premature end of JPEG file";
-  m.images.push_back({"wide.png", PlaceInSquare(16, 8, 8), "ab12", turned});
-  m.images.push_back({"tall.png", PlaceInSquare(2, 4, 8), "cd34", damaged});
+  m.images.push_back({"wide.png", Place(16, 8, Canvas8()), "ab12", turned, 0, 0,
+                      std::nullopt});
+  m.images.push_back({"tall.png", Place(2, 4, Canvas8()), "cd34", damaged, 0, 1,
+                      std::nullopt});
   m.skipped.push_back({"bad.png", "not a PNG or JPEG file"});
   return m;
 }
@@ -35,13 +45,13 @@ TEST(ManifestJson, GivesEachImageItsPlacementInTensorOrder) {
   const Json j = Json::parse(ManifestJson(TwoImages()));
   EXPECT_EQ(j["shape"], Json({2, 3, 8, 8}));
   EXPECT_EQ(j["images"][0], Json::parse(R"({"index": 0, "file": "wide.png",
-      "width": 16, "height": 8, "scale": 0.5, "resized": [8, 4],
-      "offset": [0, 2], "sha256": "ab12", "stored": [8, 16], "orientation": 6,
-      "damaged": false})"));
+      "width": 16, "height": 8, "stored": [8, 16], "orientation": 6,
+      "damaged": false, "fit": "letterbox", "scale": 0.5, "resized": [8, 4],
+      "offset": [0, 2], "sha256": "ab12"})"));
   EXPECT_EQ(j["images"][1], Json::parse(R"({"index": 1, "file": "tall.png",
-      "width": 2, "height": 4, "scale": 2.0, "resized": [4, 8],
-      "offset": [2, 0], "sha256": "cd34", "stored": [2, 4], "orientation": 1,
-      "damaged": true, "damage": "Premature end of JPEG file"})"));
+      "width": 2, "height": 4, "stored": [2, 4], "orientation": 1,
+      "damaged": true, "damage": "Premature end of JPEG file", "fit": "letterbox",
+      "scale": 2.0, "resized": [4, 8], "offset": [2, 0], "sha256": "cd34"})"));
   EXPECT_EQ(j["skipped"], Json::parse(R"([{"file": "bad.png",
       "reason": "not a PNG or JPEG file"}])"));
   EXPECT_TRUE(j["mean"].is_null());

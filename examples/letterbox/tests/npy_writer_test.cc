@@ -29,7 +29,7 @@ TEST(NpyHeader, IsAlignedAndNamesTheShapeAsAPythonTuple) {
     const char* tuple;
   };
   for (const Case& c : {Case{{5}, "(5,)"}, Case{{2, 3, 640, 640}, "(2, 3, 640, 640)"}}) {
-    const std::string header = NpyHeader(c.shape, 128);
+    const std::string header = NpyHeader(Dtype::kFloat32, c.shape, 128);
     ASSERT_EQ(header.size(), 128u);
     EXPECT_EQ(header.compare(0, 8, std::string("\x93NUMPY\x01\x00", 8)), 0);
     const size_t length = static_cast<unsigned char>(header[8]) |
@@ -71,6 +71,39 @@ TEST(NpyWriter, WritesTheItemsAfterAHeaderWithTheFinalCount) {
   EXPECT_NE(bytes.find("'shape': (2, 2, 3), }"), std::string::npos);
   EXPECT_EQ(std::memcmp(bytes.data() + header_bytes, items, sizeof items), 0);
   std::remove(path.c_str());
+}
+
+TEST(NpyWriter, NamesEachSampleTypeAndSizesItsItemsByIt) {
+  struct Case {
+    Dtype dtype;
+    const char* descr;
+    size_t item_bytes;
+  };
+  for (const Case& c : {Case{Dtype::kFloat32, "'<f4'", 24},
+                        Case{Dtype::kFloat16, "'<f2'", 12},
+                        Case{Dtype::kUint8, "'|u1'", 6}}) {
+    const std::string path = TempPath(std::string(DtypeName(c.dtype)) + ".npy");
+    const uint8_t item[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                              13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+    std::string error;
+    {
+      NpyWriter writer(path, {2, 3}, c.dtype);
+      EXPECT_EQ(writer.item_bytes(), c.item_bytes);
+      ASSERT_TRUE(writer.Open(&error)) << error;
+      ASSERT_TRUE(writer.Append(item, &error)) << error;
+      ASSERT_TRUE(writer.Finish(&error)) << error;
+      ASSERT_TRUE(CommitTogether({&writer.file()}, &error)) << error;
+      EXPECT_EQ(writer.bytes(), writer.data_offset() + static_cast<int64_t>(c.item_bytes));
+    }
+    const std::string bytes = ReadFile(path);
+    EXPECT_NE(bytes.find(std::string("{'descr': ") + c.descr +
+                         ", 'fortran_order': False, 'shape': (1, 2, 3), }"),
+              std::string::npos) << bytes;
+    ASSERT_EQ(bytes.size() % 64, c.item_bytes);
+    EXPECT_EQ(std::memcmp(bytes.data() + bytes.size() - c.item_bytes, item,
+                          c.item_bytes), 0);
+    std::remove(path.c_str());
+  }
 }
 
 TEST(NpyWriter, ReportsAFolderThatDoesNotExist) {
