@@ -128,6 +128,31 @@ class Cluster(unittest.TestCase):
         self.assertEqual([s["images"] for s in manifest["shards"]], [2, 2, 2, 2, 1])
         self.assertIn('"scale": 0.059004302397049783,', self.expected["out.json"].decode())
 
+    def test_names_that_are_not_utf8_are_written_as_the_program_writes_them(self):
+        # Bad bytes replaced, the name beside in hex; cut, overlong and
+        # surrogate sequences are replaced each in the JSON library's way.
+        folder = os.fsencode(self.output_folder("names"))
+        inputs = os.path.join(folder, b"in")
+        os.makedirs(inputs)
+        for name in (b"\xff\xfe.png", b"a\xe2\x82.png", b"c\xc0\xaf.png", b"d\xed\xa0\x80.png"):
+            shutil.copyfile(os.path.join(PHOTOS, "chelsea.png"), os.path.join(inputs, name))
+        outputs = {}
+        for who in ("program", "job"):
+            os.makedirs(os.path.join(folder, os.fsencode(who)))
+            output = os.path.join(os.fsdecode(folder), who, "out")
+            command = ([PROGRAM, "--size", "32", "--shard-size", "3", "-o", output,
+                        os.fsdecode(inputs)] if who == "program" else
+                       [sys.executable, "-m", "pixelprep.dask", "--scheduler", self.scheduler,
+                        "--size", "32", "--shard-size", "3", "-q", "-o", output,
+                        os.fsdecode(inputs)])
+            run = subprocess.run(command, capture_output=True, env=job_environment(),
+                                 timeout=120)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            with open(output + ".json", "rb") as f:
+                outputs[who] = f.read()
+        self.assertIn(b'"file_hex": "', outputs["program"])
+        self.assertEqual(outputs["job"], outputs["program"])
+
     def test_a_killed_run_resumes_after_the_shards_that_are_whole(self):
         # The stopped run reads inputs of the same names as the program's.
         os.rename(self.inputs, self.inputs + ".whole")
