@@ -355,7 +355,7 @@ class _Job:
         pieces = [(start, self.files[start:start + self.piece_size])
                   for start in range(first, len(self.files), self.piece_size)]
         self.remove_parts()
-        futures = {}
+        futures = {}  # future -> piece number, until its outcome is in
         for number, (_, files) in enumerate(pieces):
             future = self.client.submit(
                 _dask_tasks.letterbox_piece, files, self.config.letterbox, self.config.read,
@@ -363,7 +363,7 @@ class _Job:
                 self.piece_size == self.config.shard_size, pure=False, key=f"letterbox-piece-{number}-{self.journal.key[:8]}-{os.getpid()}")
             futures[future] = number
         if not self.config.quiet:
-            _show_progress(list(futures))
+            _show_progress([future.key for future in futures])
         results: Dict[int, Dict[str, Any]] = {}
         pending = as_completed(list(futures))
         state = {"next_piece": 0, "queue": [], "skipped": [],
@@ -371,6 +371,10 @@ class _Job:
         for future in pending:
             if future in futures:
                 results[futures[future]] = future.result()
+                # Released, so that a worker lost later does not make Dask
+                # letterbox the piece again over a part file in use.
+                del futures[future]
+                future.release()
                 while state["next_piece"] in results:
                     number = state["next_piece"]
                     self.account(number, pieces[number], results[number], state, pending)
@@ -480,11 +484,11 @@ class _Job:
                 os.unlink(os.path.join(self.folder, name))
 
 
-def _show_progress(futures: List[Any]) -> None:
-    from distributed import progress
+def _show_progress(keys: List[str]) -> None:
+    """Dask's text progress bar over the tasks keys, on a thread of its own."""
+    from distributed.diagnostics.progressbar import TextProgressBar
 
-    threading.Thread(target=progress, args=futures, kwargs={"notebook": False},
-                     daemon=True).start()
+    threading.Thread(target=TextProgressBar, args=(keys,), daemon=True).start()
 
 
 def _clashing_output(config: _Config, files: Sequence[str]) -> Optional[Tuple[str, str]]:

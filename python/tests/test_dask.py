@@ -87,6 +87,7 @@ class Cluster(unittest.TestCase):
             n_workers=2, processes=True, threads_per_worker=1, host="127.0.0.1",
             dashboard_address=None, silence_logs=50)
         cls.scheduler = cls.cluster.scheduler_address
+        cls.client = distributed.Client(cls.cluster)
         cls.temp = tempfile.TemporaryDirectory()
         cls.inputs = os.path.join(cls.temp.name, "photos")
         make_inputs(cls.inputs)
@@ -100,6 +101,7 @@ class Cluster(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        cls.client.close()
         cls.cluster.close()
         cls.temp.cleanup()
 
@@ -152,6 +154,51 @@ class Cluster(unittest.TestCase):
                 outputs[who] = f.read()
         self.assertIn(b'"file_hex": "', outputs["program"])
         self.assertEqual(outputs["job"], outputs["program"])
+
+    def test_a_worker_lost_in_the_middle_changes_nothing(self):
+        # The worker given the piece of the pipe a6 (piece 3: pieces are a
+        # shard's two files) is killed; Dask gives the piece to a worker
+        # again, which finds the photo at that name.
+        os.rename(self.inputs, self.inputs + ".whole")
+        try:
+            make_inputs(self.inputs, fifo_at=STOP_AT)
+            folder = self.output_folder("lost")
+            files = [os.path.join(self.inputs, name) for name, _ in NAMES]
+            job = subprocess.Popen(job_command(self.scheduler, files,
+                                               os.path.join(folder, "out"), "--quiet"),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                   env=job_environment())
+            pipe = os.path.join(self.inputs, STOP_AT)
+            worker = self.worker_on_piece(folder, 3)
+            # The photo takes the pipe's name; the waiting worker goes on
+            # waiting on the pipe itself until it is killed.
+            os.unlink(pipe)
+            shutil.copyfile(os.path.join(PHOTOS, "rocket.jpg"), pipe)
+            os.kill(worker, signal.SIGKILL)
+            _, stderr = job.communicate(timeout=120)
+            self.assertEqual(job.returncode, 1, stderr)
+            self.assert_same_as_the_program(folder)
+        finally:
+            shutil.rmtree(self.inputs)
+            os.rename(self.inputs + ".whole", self.inputs)
+
+    def worker_on_piece(self, folder, piece):
+        """The process of the worker given the piece numbered piece, once
+        the job has recorded two shards."""
+        journal = os.path.join(folder, ".out.dask.json")
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            time.sleep(0.05)
+            if not os.path.exists(journal):
+                continue
+            with open(journal) as f:
+                if len(json.load(f)["shards"]) < 2:
+                    continue
+            pids = self.client.run(os.getpid)
+            for address, keys in self.client.processing().items():
+                if any(str(key).startswith(f"letterbox-piece-{piece}-") for key in keys):
+                    return pids[address]
+        self.fail(f"no worker took piece {piece}")
 
     def test_a_killed_run_resumes_after_the_shards_that_are_whole(self):
         # The stopped run reads inputs of the same names as the program's.
