@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/random_bytes.h"
+
 namespace pixelprep::test {
 
 inline uint32_t Bits(float f) {
@@ -45,10 +47,7 @@ template <typename Record>
 // count three-byte pixels with every byte drawn from low .. high.
 inline std::vector<unsigned char> RandomPixels(int count, std::mt19937* rng,
                                                int low = 0, int high = 255) {
-  std::uniform_int_distribution<int> byte(low, high);
-  std::vector<unsigned char> v(static_cast<size_t>(count) * 3);
-  for (unsigned char& b : v) b = static_cast<unsigned char>(byte(*rng));
-  return v;
+  return RandomBytesFrom(*rng, static_cast<size_t>(count) * 3, low, high);
 }
 
 // count copies of the pixel with bytes b, g, r.
