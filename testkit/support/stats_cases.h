@@ -12,15 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/float_bits.h"
 #include "support/random_bytes.h"
 
 namespace pixelprep::test {
-
-inline uint32_t Bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
 
 // Records of floats compared by their bit patterns, every field shown when
 // they differ.
