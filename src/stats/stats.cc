@@ -3,8 +3,8 @@
 //
 // The running sums are long chains of dependent roundings. The entry points
 // keep those roundings but take them in bulk wherever the rounding step of
-// an accumulator stays the same over a run of pixels (see the kernels), and
-// take single literal steps where it changes.
+// an accumulator stays the same over a run of pixels (see stats_row.h and
+// square_steps.h), and take single literal steps where it changes.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
