@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "support/float_bits.h"
+
 namespace pixelprep::fuzz {
 
 class FuzzInput {
@@ -51,12 +53,7 @@ class FuzzInput {
   // ordinary values otherwise.
   float Float() {
     const uint8_t selector = Byte();
-    if (selector < 32) {
-      const uint32_t bits = Bits32();
-      float f;
-      std::memcpy(&f, &bits, sizeof f);
-      return f;
-    }
+    if (selector < 32) return test::FromBits(Bits32());
     return static_cast<float>(Range(-512, 512)) / static_cast<float>(1 + Byte() % 16);
   }
 

@@ -155,41 +155,45 @@ typedef struct PixelprepStatusText {
  * "unknown status" for a code that family never returns. Defined here, so
  * it adds nothing to the library's interface. */
 static inline PixelprepStatusText PixelprepDescribeStatus(int family, int status) {
+  /* Each row names its status once: the code is the enum constant, the
+   * name its spelling. */
+#define PIXELPREP_STATUS_ROW_(family, status, meaning) {family, status, {#status, meaning}}
   static const struct {
     int family;
     int status;
     PixelprepStatusText text;
   } rows[] = {
-      {PIXELPREP_FAMILY_REGION, 102,
-       {"PIXELPREP_ERR_CHANNELS", "channel counts differ, or the shared count is negative"}},
-      {PIXELPREP_FAMILY_REGION, 103,
-       {"PIXELPREP_ERR_RECT_X", "rect.x outside the larger image"}},
-      {PIXELPREP_FAMILY_REGION, 104,
-       {"PIXELPREP_ERR_RECT_RIGHT", "right edge outside the larger image, or a negative width"}},
-      {PIXELPREP_FAMILY_REGION, 105,
-       {"PIXELPREP_ERR_RECT_Y", "rect.y outside the larger image"}},
-      {PIXELPREP_FAMILY_REGION, 106,
-       {"PIXELPREP_ERR_RECT_BOTTOM", "bottom edge outside the larger image"}},
-      {PIXELPREP_FAMILY_REGION, 107,
-       {"PIXELPREP_ERR_RECT_SIZE", "the smaller image's size differs from the rectangle's"}},
-      {PIXELPREP_FAMILY_RESIZE, 101,
-       {"PIXELPREP_ERR_NO_MEMORY", "scratch memory could not be obtained"}},
-      {PIXELPREP_FAMILY_RESIZE, 102,
-       {"PIXELPREP_ERR_CHANNELS", "channel counts differ"}},
-      {PIXELPREP_FAMILY_RESIZE, 103,
-       {"PIXELPREP_ERR_EMPTY_SOURCE", "the source has no pixels but the destination has"}},
-      {PIXELPREP_FAMILY_EXTRACT, 101,
-       {"PIXELPREP_ERR_NO_MEMORY", "scratch memory could not be obtained"}},
-      {PIXELPREP_FAMILY_EXTRACT, 102,
-       {"PIXELPREP_ERR_CHANNELS", "the image does not have 3 channels"}},
-      {PIXELPREP_FAMILY_EXTRACT, 103,
-       {"PIXELPREP_ERR_MEAN_MODE", "meanMode outside StatNone..StatImagePerChannel"}},
-      {PIXELPREP_FAMILY_EXTRACT, 104,
-       {"PIXELPREP_ERR_STD_MODE", "stdMode outside StatNone..StatImagePerChannel"}},
-      {PIXELPREP_FAMILY_EXTRACT, 105,
-       {"PIXELPREP_ERR_RANGE_MODE", "rangeMode outside RangeNone..RangePerChannel"}},
-      {PIXELPREP_FAMILY_EXTRACT, 106,
-       {"PIXELPREP_ERR_LAYOUT", "layout outside LayoutPlanar..LayoutInterleaved"}}};
+      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_REGION, PIXELPREP_ERR_CHANNELS,
+                            "channel counts differ, or the shared count is negative"),
+      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_REGION, PIXELPREP_ERR_RECT_X,
+                            "rect.x outside the larger image"),
+      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_REGION, PIXELPREP_ERR_RECT_RIGHT,
+                            "right edge outside the larger image, or a negative width"),
+      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_REGION, PIXELPREP_ERR_RECT_Y,
+                            "rect.y outside the larger image"),
+      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_REGION, PIXELPREP_ERR_RECT_BOTTOM,
+                            "bottom edge outside the larger image"),
+      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_REGION, PIXELPREP_ERR_RECT_SIZE,
+                            "the smaller image's size differs from the rectangle's"),
+      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_RESIZE, PIXELPREP_ERR_NO_MEMORY,
+                            "scratch memory could not be obtained"),
+      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_RESIZE, PIXELPREP_ERR_CHANNELS,
+                            "channel counts differ"),
+      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_RESIZE, PIXELPREP_ERR_EMPTY_SOURCE,
+                            "the source has no pixels but the destination has"),
+      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_EXTRACT, PIXELPREP_ERR_NO_MEMORY,
+                            "scratch memory could not be obtained"),
+      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_EXTRACT, PIXELPREP_ERR_CHANNELS,
+                            "the image does not have 3 channels"),
+      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_EXTRACT, PIXELPREP_ERR_MEAN_MODE,
+                            "meanMode outside StatNone..StatImagePerChannel"),
+      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_EXTRACT, PIXELPREP_ERR_STD_MODE,
+                            "stdMode outside StatNone..StatImagePerChannel"),
+      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_EXTRACT, PIXELPREP_ERR_RANGE_MODE,
+                            "rangeMode outside RangeNone..RangePerChannel"),
+      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_EXTRACT, PIXELPREP_ERR_LAYOUT,
+                            "layout outside LayoutPlanar..LayoutInterleaved")};
+#undef PIXELPREP_STATUS_ROW_
   const PixelprepStatusText ok = {"PIXELPREP_OK", "success"};
   const PixelprepStatusText unknown = {"unknown status", "not a status of this family"};
   unsigned i;

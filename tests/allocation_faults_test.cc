@@ -19,25 +19,18 @@
 #include "support/failing_allocator.h"
 #include "support/forced_isa.h"
 #include "support/guarded_array.h"
+#include "support/random_bytes.h"
 
 namespace {
 
 using pixelprep::test::AllocationFailure;
 using pixelprep::test::FailingAllocatorScope;
 using pixelprep::test::GuardedArray;
+using pixelprep::test::RandomBytes;
 
 constexpr uint8_t kPoison = 0xA5;
 constexpr AllocationFailure kFailures[] = {AllocationFailure::kBadAlloc,
                                            AllocationFailure::kOtherException};
-
-// Sample values stay below the poison byte, so that no written output byte
-// of a resize (a blend of samples) can pass for an untouched one.
-std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed, int below = 256) {
-  std::mt19937 random(seed);
-  std::vector<uint8_t> bytes(count);
-  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random() % below);
-  return bytes;
-}
 
 // How many times call asks operator new for memory when nothing fails.
 long CountAllocations(const std::function<int()>& call) {
@@ -65,11 +58,12 @@ constexpr ResizeCase kResizeCases[] = {
     {40, 30, 83, 61, 5}, {32, 24, 32, 24, 3}, {64, 48, 32, 24, 3}, {64, 48, 32, 24, 1},
     {1, 1, 5, 4, 3},     {1, 7, 9, 5, 1},     {7, 1, 5, 9, 4},     {3, 2, (1 << 20) + 1, 2, 1}};
 
-// A case's source, its samples below the poison byte, and its destination
-// record (pixel memory set by the test).
+// A case's source, its samples below the poison byte (so that no written
+// output byte, a blend of samples, can pass for an untouched one), and its
+// destination record (pixel memory set by the test).
 struct ResizeSetup {
   explicit ResizeSetup(const ResizeCase& c, uint32_t seed)
-      : pixels(RandomBytes(size_t{1} * c.src_width * c.src_height * c.channels, seed, 100)),
+      : pixels(RandomBytes(size_t{1} * c.src_width * c.src_height * c.channels, seed, 0, 99)),
         src{c.src_width, c.src_height, c.channels, pixels.data()},
         dst{c.dst_width, c.dst_height, c.channels, nullptr},
         row_bytes(size_t{1} * c.dst_width * c.channels) {}

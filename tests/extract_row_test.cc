@@ -17,6 +17,7 @@
 
 #include "dispatch.h"
 #include "pixelprep.h"
+#include "support/float_bits.h"
 #include "support/forced_isa.h"
 #include "support/guarded_array.h"
 
@@ -30,28 +31,15 @@ using pixelprep::detail::ExtractKernels;
 using pixelprep::detail::ExtractKernelsFor;
 using pixelprep::detail::GrayNorm;
 using pixelprep::detail::Quotient;
+using pixelprep::test::Bits;
+using pixelprep::test::FromBits;
 using pixelprep::test::GuardedArray;
+using pixelprep::test::SameBits;
 
 constexpr int kMaxCount = 2 * 8 + 3 + 8;
 // The lane rows' blocks are 8 pixels and their tails go through a block of
 // their own: every count to 40 covers every tail several times over.
 constexpr int kMaxLaneCount = 40;
-
-float FromBits(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
-
-uint32_t Bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
-
-bool SameBits(const float* a, const float* b, size_t count) {
-  return count == 0 || std::memcmp(a, b, count * sizeof(float)) == 0;
-}
 
 // A table of arbitrary bit patterns, quiet and signalling NaNs with
 // payloads, infinities and negative zero among them, so that a kernel that

@@ -15,6 +15,7 @@
 #include "pixelprep.h"
 #include "reference/extract_model.h"
 #include "support/failing_allocator.h"
+#include "support/float_bits.h"
 #include "support/forced_isa.h"
 #include "support/guarded_array.h"
 
@@ -23,7 +24,10 @@ namespace {
 using pixelprep::reference::ModelExtractColor;
 using pixelprep::reference::ModelExtractGray;
 using pixelprep::test::FailingAllocatorScope;
+using pixelprep::test::FromBits;
+using pixelprep::test::Bits;
 using pixelprep::test::GuardedArray;
+using pixelprep::test::SameBits;
 
 using ExtractFn = int (*)(const ImageBuffer*, float*, const ExtractParams*);
 
@@ -59,22 +63,7 @@ std::string Describe(const ExtractParams& p) {
 }
 
 // A NaN with a payload of its own, which no arithmetic here produces.
-const float kSentinel = [] {
-  const uint32_t bits = 0x7FA5A5A5u;
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}();
-
-bool SameBits(const float* a, const float* b, size_t count) {
-  return count == 0 || std::memcmp(a, b, count * sizeof(float)) == 0;
-}
-
-uint32_t Bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
+const float kSentinel = FromBits(0x7FA5A5A5u);
 
 // Runs the library's entry point on a copy of the pixels and returns what it
 // wrote into an output array of the entry point's size.

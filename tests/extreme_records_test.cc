@@ -408,7 +408,7 @@ int64_t RecordBytes(const ImageBuffer& image) {
 }
 
 // Marks the bytes within three pixels of every source position a resize of
-// src into dw x dh reads (the rules clamp each within that distance of
+// src into dw x dh reads (the resize clamps each within that distance of
 // (i + 0.5) * scale - 0.5), so that a read elsewhere shows in the output.
 void MarkResizeReads(const ImageBuffer& src, int32_t dw, int32_t dh) {
   const auto near = [](int32_t i, int32_t src_extent, int32_t dst_extent, int d) {

@@ -23,9 +23,11 @@
 #include "support/call_output.h"
 #include "support/failing_allocator.h"
 #include "support/forced_isa.h"
+#include "support/random_bytes.h"
 
 namespace {
 
+using pixelprep::test::RandomBytes;
 using pixelprep::test::StatusAndBytes;
 
 // MXCSR: the exception flags (bits 0-5) are the only bits a call may change.
@@ -92,20 +94,12 @@ struct Call {
   std::function<std::vector<uint8_t>(CallerEnvironment& env)> run;
 };
 
-std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed, int high = 255) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> byte(0, high);
-  std::vector<uint8_t> v(count);
-  for (uint8_t& b : v) b = static_cast<uint8_t>(byte(rng));
-  return v;
-}
-
 // Inputs shared by the calls, made once under the default environment.
 struct Inputs {
   static constexpr int kWidth = 29, kHeight = 13;  // vector blocks and tails
   std::vector<uint8_t> bgr = RandomBytes(kWidth * kHeight * 3, 5);
   // Bytes 0 to 3 only: divided by a huge deviation they give subnormals.
-  std::vector<uint8_t> dark = RandomBytes(kWidth * kHeight * 3, 6, 3);
+  std::vector<uint8_t> dark = RandomBytes(kWidth * kHeight * 3, 6, 0, 3);
   // 70,001 pixels of 255, 254, 253: the single-precision sums pass 2^24 and
   // their rounding decides the means' low bits.
   std::vector<uint8_t> bright;
@@ -385,7 +379,7 @@ TEST(FpEnvironmentPaths, EveryStatusGivesTheCallersControlsBack) {
 // The subnormal cases above are only worth having if the default environment
 // really gives subnormals there.
 TEST(FpEnvironmentCases, TheHugeDeviationGivesSubnormalValues) {
-  std::vector<uint8_t> dark = RandomBytes(29 * 13 * 3, 6, 3);
+  std::vector<uint8_t> dark = RandomBytes(29 * 13 * 3, 6, 0, 3);
   const ImageBuffer src{29, 13, 3, dark.data()};
   const ExtractParams params{StatNone, {0, 0, 0}, StatGiven, {3e38f, 3e38f, 3e38f},
                              RangeNone, 1,        LayoutInterleaved};

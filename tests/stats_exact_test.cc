@@ -1,6 +1,6 @@
 // The rounding rules the fast statistics stand on, each kernel at every
 // rounding step, and whole calls of every kernel set against the literal
-// model where the rules are easiest to get wrong: where a sum's rounding
+// model where the counting is easiest to get wrong: where a sum's rounding
 // step changes, at ties, with means that are not the image's own.
 #include <cmath>
 #include <cstdint>
@@ -87,7 +87,8 @@ Means GrayOf(float r, float g, float b) {
   return Means{r, g, b, PixelRGBToGray(r, g, b)};
 }
 
-// --- The rules, checked against the processor's own arithmetic. ---
+// --- The rounding steps the rows count, checked against the processor's
+// own arithmetic. ---
 
 // A single-precision sum s holding an integer, plus a byte, in steps of
 // u = 2^k: floor(a / u) steps, one more above half a step, and at exactly

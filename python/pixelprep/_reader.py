@@ -4,18 +4,49 @@ package's folder, else from the system's library path) on first use."""
 import ctypes
 import os
 import threading
-from typing import Any, Optional, Union
+from dataclasses import dataclass
+from typing import Any, Optional, Sequence, Tuple, Union
 
-from . import _library
+from . import _checks, _library
 
 READER_ENV = "PIXELPREP_READER_LIBRARY"
 _SONAME = "libpixelprep_reader.so.1"
 _ERROR_BYTES = 1024
 
 
+# The reader's limits: 2^28 pixels (16384 x 16384) unless told otherwise,
+# at most three bytes per pixel below 2^31.
+DEFAULT_MAX_PIXELS = 1 << 28
+LARGEST_MAX_PIXELS = (1 << 31) // 3 - 1
+_ALPHA = {"drop": 0, "pad": 1}
+
+
 class DecodedImage(ctypes.Structure):
     _fields_ = [("width", ctypes.c_int32), ("height", ctypes.c_int32),
                 ("pixels", ctypes.POINTER(ctypes.c_uint8)), ("owner", ctypes.c_void_p)]
+
+
+class _ReadOptions(ctypes.Structure):
+    _fields_ = [("apply_orientation", ctypes.c_int32), ("alpha_pad", ctypes.c_int32),
+                ("pad_rgb", ctypes.c_uint8 * 3), ("allow_damaged", ctypes.c_int32),
+                ("max_pixels", ctypes.c_int64)]
+
+
+class _ReadInfo(ctypes.Structure):
+    _fields_ = [("stored_width", ctypes.c_int32), ("stored_height", ctypes.c_int32),
+                ("orientation", ctypes.c_int32), ("damaged", ctypes.c_int32)]
+
+
+@dataclass(frozen=True)
+class ReadInfo:
+    """What reading a photo found besides its pixels: its size as stored
+    (width, height), before the EXIF orientation (1 for none, to 8) was
+    applied, and whether it was kept although damaged, with the decoder's
+    message."""
+    stored: Tuple[int, int]
+    orientation: int
+    damaged: bool
+    damage: str
 
 
 class ImageReadError(OSError):
@@ -24,11 +55,17 @@ class ImageReadError(OSError):
 
 
 def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
-    lib.PixelprepReadImage.argtypes = [ctypes.c_char_p, ctypes.POINTER(DecodedImage),
-                                       ctypes.c_char_p, ctypes.c_size_t]
+    lib.PixelprepReadImage.argtypes = [ctypes.c_char_p, ctypes.POINTER(_ReadOptions),
+                                       ctypes.POINTER(DecodedImage), ctypes.POINTER(_ReadInfo),
+                                       ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p,
+                                       ctypes.c_size_t]
     lib.PixelprepReadImage.restype = ctypes.c_int
     lib.PixelprepReleaseImage.argtypes = [ctypes.POINTER(DecodedImage)]
     lib.PixelprepReleaseImage.restype = None
+    lib.PixelprepJsonNumber.argtypes = [ctypes.c_double, ctypes.c_char_p, ctypes.c_size_t]
+    lib.PixelprepJsonNumber.restype = ctypes.c_size_t
+    lib.PixelprepShortestDecimal.argtypes = [ctypes.c_float]
+    lib.PixelprepShortestDecimal.restype = ctypes.c_double
     return lib
 
 
@@ -44,23 +81,79 @@ def _reader() -> ctypes.CDLL:
         return _lib
 
 
-def read_image(path: Union[str, bytes, "os.PathLike[Any]"]) -> Any:
-    """The PNG or JPEG file at path as a (height, width, 3) uint8 numpy array
-    in blue, green, red order: the pixels pixelprep-letterbox would
-    letterbox. Raises ImageReadError (an OSError) with the reader's reason."""
+def json_number(value: float) -> str:
+    """value as the program's manifests write it."""
+    text = ctypes.create_string_buffer(40)
+    _reader().PixelprepJsonNumber(value, text, len(text))
+    return text.value.decode("ascii")
+
+
+def shortest_decimal(value: float) -> float:
+    """The shortest decimal that reads back to the single-precision value,
+    read as a double: what the program's manifests record for its options."""
+    return _reader().PixelprepShortestDecimal(value)
+
+
+def _read_options(ignore_orientation: Any, alpha: Any, pad: Any, allow_damaged: Any,
+                  max_pixels: Any) -> _ReadOptions:
+    for name, value in (("ignore_orientation", ignore_orientation),
+                        ("allow_damaged", allow_damaged)):
+        if not isinstance(value, bool):
+            raise TypeError(f"{name} must be True or False, got {type(value).__name__}")
+    if alpha not in _ALPHA:
+        raise ValueError(f"alpha must be 'drop' or 'pad', got {alpha!r}")
+    if isinstance(pad, int) and not isinstance(pad, bool):
+        pad = (pad, pad, pad)
+    pad = _checks.integers(pad, "pad", 3, "red, green, blue", _checks.UINT8)
+    max_pixels = _checks.integer(max_pixels, "max_pixels", ("int64", -2 ** 63, 2 ** 63 - 1))
+    if not 1 <= max_pixels <= LARGEST_MAX_PIXELS:
+        raise ValueError(f"max_pixels must be 1 to {LARGEST_MAX_PIXELS}, got {max_pixels}")
+    return _ReadOptions(not ignore_orientation, _ALPHA[alpha], (ctypes.c_uint8 * 3)(*pad),
+                        allow_damaged, max_pixels)
+
+
+def read_image_with_info(path: Union[str, bytes, "os.PathLike[Any]"], *,
+                         ignore_orientation: bool = False, alpha: str = "drop",
+                         pad: Union[int, Sequence[int]] = 114, allow_damaged: bool = False,
+                         max_pixels: int = DEFAULT_MAX_PIXELS) -> Tuple[Any, ReadInfo]:
+    """read_image's array and the ReadInfo of what reading found."""
     import numpy
 
+    options = _read_options(ignore_orientation, alpha, pad, allow_damaged, max_pixels)
     lib = _reader()
     name = os.fsencode(path)
     if b"\0" in name:
         raise ValueError("path must not contain a NUL character")
     decoded = DecodedImage()
+    info = _ReadInfo()
+    damage = ctypes.create_string_buffer(_ERROR_BYTES)
     error = ctypes.create_string_buffer(_ERROR_BYTES)
-    if lib.PixelprepReadImage(name, ctypes.byref(decoded), error, _ERROR_BYTES) != 0:
+    if lib.PixelprepReadImage(name, ctypes.byref(options), ctypes.byref(decoded),
+                              ctypes.byref(info), damage, _ERROR_BYTES, error,
+                              _ERROR_BYTES) != 0:
         raise ImageReadError(error.value.decode("utf-8", "replace"))
     try:
         image = numpy.empty((decoded.height, decoded.width, 3), numpy.uint8)
         ctypes.memmove(image.ctypes.data, decoded.pixels, image.nbytes)
     finally:
         lib.PixelprepReleaseImage(ctypes.byref(decoded))
-    return image
+    return image, ReadInfo((info.stored_width, info.stored_height), info.orientation,
+                           bool(info.damaged), damage.value.decode("utf-8", "replace"))
+
+
+def read_image(path: Union[str, bytes, "os.PathLike[Any]"], *,
+               ignore_orientation: bool = False, alpha: str = "drop",
+               pad: Union[int, Sequence[int]] = 114, allow_damaged: bool = False,
+               max_pixels: int = DEFAULT_MAX_PIXELS) -> Any:
+    """The PNG or JPEG file at path as a (height, width, 3) uint8 numpy array
+    in blue, green, red order: the pixels pixelprep-letterbox would
+    letterbox with the same options. Photos are turned upright by their
+    EXIF orientation unless ignore_orientation; alpha is dropped, or with
+    alpha="pad" composited onto pad (red, green, blue, or one value);
+    16-bit samples are scaled to 8 bits, CMYK JPEGs converted. A damaged
+    file (one the decoder recovered from) is refused unless allow_damaged,
+    and an image of more than max_pixels pixels from its header. Raises
+    ImageReadError (an OSError) with the reader's reason."""
+    return read_image_with_info(path, ignore_orientation=ignore_orientation, alpha=alpha,
+                                pad=pad, allow_damaged=allow_damaged,
+                                max_pixels=max_pixels)[0]

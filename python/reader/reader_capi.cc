@@ -11,33 +11,66 @@
 
 namespace {
 
-void Report(const std::string& reason, char* error, size_t error_size) {
-  if (error == nullptr || error_size == 0) return;
-  const size_t length = std::min(reason.size(), error_size - 1);
-  std::memcpy(error, reason.data(), length);
-  error[length] = '\0';
+void Report(const std::string& reason, char* text, size_t size) {
+  if (text == nullptr || size == 0) return;
+  const size_t length = std::min(reason.size(), size - 1);
+  std::memcpy(text, reason.data(), length);
+  text[length] = '\0';
+}
+
+// The reader's options from the C record; false when a field is out of
+// its range.
+bool ToReadOptions(const PixelprepReadOptions& in, pixelprep::io::ReadOptions* out) {
+  if (in.max_pixels < 1 || in.max_pixels > pixelprep::io::kLargestMaxPixels ||
+      (in.alpha_pad != 0 && in.alpha_pad != 1)) {
+    return false;
+  }
+  out->apply_orientation = in.apply_orientation != 0;
+  out->alpha = in.alpha_pad != 0 ? pixelprep::io::Alpha::kPad
+                                 : pixelprep::io::Alpha::kDrop;
+  std::copy(in.pad_rgb, in.pad_rgb + 3, out->pad_rgb);
+  out->allow_damaged = in.allow_damaged != 0;
+  out->max_pixels = in.max_pixels;
+  return true;
 }
 
 }  // namespace
 
-extern "C" int PixelprepReadImage(const char* path, PixelprepDecodedImage* image,
-                                  char* error, size_t error_size) {
+extern "C" int PixelprepReadImage(const char* path,
+                                  const PixelprepReadOptions* options,
+                                  PixelprepDecodedImage* image,
+                                  PixelprepReadInfo* info, char* damage,
+                                  size_t damage_size, char* error,
+                                  size_t error_size) {
   if (image == nullptr) return 1;
   *image = PixelprepDecodedImage{};
+  if (info != nullptr) *info = PixelprepReadInfo{};
+  Report("", damage, damage_size);
   if (path == nullptr) {
     Report("no path given", error, error_size);
     return 1;
   }
   try {
+    pixelprep::io::ReadOptions read;
+    if (options != nullptr && !ToReadOptions(*options, &read)) {
+      Report(std::string(path) + ": read options out of range", error, error_size);
+      return 1;
+    }
     auto* decoded = new pixelprep::io::Bgr8Image;
+    pixelprep::io::ReadInfo found;
     std::string reason;
-    if (!pixelprep::io::ReadImage(path, decoded, &reason)) {
+    if (!pixelprep::io::ReadImage(path, read, decoded, &found, &reason)) {
       delete decoded;
       Report(reason, error, error_size);
       return 1;
     }
     *image = PixelprepDecodedImage{decoded->width, decoded->height,
                                    decoded->pixels.data(), decoded};
+    if (info != nullptr) {
+      *info = PixelprepReadInfo{found.stored_width, found.stored_height,
+                                found.orientation, found.damaged ? 1 : 0};
+    }
+    Report(found.damage, damage, damage_size);
     return 0;
   } catch (const std::bad_alloc&) {
     Report(std::string(path) + ": out of memory", error, error_size);

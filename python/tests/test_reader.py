@@ -1,9 +1,13 @@
 """read_image: the letterbox program's photo reader from Python. PNG pixels
-are checked against Pillow's decoding (lossless, so exact); the program's own
-use of the same pixels is checked by test_letterbox. Skipped without numpy or
-Pillow (failed under CI)."""
+are checked against Pillow's decoding (lossless, so exact); photos made here
+(turned by their EXIF tag, with alpha, cut short, too large) give, with the
+program's options as keywords, the pixels the program ($LETTERBOX, when
+set) letterboxes and the facts its manifest records. Skipped without numpy
+or Pillow (failed under CI)."""
+import json
 import os
 import pathlib
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -16,6 +20,8 @@ np, PIL_Image = require("numpy", "PIL.Image")
 import pixelprep as pp  # noqa: E402
 
 PHOTOS = os.path.join(HERE, "..", "..", "examples", "data")
+PROGRAM = os.environ.get("LETTERBOX")
+ORIENTATION_TAG = 0x0112
 
 
 def pillow_bgr(path):
@@ -85,6 +91,119 @@ class Refusals(unittest.TestCase):
         with self.assertRaisesRegex(ValueError, "NUL"):
             pp.read_image("chelsea\0.png")
 
+
+def save_jpeg_with_orientation(path, rgb, orientation):
+    exif = PIL_Image.Exif()
+    exif[ORIENTATION_TAG] = orientation
+    PIL_Image.fromarray(rgb).save(path, "JPEG", quality=95, exif=exif.tobytes())
+
+
+def program_canvas(path, arguments, size, folder):
+    """The program's tensor for path at scale 1 (size = the longer side),
+    interleaved, as bytes: the pixels it letterboxed, over 255."""
+    output = os.path.join(folder, "program")
+    run = subprocess.run([PROGRAM, "--interleaved", "--size", str(size), *arguments,
+                          "-o", output, path], capture_output=True, text=True)
+    if run.returncode != 0:
+        raise AssertionError(run.stderr)
+    with open(output + ".json") as f:
+        entry = json.load(f)["images"][0]
+    return np.load(output + ".npy").tobytes(), entry
+
+
+class ProgramOptions(unittest.TestCase):
+    """The photo kinds and options of the program's reader, made by the test."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.temp = tempfile.TemporaryDirectory()
+        folder = cls.temp.name
+        rng = np.random.default_rng(5)
+        cls.turned = os.path.join(folder, "turned.jpg")  # stored 24 wide, 16 high
+        save_jpeg_with_orientation(cls.turned, rng.integers(0, 256, (16, 24, 3), np.uint8), 6)
+        cls.rgba = os.path.join(folder, "rgba.png")
+        rgba = np.zeros((3, 4, 4), np.uint8)
+        rgba[..., :3] = (200, 100, 50)
+        rgba[..., 3] = [[0, 128, 255, 7]] * 3
+        PIL_Image.fromarray(rgba, "RGBA").save(cls.rgba)
+        cls.cut = os.path.join(folder, "cut.jpg")
+        with open(os.path.join(PHOTOS, "rocket.jpg"), "rb") as f:
+            head = f.read(20000)
+        with open(cls.cut, "wb") as f:
+            f.write(head)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.temp.cleanup()
+
+    def test_orientation_turns_the_stored_pixels_upright(self):
+        stored = pp.read_image(self.turned, ignore_orientation=True)
+        upright, info = pp.read_image_with_info(self.turned)
+        self.assertEqual(stored.shape, (16, 24, 3))
+        # Orientation 6: the stored picture is to be turned a quarter clockwise.
+        np.testing.assert_array_equal(upright, np.rot90(stored, -1))
+        self.assertEqual(info, pp.ReadInfo((24, 16), 6, False, ""))
+        self.assertEqual(pp.read_image_with_info(self.turned, ignore_orientation=True)[1],
+                         pp.ReadInfo((24, 16), 1, False, ""))
+
+    def test_alpha_is_dropped_or_composited_onto_the_pad(self):
+        dropped = pp.read_image(self.rgba)
+        self.assertTrue((dropped == (50, 100, 200)).all())  # blue first
+        padded = pp.read_image(self.rgba, alpha="pad", pad=(10, 20, 30))
+        np.testing.assert_array_equal(padded[0, 0], (30, 20, 10))  # transparent: the pad
+        np.testing.assert_array_equal(padded[0, 2], (50, 100, 200))  # opaque: the colour
+        self.assertTrue(((padded[0, 1] > (30, 20, 10)) & (padded[0, 1] < (50, 100, 200))).all())
+        np.testing.assert_array_equal(pp.read_image(self.rgba, alpha="pad", pad=10)[0, 0],
+                                      (10, 10, 10))
+
+    def test_a_damaged_file_is_refused_unless_allowed(self):
+        with self.assertRaises(pp.ImageReadError) as caught:
+            pp.read_image(self.cut)
+        self.assertIn(self.cut + ": damaged JPEG", str(caught.exception))
+        image, info = pp.read_image_with_info(self.cut, allow_damaged=True)
+        self.assertEqual(image.shape, (427, 640, 3))
+        self.assertTrue(info.damaged)
+        self.assertIn(info.damage, str(caught.exception))
+
+    def test_max_pixels_refuses_larger_images_from_their_header(self):
+        self.assertEqual(pp.read_image(self.rgba, max_pixels=12).shape, (3, 4, 3))
+        with self.assertRaises(pp.ImageReadError) as caught:
+            pp.read_image(self.rgba, max_pixels=11)
+        self.assertIn(self.rgba, str(caught.exception))
+        largest = pp.read_image(self.rgba, max_pixels=(1 << 31) // 3 - 1)
+        self.assertEqual(largest.shape, (3, 4, 3))
+
+    def test_options_out_of_range_are_refused_before_reading(self):
+        cases = [(dict(max_pixels=0), ValueError), (dict(max_pixels=(1 << 31) // 3), ValueError),
+                 (dict(max_pixels=2 ** 63), OverflowError), (dict(max_pixels=1.5), TypeError),
+                 (dict(alpha="blend"), ValueError), (dict(ignore_orientation=1), TypeError),
+                 (dict(allow_damaged="yes"), TypeError), (dict(pad=256), OverflowError),
+                 (dict(pad=(1, 2)), ValueError)]
+        for keywords, error in cases:
+            with self.subTest(**keywords):
+                with self.assertRaises(error):
+                    pp.read_image(self.rgba, **keywords)
+
+    def test_the_pixels_and_facts_are_the_programs(self):
+        if not PROGRAM:
+            self.skipTest("LETTERBOX does not name the pixelprep-letterbox program")
+        cases = [(self.turned, [], {}), (self.turned, ["--ignore-orientation"],
+                                         dict(ignore_orientation=True)),
+                 (self.rgba, ["--alpha", "pad", "--pad", "10,20,30"],
+                  dict(alpha="pad", pad=(10, 20, 30))),
+                 (self.rgba, [], {}),
+                 (self.cut, ["--allow-damaged"], dict(allow_damaged=True))]
+        for path, arguments, keywords in cases:
+            with self.subTest(path=os.path.basename(path), arguments=arguments):
+                image, info = pp.read_image_with_info(path, **keywords)
+                size = max(image.shape[:2])
+                expected, entry = program_canvas(path, arguments, size, self.temp.name)
+                tensor, _ = pp.letterbox(image, size, layout="nhwc",
+                                         pad=keywords.get("pad", 114))
+                self.assertEqual(tensor.tobytes(), expected)
+                self.assertEqual((list(info.stored), info.orientation, info.damaged),
+                                 (entry["stored"], entry["orientation"], entry["damaged"]))
+                self.assertEqual(info.damage, entry.get("damage", ""))
 
 if __name__ == "__main__":
     unittest.main()

@@ -20,6 +20,13 @@ namespace pixelprep::detail {
 // vectors than stores from a block gain over the scalar row's block copies.
 inline constexpr size_t kFillVectorTupleBytes = 64;
 
+// lcm(tuple_bytes, power_of_two): the tuple's length times the part of
+// power_of_two that the tuple's own largest power-of-two factor leaves.
+static inline size_t PeriodBytes(size_t tuple_bytes, size_t power_of_two) {
+  const size_t tuple_power = tuple_bytes & (0 - tuple_bytes);
+  return tuple_bytes * (tuple_power < power_of_two ? power_of_two / tuple_power : 1);
+}
+
 // Stores `vectors` aligned vectors at out from the pattern's kVectors
 // registers, starting with register 0. With kVectors a constant the
 // registers stay in registers: a store per vector and no load. Each step
@@ -60,11 +67,7 @@ static void FillRowVector(uint8_t* out, size_t bytes, const uint8_t* tuple,
     FillRow_C(out, bytes, tuple, tuple_bytes);
     return;
   }
-  // The largest power of two dividing the tuple's length, up to kWidth.
-  const size_t common = (tuple_bytes & (0 - tuple_bytes)) < kWidth
-                            ? (tuple_bytes & (0 - tuple_bytes))
-                            : kWidth;
-  const size_t period = tuple_bytes / common * kWidth;
+  const size_t period = PeriodBytes(tuple_bytes, kWidth);
   // The period and one vector more, so that a vector at any phase can be
   // read.
   uint8_t replicated[kFillVectorTupleBytes * kWidth + kWidth];

@@ -38,11 +38,7 @@ void FillRow_AVX2(uint8_t* out, size_t bytes, const uint8_t* tuple,
 void FillRowStringCopy_AVX2(uint8_t* out, size_t bytes, const uint8_t* tuple,
                             size_t tuple_bytes) {
   constexpr size_t kStringLead = 32768, kLine = 64;
-  // lcm(tuple_bytes, kLine): the tuple's length times the part of the line
-  // its largest power-of-two factor leaves.
-  const size_t power_of_two = tuple_bytes & (0 - tuple_bytes);
-  const size_t period =
-      tuple_bytes * (power_of_two < kLine ? kLine / power_of_two : 1);
+  const size_t period = PeriodBytes(tuple_bytes, kLine);
   const size_t lead = (kStringLead + period - 1) / period * period;
   if (tuple_bytes == 1 || period > kStringLead || bytes < 2 * lead) {
     FillRowVector<Avx2>(out, bytes, tuple, tuple_bytes);

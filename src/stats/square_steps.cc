@@ -25,14 +25,6 @@ constexpr int64_t kMarkedRun = 511;
 // bound below is a normal number.
 constexpr int kLowestExponent = -900, kHighestExponent = 900;
 
-// 2^e for e in the normal range, from its bits.
-double Pow2(int e) {
-  const uint64_t bits = static_cast<uint64_t>(e + 1023) << 52;
-  double x;
-  std::memcpy(&x, &bits, sizeof x);
-  return x;
-}
-
 // The unbiased exponent of a positive normal double.
 int ExponentOf(double x) {
   uint64_t bits;
@@ -50,16 +42,6 @@ bool BinadeExponent(double sum, int* e) {
 
 double StepOf(int accumulator, int e) {
   return Pow2(e - (kSignificandBits[accumulator] - 1));
-}
-
-// Pixels that keep a sum in [2^e, 2^(e+1)) when each adds at most
-// max_addend rounded by one step; the margin covers the rounding of this
-// bound.
-int64_t PixelsWithinBinade(double sum, int e, double step, double max_addend) {
-  const double per_pixel = (max_addend + step) * (1.0 + 0x1p-20);
-  const double pixels = (2.0 * Pow2(e) - sum) / per_pixel - 1.0;
-  if (!(pixels >= 1.0)) return 0;
-  return pixels < 0x1p40 ? static_cast<int64_t>(pixels) : int64_t{1} << 40;
 }
 
 // The whole number of steps (step = 2^e_step, bottom = 2^e) that a
@@ -87,6 +69,20 @@ int LowestBitExponent(double x) {
 }
 
 }  // namespace
+
+double Pow2(int e) {
+  const uint64_t bits = static_cast<uint64_t>(e + 1023) << 52;
+  double x;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+
+int64_t PixelsWithinBinade(double sum, int e, double step, double max_addend) {
+  const double per_pixel = (max_addend + step) * (1.0 + 0x1p-20);
+  const double pixels = (2.0 * Pow2(e) - sum) / per_pixel - 1.0;
+  if (!(pixels >= 1.0)) return 0;
+  return pixels < 0x1p40 ? static_cast<int64_t>(pixels) : int64_t{1} << 40;
+}
 
 SquareStepPlanner::SquareStepPlanner(float mean_red, const SquareTables& squares)
     : squares_(squares) {

@@ -17,6 +17,15 @@
 
 namespace pixelprep::detail {
 
+// 2^e for e in the normal range, from its bits.
+double Pow2(int e);
+
+// Pixels (at most 2^40) that keep a sum in its binade [2^e, 2^(e+1)) when
+// each adds at most max_addend, rounded by at most one step; the margin
+// covers the rounding of this bound. 0 where not even one fits, and for a
+// NaN bound.
+int64_t PixelsWithinBinade(double sum, int e, double step, double max_addend);
+
 class SquareStepPlanner {
  public:
   // The plain squares of squares (blue and green own squares, every gray

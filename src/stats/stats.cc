@@ -3,8 +3,8 @@
 //
 // The running sums are long chains of dependent roundings. The entry points
 // keep those roundings but take them in bulk wherever the rounding step of
-// an accumulator stays the same over a run of pixels (see the kernels), and
-// take single literal steps where it changes.
+// an accumulator stays the same over a run of pixels (see stats_row.h and
+// square_steps.h), and take single literal steps where it changes.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -85,18 +85,11 @@ int BiasedRedPixels(float red, double max_square, double* offset) {
   std::memcpy(&bits, &red, sizeof bits);
   const int biased_exponent = static_cast<int>(bits >> 23);  // red >= +0
   if (biased_exponent == 0 || biased_exponent >= 255) return 0;
-  // 2^e and the single-precision step 2^(e - 23), built from their bits.
-  const uint64_t e = static_cast<uint64_t>(biased_exponent - 127 + 1023);
-  double bottom, step;
-  const uint64_t bottom_bits = e << 52, step_bits = (e - 23) << 52;
-  std::memcpy(&bottom, &bottom_bits, sizeof bottom);
-  std::memcpy(&step, &step_bits, sizeof step);
-  const double per_pixel = (max_square + step) * (1.0 + 0x1p-20);
-  const double pixels = (2.0 * bottom - red) / per_pixel - 1.0;
-  *offset = bottom;
-  // Also false for a NaN bound (a NaN mean).
-  if (!(pixels >= 1.0)) return 0;
-  return pixels < kStdBlock ? static_cast<int>(pixels) : kStdBlock;
+  // 2^e and the single-precision step 2^(e - 23).
+  const int e = biased_exponent - 127;
+  *offset = Pow2(e);
+  const int64_t pixels = PixelsWithinBinade(red, e, Pow2(e - 23), max_square);
+  return static_cast<int>(std::min<int64_t>(pixels, kStdBlock));
 }
 
 }  // namespace

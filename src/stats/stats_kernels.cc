@@ -7,6 +7,8 @@ const StatsKernels& StatsKernelsFor(Isa isa) {
                                    nullptr};
   static const StatsKernels kSse2{SumRow_SSE2, 16, MinMaxRow_SSE2,
                                  AddSquaresRow_SSE2, AddSquareStepsRow_SSE2};
+  // The counted deviation row adds one 16-byte table entry per sample, as
+  // wide as an entry: AVX2 takes the SSE2 row.
   static const StatsKernels kAvx2{SumRow_AVX2, 64, MinMaxRow_AVX2,
                                  AddSquaresRow_AVX2, AddSquareStepsRow_SSE2};
   return KernelsForIsa(isa, kScalar, kSse2, kAvx2);

@@ -1,5 +1,5 @@
-// Shared scalar parts of the vector running-sum rows (sum_row of
-// stats_kernels.h): per-lane constants and the parity chain of one 48-bit
+// Shared scalar parts of the vector running-sum rows (SumRowFn of
+// stats_row.h): per-lane constants and the parity chain of one 48-bit
 // word of samples.
 //
 // Every function here is static: each kernel file is compiled for its own

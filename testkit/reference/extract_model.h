@@ -1,6 +1,6 @@
-// The float extraction written straight from its rules: the checks in order,
-// the statistics resolved through the library's statistics functions, then
-// one loop per output value with every operation spelled out. The oracle the
+// The float extraction as plain code: the checks in order, the statistics
+// resolved through the library's statistics functions, then one loop per
+// output value with every operation spelled out. The oracle the
 // entry points and their kernels are compared with.
 #ifndef PIXELPREP_TESTKIT_REFERENCE_EXTRACT_MODEL_H_
 #define PIXELPREP_TESTKIT_REFERENCE_EXTRACT_MODEL_H_

@@ -1,4 +1,4 @@
-// The checks of CropRect and PasteRect as their rules state them, in order,
+// The checks of CropRect and PasteRect as the header states them, in order,
 // with the extents summed without overflow: the status oracle of the region
 // fuzzer.
 #ifndef PIXELPREP_TESTKIT_REFERENCE_REGION_CHECKS_MODEL_H_

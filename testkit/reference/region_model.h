@@ -1,5 +1,6 @@
 // Literal models of the pad fill and the region copy: one sample at a time,
-// straight from the rules, as the oracle for the library's block copies.
+// each address formed on its own, as the oracle for the library's block
+// copies.
 #ifndef PIXELPREP_TESTKIT_REFERENCE_REGION_MODEL_H_
 #define PIXELPREP_TESTKIT_REFERENCE_REGION_MODEL_H_
 

@@ -1,6 +1,6 @@
 // Literal model of the bilinear resize: coefficients computed per pixel
-// straight from the rules, the four-product sum, no tables. The oracle of the
-// resize tests.
+// from its centre's source position, the four-product sum, no tables. The
+// oracle of the resize tests.
 #ifndef PIXELPREP_TESTKIT_REFERENCE_RESIZE_MODEL_H_
 #define PIXELPREP_TESTKIT_REFERENCE_RESIZE_MODEL_H_
 

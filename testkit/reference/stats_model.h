@@ -1,6 +1,6 @@
-// The pixel statistics written straight from their rules, one pixel at a
-// time, with every accumulator in its own precision: the oracle the
-// library's statistics are compared with.
+// The pixel statistics as plain loops, one pixel at a time, with every
+// accumulator in its own precision: the oracle the library's statistics are
+// compared with.
 #ifndef PIXELPREP_TESTKIT_REFERENCE_STATS_MODEL_H_
 #define PIXELPREP_TESTKIT_REFERENCE_STATS_MODEL_H_
 

@@ -12,13 +12,10 @@
 
 #include <gtest/gtest.h>
 
-namespace pixelprep::test {
+#include "support/float_bits.h"
+#include "support/random_bytes.h"
 
-inline uint32_t Bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
+namespace pixelprep::test {
 
 // Records of floats compared by their bit patterns, every field shown when
 // they differ.
@@ -45,10 +42,7 @@ template <typename Record>
 // count three-byte pixels with every byte drawn from low .. high.
 inline std::vector<unsigned char> RandomPixels(int count, std::mt19937* rng,
                                                int low = 0, int high = 255) {
-  std::uniform_int_distribution<int> byte(low, high);
-  std::vector<unsigned char> v(static_cast<size_t>(count) * 3);
-  for (unsigned char& b : v) b = static_cast<unsigned char>(byte(*rng));
-  return v;
+  return RandomBytesFrom(*rng, static_cast<size_t>(count) * 3, low, high);
 }
 
 // count copies of the pixel with bytes b, g, r.

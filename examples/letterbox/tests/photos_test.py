@@ -56,9 +56,12 @@ def patch_jpeg_frame(data, width, height):
     raise ValueError("no frame header")
 
 
-def built_with_address_sanitizer(path):
+def built_with_a_sanitizer(path):
+    """Whether the program carries AddressSanitizer's or ThreadSanitizer's
+    runtime, whose own mappings exceed any useful address-space limit."""
     with open(path, "rb") as f:
-        return b"__asan_init" in f.read()
+        program = f.read()
+    return b"__asan_init" in program or b"__tsan_init" in program
 
 
 class Photos(unittest.TestCase):
@@ -374,9 +377,9 @@ class Oversized(Photos):
         return [(png, "100000x100000"), (jpeg, "20000x20000")]
 
     def test_headers_above_the_limit_are_refused_without_their_memory(self):
-        # AddressSanitizer's own mappings exceed any useful limit; there the
-        # refusal and its speed are checked without one.
-        limited = not built_with_address_sanitizer(LETTERBOX)
+        # Under a sanitizer the refusal and its speed are checked without a
+        # limit.
+        limited = not built_with_a_sanitizer(LETTERBOX)
         bombs = self.bombs()
         self.assertLess(os.path.getsize(bombs[0][0]), 200)
         for path, size in bombs:
