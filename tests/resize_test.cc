@@ -421,8 +421,8 @@ TEST(ResizeCoeffs, FusedColumnPositionEqualsTheDoubleEvaluation) {
   }
 }
 
-// Positions near 2^31 round to values no 32-bit index holds; the rules bring
-// them back inside the source (UBSan checks the conversions).
+// Positions near 2^31 round to values no 32-bit index holds; the coefficient
+// clamps bring them back inside the source (UBSan checks the conversions).
 TEST(ResizeCoeffs, ExtremeSizesStayInsideTheSource) {
   using pixelprep::detail::ResizeColumnCoeff;
   using pixelprep::detail::ResizeRowCoeff;
