@@ -1,5 +1,6 @@
 #include "half.h"
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <cstring>
@@ -66,7 +67,13 @@ void FloatsToHalvesPortable(const float* in, uint16_t* out, size_t count) {
   FloatsToHalvesPortable(in + i, out + i, count - i);
 }
 
-bool HasF16c() { return __builtin_cpu_supports("f16c") != 0; }
+// CPUID leaf 1 ECX bit 29; "avx" also says the system saves the ymm
+// registers. (Not every compiler knows "f16c" as a feature name.)
+bool HasF16c() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __builtin_cpu_supports("avx") &&
+         __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 29)) != 0;
+}
 
 void FloatsToHalves(const float* in, uint16_t* out, size_t count) {
   static const bool f16c = HasF16c();
