@@ -414,6 +414,43 @@ TEST(StatsExact, DeviationsOfManyImagesAndCentres) {
   EXPECT_EQ(cases, 900);
 }
 
+// One centre not finite among finite ones: the counted runs must see the
+// NaN or infinite squares of that one alone and leave every sum to the
+// literal additions that carry it.
+TEST(StatsExact, DeviationsWithOneCentreNotFinite) {
+  std::mt19937 rng(47);
+  const float kNotFinite[] = {std::numeric_limits<float>::quiet_NaN(),
+                              -std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity()};
+  for (const int count : {1, 40, 5000}) {
+    std::vector<unsigned char> px(static_cast<size_t>(count) * 3);
+    for (auto& v : px) v = rng() & 0xFF;
+    const Means own = ModelMean(px.data(), count);
+    for (int which = 0; which < 4; ++which) {  // red, green, blue, gray
+      for (const float odd : kNotFinite) {
+        float c[4] = {own.r, own.g, own.b, own.gray};
+        c[which] = odd;
+        const Means given{c[0], c[1], c[2], c[3]};
+        const Deviations want = ModelStd(px.data(), count, c[0], c[1], c[2], c[3]);
+        const pixelprep::detail::SquareSums want_sums =
+            LiteralSquareSums(px.data(), count, given);
+        for (const Isa isa : kEveryIsa) {
+          if (!ForceKernelsForTest(isa)) continue;
+          const pixelprep::detail::MeanStats centres{c[0], c[1], c[2], c[3]};
+          EXPECT_TRUE(
+              SameSums(want_sums, pixelprep::detail::SumSquares(px.data(), count, centres)))
+              << IsaName(isa) << " count " << count << " centre " << which << " " << odd;
+          Deviations d;
+          CalcStd(px.data(), count, c[0], c[1], c[2], c[3], d.r, d.g, d.b, d.gray);
+          EXPECT_TRUE(SameBits(want, d))
+              << IsaName(isa) << " count " << count << " centre " << which << " " << odd;
+        }
+        ResetKernelsForTest();
+      }
+    }
+  }
+}
+
 // --- Whole calls. ---
 
 // Random images just past the pixel counts at which uniform bytes take the

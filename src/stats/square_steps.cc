@@ -1,6 +1,7 @@
 #include "stats/square_steps.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstring>
 
 namespace pixelprep::detail {
@@ -100,14 +101,16 @@ SquareStepPlanner::SquareStepPlanner(float mean_red, const SquareTables& squares
     max_square_[kGreen] = std::max(max_square_[kGreen], squares.channel[1][v].own);
     max_square_[kRed] = std::max(max_square_[kRed], red_squares_[v]);
     max_gray = std::max(max_gray, t);
-    if (t > 0.0) {
+    // Each square is checked itself: std::max passes over a NaN (a NaN
+    // centre), and t != 0.0 holds for one.
+    if (t != 0.0) {
       if (!(t >= Pow2(kLowestExponent) && t < Pow2(kHighestExponent))) gray_normal = false;
       else gray_unit_ = std::min(gray_unit_, LowestBitExponent(t));
     }
-  }
-  // Also false for NaN squares (a NaN centre).
-  for (int a = 0; a < 3; ++a) {
-    if (!(max_square_[a] < Pow2(kHighestExponent))) finite_ = false;
+    for (const double own :
+         {squares.channel[0][v].own, squares.channel[1][v].own, red_squares_[v]}) {
+      if (!(own < Pow2(kHighestExponent))) finite_ = false;
+    }
   }
   // Gray: a pixel's three squares as integers K in units of 2^gray_unit_,
   // the finest lowest bit among them. While 3 max K < 2^53 the pixel's two
