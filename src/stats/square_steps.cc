@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <cstring>
+#include <utility>
 
 namespace pixelprep::detail {
 namespace {
@@ -85,8 +86,9 @@ int64_t PixelsWithinBinade(double sum, int e, double step, double max_addend) {
   return pixels < 0x1p40 ? static_cast<int64_t>(pixels) : int64_t{1} << 40;
 }
 
-SquareStepPlanner::SquareStepPlanner(float mean_red, const SquareTables& squares)
-    : squares_(squares) {
+SquareStepPlanner::SquareStepPlanner(float mean_red, const SquareTables& squares,
+                                     bool moments)
+    : squares_(squares), moments_(moments) {
   for (int v = 0; v < 256; ++v) {
     const double d = static_cast<float>(v) - mean_red;
     red_squares_[v] = d * d;
@@ -141,6 +143,12 @@ void SquareStepPlanner::BuildOwn(int c, int e) {
     }
   }
   marked_[c] = tie;
+  if (c != kRed) {
+    int64_t own[256];
+    for (int v = 0; v < 256; ++v) own[v] = tables_.channel[c][v][0];
+    own_form_ok_[c] =
+        moments_ && !tie && FitPiecewiseQuadratic(own, kMaxMomentCuts, &own_form_[c]);
+  }
 }
 
 // A pixel adds round(K_sum / 2^j) steps, 2^j the step in units, K_sum the
@@ -189,29 +197,85 @@ bool SquareStepPlanner::BuildGray(int e) {
   return true;
 }
 
-int64_t SquareStepPlanner::Plan(const SquareSums& sums, int64_t left) {
-  if (!finite_ || !gray_exact_) return 0;
+// A pixel adds round(K_sum / 2^j) steps: the sum over its samples of
+// K >> j, plus the rounded sum of their residues K mod 2^j, which takes at
+// most two values, the upper one from a threshold byte on; the rounded part
+// is then a function of how many of the three samples are upper.
+bool SquareStepPlanner::BuildGrayMoments(int e) {
+  const int j = (e - 52) - gray_unit_;
+  int64_t per_sample[256];
+  int upper = 256;  // first byte of the upper residue class
+  if (j <= 0) {
+    for (int v = 0; v < 256; ++v) per_sample[v] = gray_units_[v] << -j;
+    for (int64_t& steps : gray_class_steps_) steps = 0;
+  } else {
+    if (j > 52) return false;
+    const int64_t cell = int64_t{1} << j, half = cell / 2;
+    const int64_t low = gray_units_[0] & (cell - 1);
+    int64_t high = low;
+    for (int v = 0; v < 256; ++v) {
+      const int64_t r = gray_units_[v] & (cell - 1);
+      per_sample[v] = gray_units_[v] >> j;
+      if (r == (upper == 256 ? low : high)) continue;
+      if (upper != 256) return false;
+      upper = v;
+      high = r;
+    }
+    for (int q = 0; q < 4; ++q) {
+      const int64_t x = (3 - q) * low + q * high;
+      if (x % cell == half) return false;  // a tie: the sum's parity decides
+      gray_class_steps_[q] = (x + half) >> j;
+    }
+  }
+  PiecewiseQuadratic& form = gray_form_;
+  if (!FitPiecewiseQuadratic(per_sample, kMaxMomentCuts, &form)) return false;
+  cuts_.classes = upper != 256;
+  if (cuts_.classes) {
+    // The class threshold goes first, where the row counts the classes;
+    // with no coefficients of its own unless the fit has it too.
+    int k = 0;
+    while (k < form.cuts && form.at[k] != upper) ++k;
+    if (k == form.cuts) {
+      if (form.cuts == kMaxMomentCuts) return false;
+      form.at[form.cuts] = upper;
+      form.cut_b[form.cuts] = form.cut_c[form.cuts] = 0;
+      ++form.cuts;
+    }
+    std::swap(form.at[0], form.at[k]);
+    std::swap(form.cut_b[0], form.cut_b[k]);
+    std::swap(form.cut_c[0], form.cut_c[k]);
+  }
+  cuts_.gray = form.cuts;
+  for (int k = 0; k < kMaxMomentCuts; ++k) {
+    cuts_.gray_above[k] = k < form.cuts ? static_cast<uint8_t>(form.at[k] - 1) : 255;
+  }
+  return true;
+}
+
+SquareStepPlanner::Run SquareStepPlanner::Plan(const SquareSums& sums, int64_t left) {
+  const Run none;
+  if (!finite_ || !gray_exact_) return none;
   const double sum[4] = {sums.blue, sums.green, static_cast<double>(sums.red), sums.gray};
   int exponent[4];
   int64_t pixels = left;
   for (int a = 0; a < 4; ++a) {
-    if (!BinadeExponent(sum[a], &exponent[a])) return 0;
+    if (!BinadeExponent(sum[a], &exponent[a])) return none;
     // Every addend below the bottom, as the rounding by the bottom needs.
-    if (!(max_square_[a] < Pow2(exponent[a]))) return 0;
+    if (!(max_square_[a] < Pow2(exponent[a]))) return none;
     pixels = std::min(pixels,
                       PixelsWithinBinade(sum[a], exponent[a], StepOf(a, exponent[a]), max_square_[a]));
   }
   const auto worth = [left](int64_t n) { return n >= kMinCountedRun || (n == left && n > 0); };
   // Tables are built only for runs that will be taken, gray's first, as
   // the one most often unusable.
-  if (!worth(pixels)) return 0;
+  if (!worth(pixels)) return none;
   if (!gray_built_ || exponent[kGray] != exponent_[kGray]) {
     gray_usable_ = BuildGray(exponent[kGray]);
+    gray_form_ok_ = moments_ && BuildGrayMoments(exponent[kGray]);
     exponent_[kGray] = exponent[kGray];
     gray_built_ = true;
   }
-  if (!gray_usable_) return 0;
-  bool marked = false;
+  if (!gray_usable_ && !gray_form_ok_) return none;
   for (int c = 0; c < 3; ++c) {
     if (!own_built_[c] || exponent[c] != exponent_[c]) {
       BuildOwn(c, exponent[c]);
@@ -219,11 +283,27 @@ int64_t SquareStepPlanner::Plan(const SquareSums& sums, int64_t left) {
       own_built_[c] = true;
       tie_met_[c] = false;
     }
-    if (tie_met_[c]) return 0;
-    marked = marked || marked_[c];
+    if (tie_met_[c]) return none;
   }
+  Run run;
+  // Blue and green have a form only where they have no tie; red's table
+  // may still carry marks.
+  run.moments = gray_form_ok_ && own_form_ok_[kBlue] && own_form_ok_[kGreen];
+  if (!run.moments && !gray_usable_) return none;
+  if (run.moments) {
+    cuts_.own = std::max(own_form_[kBlue].cuts, own_form_[kGreen].cuts);
+    for (int c = 0; c < 2; ++c) {
+      for (int k = 0; k < kMaxMomentCuts; ++k) {
+        cuts_.own_above[c][k] =
+            k < own_form_[c].cuts ? static_cast<uint8_t>(own_form_[c].at[k] - 1) : 255;
+      }
+    }
+  }
+  const bool marked = marked_[kRed] || (!run.moments && (marked_[kBlue] || marked_[kGreen]));
   if (marked) pixels = std::min(pixels, kMarkedRun);
-  return worth(pixels) ? pixels : 0;
+  if (!worth(pixels)) return none;
+  run.pixels = pixels;
+  return run;
 }
 
 bool SquareStepPlanner::Commit(const int64_t steps[4], int64_t pixels,
@@ -238,15 +318,55 @@ bool SquareStepPlanner::Commit(const int64_t steps[4], int64_t pixels,
     }
   }
   if (tie) return false;
+  const int64_t all[4] = {steps[kBlue], steps[kGreen], steps[kRed],
+                          steps[kGray] + gray_constant_ * pixels};
+  AddSteps(all, sums);
+  return true;
+}
+
+bool SquareStepPlanner::CommitMoments(const SquareMoments& m, int64_t pixels,
+                                      SquareSums* sums) {
+  if (m.red_steps >= kTieMark) {
+    tie_met_[kRed] = true;
+    return false;
+  }
+  const uint64_t n = static_cast<uint64_t>(pixels);
+  int64_t steps[4];
+  for (int c = 0; c < 2; ++c) {
+    steps[c] = static_cast<int64_t>(
+        TwiceTotal(own_form_[c], m.sum[c], m.squares[c], n, m.own_count[c], m.own_sum[c]) / 2);
+  }
+  steps[kRed] = m.red_steps;
+  const __int128 per_sample =
+      TwiceTotal(gray_form_, m.sum[0] + m.sum[1] + m.sum[2],
+                 m.squares[0] + m.squares[1] + m.squares[2], 3 * n, m.gray_count, m.gray_sum) /
+      2;
+  // Pixels by their samples in the upper class: the first threshold's
+  // count is one for one, two for two, three for three.
+  uint64_t by_class[4] = {n, 0, 0, 0};
+  if (cuts_.classes) {
+    by_class[2] = m.two_above;
+    by_class[3] = m.three_above;
+    by_class[1] = m.gray_count[0] - 2 * m.two_above - 3 * m.three_above;
+    by_class[0] = n - by_class[1] - by_class[2] - by_class[3];
+  }
+  __int128 per_pixel = 0;
+  for (int q = 0; q < 4; ++q) {
+    per_pixel += static_cast<__int128>(by_class[q]) * gray_class_steps_[q];
+  }
+  steps[kGray] = static_cast<int64_t>(per_sample + per_pixel);
+  AddSteps(steps, sums);
+  return true;
+}
+
+void SquareStepPlanner::AddSteps(const int64_t steps[4], SquareSums* sums) const {
   // Each result is a multiple of the step below 2^(e+1): representable, so
   // every operation here is exact.
   sums->blue += static_cast<double>(steps[kBlue]) * StepOf(kBlue, exponent_[kBlue]);
   sums->green += static_cast<double>(steps[kGreen]) * StepOf(kGreen, exponent_[kGreen]);
   sums->red = static_cast<float>(static_cast<double>(sums->red) +
                                  static_cast<double>(steps[kRed]) * StepOf(kRed, exponent_[kRed]));
-  sums->gray += static_cast<double>(steps[kGray] + gray_constant_ * pixels) *
-                StepOf(kGray, exponent_[kGray]);
-  return true;
+  sums->gray += static_cast<double>(steps[kGray]) * StepOf(kGray, exponent_[kGray]);
 }
 
 }  // namespace pixelprep::detail

@@ -126,20 +126,28 @@ SquareSums SumSquares(const uint8_t* data, int count, const MeanStats& centre) {
   const StatsKernels& kernels = StatsKernelsFor(ActiveIsa());
   const AddSquaresRowFn add_squares = kernels.add_squares_row;
   const AddSquareStepsRowFn add_steps = kernels.add_square_steps_row;
-  SquareStepPlanner planner(centre.r, tables);
+  const AddSquareMomentsRowFn add_moments = kernels.add_square_moments_row;
+  SquareStepPlanner planner(centre.r, tables, add_moments != nullptr);
   SquareSums sums;
   for (int i = 0; i < count;) {
     const int left = count - i;
     if (add_steps != nullptr) {
       // Whole steps per byte while every accumulator keeps its binade.
-      const int64_t n = planner.Plan(sums, left);
-      if (n > 0) {
+      const SquareStepPlanner::Run run = planner.Plan(sums, left);
+      const int n = static_cast<int>(run.pixels);
+      bool counted = false;
+      if (n > 0 && run.moments) {
+        SquareMoments moments;
+        add_moments(Pixel(data, i), n, planner.cuts(), planner.tables(), &moments);
+        counted = planner.CommitMoments(moments, n, &sums);
+      } else if (n > 0) {
         int64_t steps[4] = {0, 0, 0, 0};
-        add_steps(Pixel(data, i), static_cast<int>(n), planner.tables(), steps);
-        if (planner.Commit(steps, n, &sums)) {
-          i += static_cast<int>(n);
-          continue;
-        }
+        add_steps(Pixel(data, i), n, planner.tables(), steps);
+        counted = planner.Commit(steps, n, &sums);
+      }
+      if (counted) {
+        i += n;
+        continue;
       }
     }
     double offset;

@@ -88,6 +88,49 @@ void AddSquareStepsRow_C(const uint8_t* data, int pixels,
 void AddSquareStepsRow_SSE2(const uint8_t* data, int pixels,
                             const SquareStepTables& t, int64_t steps[4]);
 
+// The same whole steps as sums of the bytes' powers, without a table per
+// sample: where a channel's steps are a quadratic in the byte with linear
+// corrections above a few thresholds (see square_moments.h), a run needs
+// only each channel's sum of bytes and of their squares, and for each
+// threshold how many samples reach it and their sum. Red's steps, which a
+// single-precision sum rounds too coarsely for that, still come from its
+// table.
+constexpr int kMaxMomentCuts = 2;  // thresholds of gray; of blue and green each
+struct MomentCuts {
+  // Samples x >= t of every channel are counted and summed for each gray
+  // threshold t, stored as t - 1 (x > above); the counts and sums of the
+  // three channels together.
+  int gray = 0;
+  uint8_t gray_above[kMaxMomentCuts] = {255, 255};
+  // The same for blue's and for green's own thresholds, each channel apart;
+  // unused ones are 255, which no byte exceeds.
+  int own = 0;
+  uint8_t own_above[2][kMaxMomentCuts] = {{255, 255}, {255, 255}};
+  // Whether to count the pixels by how many of their three samples reach
+  // the first gray threshold.
+  bool classes = false;
+};
+struct SquareMoments {
+  uint64_t sum[3] = {0, 0, 0}, squares[3] = {0, 0, 0};  // blue, green, red
+  uint64_t gray_count[kMaxMomentCuts] = {0, 0}, gray_sum[kMaxMomentCuts] = {0, 0};
+  uint64_t own_count[2][kMaxMomentCuts] = {{0, 0}, {0, 0}};
+  uint64_t own_sum[2][kMaxMomentCuts] = {{0, 0}, {0, 0}};
+  uint64_t two_above = 0, three_above = 0;  // pixels with 2 or 3 samples reaching it
+  int64_t red_steps = 0;                     // red's own table entries
+};
+
+// Adds the moments of `pixels` pixels to m.
+using AddSquareMomentsRowFn = void (*)(const uint8_t* data, int pixels,
+                                       const MomentCuts& cuts,
+                                       const SquareStepTables& t,
+                                       SquareMoments* m);
+void AddSquareMomentsRow_C(const uint8_t* data, int pixels,
+                           const MomentCuts& cuts, const SquareStepTables& t,
+                           SquareMoments* m);
+void AddSquareMomentsRow_AVX2(const uint8_t* data, int pixels,
+                              const MomentCuts& cuts, const SquareStepTables& t,
+                              SquareMoments* m);
+
 void SumRow_C(const uint8_t* data, int pixels, const int shift[3],
               uint64_t sums[3]);
 void SumRow_SSE2(const uint8_t* data, int pixels, const int shift[3],

@@ -90,6 +90,123 @@ __attribute__((target("pclmul"))) inline uint64_t TiesRoundedUp64(
   return ties & odd;
 }
 
+// The moments of whole groups of 32 pixels, with the numbers of thresholds
+// fixed so that every accumulator is a register. Blocks of 256 groups keep
+// the 32-bit lanes of the squares' sums below 2^32 (each lane adds at most
+// 4 * 255^2 per group).
+template <int kGray, int kOwn, bool kClasses>
+__attribute__((target("popcnt"))) void AddSquareMomentGroups(
+    const uint8_t* data, int64_t groups, const MomentCuts& cuts,
+    const SquareStepTables& t, SquareMoments* m) {
+  static const Deinterleave deinterleave;
+  constexpr int kBlock = 256;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+  // Signed comparisons of bytes with their top bit flipped: x > above.
+  __m256i gray_above[kMaxMomentCuts], own_above[2][kMaxMomentCuts];
+  for (int k = 0; k < kMaxMomentCuts; ++k) {
+    gray_above[k] = _mm256_set1_epi8(static_cast<char>(cuts.gray_above[k] ^ 0x80));
+    for (int c = 0; c < 2; ++c) {
+      own_above[c][k] = _mm256_set1_epi8(static_cast<char>(cuts.own_above[c][k] ^ 0x80));
+    }
+  }
+  const __m256i two = _mm256_set1_epi8(-2), three = _mm256_set1_epi8(-3);
+  const int64_t* red_steps = &t.channel[2][0][0];  // byte v at 2 v
+  for (int64_t first = 0; first < groups; first += kBlock) {
+    const int64_t last = first + kBlock < groups ? first + kBlock : groups;
+    __m256i sum[3] = {zero, zero, zero}, squares[3] = {zero, zero, zero};
+    __m256i gray_sum[kMaxMomentCuts] = {zero, zero};
+    __m256i own_sum[2][kMaxMomentCuts] = {{zero, zero}, {zero, zero}};
+    uint64_t gray_count[kMaxMomentCuts] = {0, 0};
+    uint64_t own_count[2][kMaxMomentCuts] = {{0, 0}, {0, 0}};
+    uint64_t two_above = 0, three_above = 0;
+    int64_t red[2] = {0, 0};
+    for (int64_t g = first; g < last; ++g) {
+      const uint8_t* p = data + 96 * g;
+      __m256i ch[3];
+      deinterleave.Split(p, ch);
+      __m256i reaching = zero;  // minus the samples at the first gray threshold
+#pragma GCC unroll 3
+      for (int c = 0; c < 3; ++c) {
+        const __m256i x = ch[c];
+        sum[c] = _mm256_add_epi64(sum[c], _mm256_sad_epu8(x, zero));
+        const __m256i lo = _mm256_unpacklo_epi8(x, zero);
+        const __m256i hi = _mm256_unpackhi_epi8(x, zero);
+        squares[c] = _mm256_add_epi32(
+            squares[c], _mm256_add_epi32(_mm256_madd_epi16(lo, lo), _mm256_madd_epi16(hi, hi)));
+        const __m256i flipped = _mm256_xor_si256(x, flip);
+#pragma GCC unroll 2
+        for (int k = 0; k < kGray; ++k) {
+          const __m256i reach = _mm256_cmpgt_epi8(flipped, gray_above[k]);
+          gray_sum[k] = _mm256_add_epi64(gray_sum[k],
+                                         _mm256_sad_epu8(_mm256_and_si256(x, reach), zero));
+          gray_count[k] += static_cast<uint64_t>(
+              __builtin_popcount(static_cast<uint32_t>(_mm256_movemask_epi8(reach))));
+          if (kClasses && k == 0) reaching = _mm256_add_epi8(reaching, reach);
+        }
+        if (c == 2) continue;
+#pragma GCC unroll 2
+        for (int k = 0; k < kOwn; ++k) {
+          const __m256i reach = _mm256_cmpgt_epi8(flipped, own_above[c][k]);
+          own_sum[c][k] = _mm256_add_epi64(own_sum[c][k],
+                                           _mm256_sad_epu8(_mm256_and_si256(x, reach), zero));
+          own_count[c][k] += static_cast<uint64_t>(
+              __builtin_popcount(static_cast<uint32_t>(_mm256_movemask_epi8(reach))));
+        }
+      }
+      if (kClasses) {
+        two_above += static_cast<uint64_t>(__builtin_popcount(
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(reaching, two)))));
+        three_above += static_cast<uint64_t>(__builtin_popcount(
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(reaching, three)))));
+      }
+#pragma GCC unroll 32
+      for (int j = 0; j < 32; ++j) red[j & 1] += red_steps[2 * p[3 * j + 2]];
+    }
+    const auto total = [](__m256i v) {
+      alignas(32) uint64_t lanes[4];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+      return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    };
+    for (int c = 0; c < 3; ++c) {
+      m->sum[c] += total(sum[c]);
+      // Eight 32-bit lanes, widened before they are added.
+      const __m256i wide = _mm256_add_epi64(_mm256_unpacklo_epi32(squares[c], zero),
+                                            _mm256_unpackhi_epi32(squares[c], zero));
+      m->squares[c] += total(wide);
+    }
+    for (int k = 0; k < kGray; ++k) {
+      m->gray_sum[k] += total(gray_sum[k]);
+      m->gray_count[k] += gray_count[k];
+    }
+    for (int c = 0; c < 2; ++c) {
+      for (int k = 0; k < kOwn; ++k) {
+        m->own_sum[c][k] += total(own_sum[c][k]);
+        m->own_count[c][k] += own_count[c][k];
+      }
+    }
+    m->two_above += two_above;
+    m->three_above += three_above;
+    m->red_steps += red[0] + red[1];
+  }
+}
+
+using AddSquareMomentGroupsFn = void (*)(const uint8_t*, int64_t, const MomentCuts&,
+                                         const SquareStepTables&, SquareMoments*);
+
+// By gray thresholds, own thresholds, classes (which need a gray one).
+constexpr AddSquareMomentGroupsFn kMomentGroups[kMaxMomentCuts + 1][kMaxMomentCuts + 1][2] = {
+    {{AddSquareMomentGroups<0, 0, false>, AddSquareMomentGroups<0, 0, false>},
+     {AddSquareMomentGroups<0, 1, false>, AddSquareMomentGroups<0, 1, false>},
+     {AddSquareMomentGroups<0, 2, false>, AddSquareMomentGroups<0, 2, false>}},
+    {{AddSquareMomentGroups<1, 0, false>, AddSquareMomentGroups<1, 0, true>},
+     {AddSquareMomentGroups<1, 1, false>, AddSquareMomentGroups<1, 1, true>},
+     {AddSquareMomentGroups<1, 2, false>, AddSquareMomentGroups<1, 2, true>}},
+    {{AddSquareMomentGroups<2, 0, false>, AddSquareMomentGroups<2, 0, true>},
+     {AddSquareMomentGroups<2, 1, false>, AddSquareMomentGroups<2, 1, true>},
+     {AddSquareMomentGroups<2, 2, false>, AddSquareMomentGroups<2, 2, true>}},
+};
+
 }  // namespace
 
 // Groups of 64 pixels: each channel's samples gathered in order, so that a
@@ -171,6 +288,15 @@ __attribute__((target("popcnt,pclmul"))) void SumRow_AVX2(const uint8_t* data,
 void AddSquaresRow_AVX2(const uint8_t* data, int pixels, const SquareTables& t,
                         bool biased, SquareSums* sums) {
   AddSquaresRowPairs<Avx2Pairs>(data, pixels, t, biased, sums);
+}
+
+void AddSquareMomentsRow_AVX2(const uint8_t* data, int pixels,
+                              const MomentCuts& cuts, const SquareStepTables& t,
+                              SquareMoments* m) {
+  const int64_t groups = pixels / 32;
+  kMomentGroups[cuts.gray][cuts.own][cuts.classes ? 1 : 0](data, groups, cuts, t, m);
+  AddSquareMomentsRow_C(data + 96 * groups, pixels - static_cast<int>(32 * groups), cuts, t,
+                        m);
 }
 
 void MinMaxRow_AVX2(const uint8_t* data, int pixels, uint8_t lo[3],
