@@ -9,22 +9,24 @@ __int128 Base(const PiecewiseQuadratic& p, int x) {
 
 }  // namespace
 
-bool FitPiecewiseQuadratic(const int64_t f[256], int max_cuts, PiecewiseQuadratic* p) {
+bool FitPiecewiseQuadratic(const int64_t twice[256], int max_cuts, PiecewiseQuadratic* p) {
   *p = PiecewiseQuadratic();
-  // The quadratic through the first three entries; 2 f has integer
-  // coefficients since f is integer at every integer.
-  p->a = static_cast<__int128>(f[2]) - 2 * static_cast<__int128>(f[1]) + f[0];
-  p->c = 2 * static_cast<__int128>(f[0]);
-  p->b = 2 * static_cast<__int128>(f[1]) - p->a - p->c;
+  // The quadratic through the first three entries (where its coefficients
+  // are not whole, the check at x = 2 fails).
+  const __int128 second = static_cast<__int128>(twice[2]) - 2 * static_cast<__int128>(twice[1]) +
+                          twice[0];
+  p->a = second / 2;
+  p->c = twice[0];
+  p->b = static_cast<__int128>(twice[1]) - p->a - p->c;
   __int128 line_b = 0, line_c = 0;  // the corrections of the thresholds so far
-  for (int x = 3; x < 256; ++x) {
-    const __int128 want = 2 * static_cast<__int128>(f[x]);
+  for (int x = 2; x < 256; ++x) {
+    const __int128 want = twice[x];
     if (Base(*p, x) + line_b * x + line_c == want) continue;
     // A new threshold at x: the line through the misfits at x and x + 1.
     if (p->cuts == max_cuts) return false;
     const __int128 here = want - Base(*p, x) - line_b * x - line_c;
     const __int128 next =
-        x < 255 ? 2 * static_cast<__int128>(f[x + 1]) - Base(*p, x + 1) - line_b * (x + 1) - line_c
+        x < 255 ? twice[x + 1] - Base(*p, x + 1) - line_b * (x + 1) - line_c
                 : here;
     const int k = p->cuts++;
     p->at[k] = x;
@@ -34,6 +36,17 @@ bool FitPiecewiseQuadratic(const int64_t f[256], int max_cuts, PiecewiseQuadrati
     line_c += p->cut_c[k];
   }
   return true;
+}
+
+int CutAt(PiecewiseQuadratic* p, int at) {
+  for (int k = 0; k < p->cuts; ++k) {
+    if (p->at[k] == at) return k;
+  }
+  if (p->cuts == kMaxMomentCuts) return -1;
+  const int k = p->cuts++;
+  p->at[k] = at;
+  p->cut_b[k] = p->cut_c[k] = 0;
+  return k;
 }
 
 __int128 TwiceTotal(const PiecewiseQuadratic& p, uint64_t sum, uint64_t squares,

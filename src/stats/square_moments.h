@@ -25,9 +25,14 @@ struct PiecewiseQuadratic {
   __int128 cut_b[kMaxMomentCuts] = {0, 0}, cut_c[kMaxMomentCuts] = {0, 0};
 };
 
-// Writes f (0 <= f < 2^62) in the form above with at most max_cuts
-// thresholds; false where it has no such form.
-bool FitPiecewiseQuadratic(const int64_t f[256], int max_cuts, PiecewiseQuadratic* p);
+// Writes f in the form above, given as twice its values (0 <= 2 f < 2^62:
+// a value half way between two step counts, a tie, is odd), with at most
+// max_cuts thresholds; false where it has no such form.
+bool FitPiecewiseQuadratic(const int64_t twice[256], int max_cuts, PiecewiseQuadratic* p);
+
+// The index of threshold `at` in p, added with no coefficients of its own
+// where p does not have it; -1 where p has no room for it.
+int CutAt(PiecewiseQuadratic* p, int at);
 
 // Twice the total of f over samples with the given sums: sum of bytes,
 // of squares, their number, and per threshold k the count and sum of the

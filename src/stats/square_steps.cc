@@ -143,12 +143,38 @@ void SquareStepPlanner::BuildOwn(int c, int e) {
     }
   }
   marked_[c] = tie;
-  if (c != kRed) {
-    int64_t own[256];
-    for (int v = 0; v < 256; ++v) own[v] = tables_.channel[c][v][0];
-    own_form_ok_[c] =
-        moments_ && !tie && FitPiecewiseQuadratic(own, kMaxMomentCuts, &own_form_[c]);
+  if (c != kRed) own_form_ok_[c] = moments_ && FitOwn(c, e);
+}
+
+// Twice each byte's steps, a tie half way between its two counts; the tie
+// bytes, if any, must be those from a threshold on or those below one.
+bool SquareStepPlanner::FitOwn(int c, int e) {
+  own_tie_cut_[c] = -1;
+  int64_t twice[256];
+  int first_tie = 256, last_tie = -1;
+  for (int v = 0; v < 256; ++v) {
+    const int64_t entry = tables_.channel[c][v][0];
+    if (entry >= kTieMark) {
+      // Marked with the count of the even sum: the true value is half a
+      // step away, on the side StepsOf's rounding did not take.
+      const double a = squares_.channel[c][v].own;
+      const double rounded = static_cast<double>(entry - kTieMark) * StepOf(c, e);
+      twice[v] = 2 * (entry - kTieMark) + (a > rounded ? 1 : -1);
+      first_tie = std::min(first_tie, v);
+      last_tie = v;
+    } else {
+      twice[v] = 2 * entry;
+    }
   }
+  if (!FitPiecewiseQuadratic(twice, kMaxMomentCuts, &own_form_[c])) return false;
+  if (last_tie < 0) return true;
+  for (int v = first_tie; v <= last_tie; ++v) {
+    if (tables_.channel[c][v][0] < kTieMark) return false;  // not one range
+  }
+  if ((first_tie != 0) == (last_tie != 255)) return false;  // neither, or every byte
+  own_ties_above_[c] = last_tie == 255;
+  own_tie_cut_[c] = CutAt(&own_form_[c], last_tie == 255 ? first_tie : last_tie + 1);
+  return own_tie_cut_[c] >= 0;
 }
 
 // A pixel adds round(K_sum / 2^j) steps, 2^j the step in units, K_sum the
@@ -203,10 +229,11 @@ bool SquareStepPlanner::BuildGray(int e) {
 // is then a function of how many of the three samples are upper.
 bool SquareStepPlanner::BuildGrayMoments(int e) {
   const int j = (e - 52) - gray_unit_;
-  int64_t per_sample[256];
+  int64_t per_sample[256];  // twice the steps of each sample
   int upper = 256;  // first byte of the upper residue class
+  for (bool& tie : gray_tie_) tie = false;
   if (j <= 0) {
-    for (int v = 0; v < 256; ++v) per_sample[v] = gray_units_[v] << -j;
+    for (int v = 0; v < 256; ++v) per_sample[v] = gray_units_[v] << (1 - j);
     for (int64_t& steps : gray_class_steps_) steps = 0;
   } else {
     if (j > 52) return false;
@@ -215,7 +242,7 @@ bool SquareStepPlanner::BuildGrayMoments(int e) {
     int64_t high = low;
     for (int v = 0; v < 256; ++v) {
       const int64_t r = gray_units_[v] & (cell - 1);
-      per_sample[v] = gray_units_[v] >> j;
+      per_sample[v] = (gray_units_[v] >> j) * 2;
       if (r == (upper == 256 ? low : high)) continue;
       if (upper != 256) return false;
       upper = v;
@@ -223,7 +250,10 @@ bool SquareStepPlanner::BuildGrayMoments(int e) {
     }
     for (int q = 0; q < 4; ++q) {
       const int64_t x = (3 - q) * low + q * high;
-      if (x % cell == half) return false;  // a tie: the sum's parity decides
+      // A tie: the sum's parity decides, so the row stops before such a
+      // pixel (every pixel is of the one class where there are no two).
+      gray_tie_[q] = x % cell == half;
+      if (gray_tie_[q] && upper == 256) return false;
       gray_class_steps_[q] = (x + half) >> j;
     }
   }
@@ -233,14 +263,8 @@ bool SquareStepPlanner::BuildGrayMoments(int e) {
   if (cuts_.classes) {
     // The class threshold goes first, where the row counts the classes;
     // with no coefficients of its own unless the fit has it too.
-    int k = 0;
-    while (k < form.cuts && form.at[k] != upper) ++k;
-    if (k == form.cuts) {
-      if (form.cuts == kMaxMomentCuts) return false;
-      form.at[form.cuts] = upper;
-      form.cut_b[form.cuts] = form.cut_c[form.cuts] = 0;
-      ++form.cuts;
-    }
+    const int k = CutAt(&form, upper);
+    if (k < 0) return false;
     std::swap(form.at[0], form.at[k]);
     std::swap(form.cut_b[0], form.cut_b[k]);
     std::swap(form.cut_c[0], form.cut_c[k]);
@@ -292,7 +316,11 @@ SquareStepPlanner::Run SquareStepPlanner::Plan(const SquareSums& sums, int64_t l
   if (!run.moments && !gray_usable_) return none;
   if (run.moments) {
     cuts_.own = std::max(own_form_[kBlue].cuts, own_form_[kGreen].cuts);
+    cuts_.gray_ties = 0;
+    for (int q = 0; q < 4; ++q) cuts_.gray_ties |= (gray_tie_[q] ? 1u : 0u) << q;
     for (int c = 0; c < 2; ++c) {
+      cuts_.own_tie[c] = own_tie_cut_[c];
+      cuts_.own_tie_above[c] = own_ties_above_[c];
       for (int k = 0; k < kMaxMomentCuts; ++k) {
         cuts_.own_above[c][k] =
             k < own_form_[c].cuts ? static_cast<uint8_t>(own_form_[c].at[k] - 1) : 255;
@@ -330,6 +358,7 @@ bool SquareStepPlanner::CommitMoments(const SquareMoments& m, int64_t pixels,
     tie_met_[kRed] = true;
     return false;
   }
+  // The row stopped before any pixel at a tie of the others.
   const uint64_t n = static_cast<uint64_t>(pixels);
   int64_t steps[4];
   for (int c = 0; c < 2; ++c) {

@@ -56,7 +56,8 @@ class SquareStepPlanner {
   // runs until a binade changes) where the run met a byte whose addition
   // is a tie, which the literal additions must take.
   bool Commit(const int64_t steps[4], int64_t pixels, SquareSums* sums);
-  // The same for a run counted from its moments.
+  // The same for the first `pixels` pixels of a run counted from their
+  // moments.
   bool CommitMoments(const SquareMoments& m, int64_t pixels, SquareSums* sums);
 
  private:
@@ -66,6 +67,9 @@ class SquareStepPlanner {
   // Fills the gray counts for the binade 2^e of the gray sum; false where a
   // pixel's gray steps are not a sum of per-byte counts.
   bool BuildGray(int e);
+  // The moment form of channel c's own steps (blue or green) in the binade
+  // 2^e just built; false where there is none.
+  bool FitOwn(int c, int e);
   // The same steps as a piecewise quadratic per sample plus a part per
   // pixel that depends on how many of its samples are in the upper of at
   // most two residue classes; false where they have no such form.
@@ -92,9 +96,14 @@ class SquareStepPlanner {
   bool moments_;
   bool own_form_ok_[2] = {false, false};
   PiecewiseQuadratic own_form_[2];
+  // The threshold of the bytes at a tie (-1: none), which are those at or
+  // above it, or those below.
+  int own_tie_cut_[2] = {-1, -1};
+  bool own_ties_above_[2] = {false, false};
   bool gray_form_ok_ = false;
   PiecewiseQuadratic gray_form_;
   int64_t gray_class_steps_[4] = {0, 0, 0, 0};
+  bool gray_tie_[4] = {false, false, false, false};  // the class sum is a tie
   MomentCuts cuts_;
 };
 

@@ -130,26 +130,32 @@ SquareSums SumSquares(const uint8_t* data, int count, const MeanStats& centre) {
   SquareStepPlanner planner(centre.r, tables, add_moments != nullptr);
   SquareSums sums;
   for (int i = 0; i < count;) {
-    const int left = count - i;
+    int64_t literal = -1;  // most pixels for the literal additions (-1: any)
     if (add_steps != nullptr) {
       // Whole steps per byte while every accumulator keeps its binade.
-      const SquareStepPlanner::Run run = planner.Plan(sums, left);
+      const SquareStepPlanner::Run run = planner.Plan(sums, count - i);
       const int n = static_cast<int>(run.pixels);
-      bool counted = false;
       if (n > 0 && run.moments) {
         SquareMoments moments;
-        add_moments(Pixel(data, i), n, planner.cuts(), planner.tables(), &moments);
-        counted = planner.CommitMoments(moments, n, &sums);
+        const int added =
+            add_moments(Pixel(data, i), n, planner.cuts(), planner.tables(), &moments);
+        if (planner.CommitMoments(moments, added, &sums)) {
+          i += added;
+          if (added == n) continue;
+          // The group with a tie; where ties come in a row, as many as the
+          // literal additions like.
+          if (added > 0) literal = kMomentGroup;
+        }
       } else if (n > 0) {
         int64_t steps[4] = {0, 0, 0, 0};
         add_steps(Pixel(data, i), n, planner.tables(), steps);
-        counted = planner.Commit(steps, n, &sums);
-      }
-      if (counted) {
-        i += n;
-        continue;
+        if (planner.Commit(steps, n, &sums)) {
+          i += n;
+          continue;
+        }
       }
     }
+    const int left = count - i;
     double offset;
     int n = BiasedRedPixels(sums.red, max_square, &offset);
     if (n < std::min(left, kStdMinRun)) {
@@ -158,6 +164,7 @@ SquareSums SumSquares(const uint8_t* data, int count, const MeanStats& centre) {
       n = kStdMinRun;
     }
     n = std::min(n, left);
+    if (literal > 0) n = static_cast<int>(std::min<int64_t>(n, literal));
     const uint8_t* pixels = Pixel(data, i);
     i += n;
     if (offset != tables_offset) {

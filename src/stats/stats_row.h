@@ -109,7 +109,18 @@ struct MomentCuts {
   // Whether to count the pixels by how many of their three samples reach
   // the first gray threshold.
   bool classes = false;
+  // Pixels at a tie, which the row stops before: bit q of gray_ties, a
+  // pixel with q samples at the first gray threshold; blue's and green's
+  // own threshold own_tie[c] (-1: none), the samples reaching it or, not
+  // own_tie_above[c], those below it.
+  unsigned gray_ties = 0;
+  int own_tie[2] = {-1, -1};
+  bool own_tie_above[2] = {false, false};
 };
+
+// Pixels are taken in groups of kMomentGroup from the row's start; the row
+// stops before the first group holding a pixel at a tie.
+constexpr int kMomentGroup = 32;
 struct SquareMoments {
   uint64_t sum[3] = {0, 0, 0}, squares[3] = {0, 0, 0};  // blue, green, red
   uint64_t gray_count[kMaxMomentCuts] = {0, 0}, gray_sum[kMaxMomentCuts] = {0, 0};
@@ -119,17 +130,18 @@ struct SquareMoments {
   int64_t red_steps = 0;                     // red's own table entries
 };
 
-// Adds the moments of `pixels` pixels to m.
-using AddSquareMomentsRowFn = void (*)(const uint8_t* data, int pixels,
-                                       const MomentCuts& cuts,
-                                       const SquareStepTables& t,
-                                       SquareMoments* m);
-void AddSquareMomentsRow_C(const uint8_t* data, int pixels,
-                           const MomentCuts& cuts, const SquareStepTables& t,
-                           SquareMoments* m);
-void AddSquareMomentsRow_AVX2(const uint8_t* data, int pixels,
-                              const MomentCuts& cuts, const SquareStepTables& t,
-                              SquareMoments* m);
+// Adds the moments of the first of `pixels` pixels to m, up to the first
+// group with a tie; returns how many it added.
+using AddSquareMomentsRowFn = int (*)(const uint8_t* data, int pixels,
+                                      const MomentCuts& cuts,
+                                      const SquareStepTables& t,
+                                      SquareMoments* m);
+int AddSquareMomentsRow_C(const uint8_t* data, int pixels,
+                          const MomentCuts& cuts, const SquareStepTables& t,
+                          SquareMoments* m);
+int AddSquareMomentsRow_AVX2(const uint8_t* data, int pixels,
+                             const MomentCuts& cuts, const SquareStepTables& t,
+                             SquareMoments* m);
 
 void SumRow_C(const uint8_t* data, int pixels, const int shift[3],
               uint64_t sums[3]);

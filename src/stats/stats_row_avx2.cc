@@ -91,26 +91,29 @@ __attribute__((target("pclmul"))) inline uint64_t TiesRoundedUp64(
 }
 
 // The moments of whole groups of 32 pixels, with the numbers of thresholds
-// fixed so that every accumulator is a register. Blocks of 256 groups keep
-// the 32-bit lanes of the squares' sums below 2^32 (each lane adds at most
-// 4 * 255^2 per group).
+// fixed so that every accumulator is a register; returns the groups added,
+// up to the first with a tie. Blocks of 256 groups keep the 32-bit lanes of
+// the squares' sums below 2^32 (each lane adds at most 4 * 255^2 per group).
 template <int kGray, int kOwn, bool kClasses>
-__attribute__((target("popcnt"))) void AddSquareMomentGroups(
+__attribute__((target("popcnt"))) int64_t AddSquareMomentGroups(
     const uint8_t* data, int64_t groups, const MomentCuts& cuts,
     const SquareStepTables& t, SquareMoments* m) {
+  static_assert(kMomentGroup == 32, "one vector of each channel per group");
   static const Deinterleave deinterleave;
   constexpr int kBlock = 256;
   const __m256i zero = _mm256_setzero_si256();
   const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
   // Signed comparisons of bytes with their top bit flipped: x > above.
-  __m256i gray_above[kMaxMomentCuts], own_above[2][kMaxMomentCuts];
+  const auto above = [](uint8_t a) { return _mm256_set1_epi8(static_cast<char>(a ^ 0x80)); };
+  __m256i gray_above[kMaxMomentCuts], own_above[2][kMaxMomentCuts], tie_above[2];
   for (int k = 0; k < kMaxMomentCuts; ++k) {
-    gray_above[k] = _mm256_set1_epi8(static_cast<char>(cuts.gray_above[k] ^ 0x80));
-    for (int c = 0; c < 2; ++c) {
-      own_above[c][k] = _mm256_set1_epi8(static_cast<char>(cuts.own_above[c][k] ^ 0x80));
-    }
+    gray_above[k] = above(cuts.gray_above[k]);
+    for (int c = 0; c < 2; ++c) own_above[c][k] = above(cuts.own_above[c][k]);
   }
-  const __m256i two = _mm256_set1_epi8(-2), three = _mm256_set1_epi8(-3);
+  for (int c = 0; c < 2; ++c) {
+    tie_above[c] = above(cuts.own_tie[c] >= 0 ? cuts.own_above[c][cuts.own_tie[c]] : 255);
+  }
+  const bool ties = cuts.gray_ties != 0 || cuts.own_tie[0] >= 0 || cuts.own_tie[1] >= 0;
   const int64_t* red_steps = &t.channel[2][0][0];  // byte v at 2 v
   for (int64_t first = 0; first < groups; first += kBlock) {
     const int64_t last = first + kBlock < groups ? first + kBlock : groups;
@@ -121,11 +124,38 @@ __attribute__((target("popcnt"))) void AddSquareMomentGroups(
     uint64_t own_count[2][kMaxMomentCuts] = {{0, 0}, {0, 0}};
     uint64_t two_above = 0, three_above = 0;
     int64_t red[2] = {0, 0};
-    for (int64_t g = first; g < last; ++g) {
+    int64_t g = first;
+    for (; g < last; ++g) {
       const uint8_t* p = data + 96 * g;
-      __m256i ch[3];
+      __m256i ch[3], flipped[3];
       deinterleave.Split(p, ch);
+      __m256i gray_reach[3][kMaxMomentCuts];
       __m256i reaching = zero;  // minus the samples at the first gray threshold
+#pragma GCC unroll 3
+      for (int c = 0; c < 3; ++c) {
+        flipped[c] = _mm256_xor_si256(ch[c], flip);
+#pragma GCC unroll 2
+        for (int k = 0; k < kGray; ++k) {
+          gray_reach[c][k] = _mm256_cmpgt_epi8(flipped[c], gray_above[k]);
+        }
+        if (kGray > 0) reaching = _mm256_add_epi8(reaching, gray_reach[c][0]);
+      }
+      if (ties) {
+        bool tie = false;
+        for (int q = 0; q < 4; ++q) {
+          if ((cuts.gray_ties >> q) & 1) {
+            tie = tie || _mm256_movemask_epi8(_mm256_cmpeq_epi8(reaching, _mm256_set1_epi8(
+                                                                   static_cast<char>(-q)))) != 0;
+          }
+        }
+        for (int c = 0; c < 2; ++c) {
+          if (cuts.own_tie[c] < 0) continue;
+          const uint32_t bits = static_cast<uint32_t>(
+              _mm256_movemask_epi8(_mm256_cmpgt_epi8(flipped[c], tie_above[c])));
+          tie = tie || (cuts.own_tie_above[c] ? bits != 0 : bits != 0xFFFFFFFFu);
+        }
+        if (tie) break;
+      }
 #pragma GCC unroll 3
       for (int c = 0; c < 3; ++c) {
         const __m256i x = ch[c];
@@ -134,20 +164,18 @@ __attribute__((target("popcnt"))) void AddSquareMomentGroups(
         const __m256i hi = _mm256_unpackhi_epi8(x, zero);
         squares[c] = _mm256_add_epi32(
             squares[c], _mm256_add_epi32(_mm256_madd_epi16(lo, lo), _mm256_madd_epi16(hi, hi)));
-        const __m256i flipped = _mm256_xor_si256(x, flip);
 #pragma GCC unroll 2
         for (int k = 0; k < kGray; ++k) {
-          const __m256i reach = _mm256_cmpgt_epi8(flipped, gray_above[k]);
+          const __m256i reach = gray_reach[c][k];
           gray_sum[k] = _mm256_add_epi64(gray_sum[k],
                                          _mm256_sad_epu8(_mm256_and_si256(x, reach), zero));
           gray_count[k] += static_cast<uint64_t>(
               __builtin_popcount(static_cast<uint32_t>(_mm256_movemask_epi8(reach))));
-          if (kClasses && k == 0) reaching = _mm256_add_epi8(reaching, reach);
         }
         if (c == 2) continue;
 #pragma GCC unroll 2
         for (int k = 0; k < kOwn; ++k) {
-          const __m256i reach = _mm256_cmpgt_epi8(flipped, own_above[c][k]);
+          const __m256i reach = _mm256_cmpgt_epi8(flipped[c], own_above[c][k]);
           own_sum[c][k] = _mm256_add_epi64(own_sum[c][k],
                                            _mm256_sad_epu8(_mm256_and_si256(x, reach), zero));
           own_count[c][k] += static_cast<uint64_t>(
@@ -155,10 +183,10 @@ __attribute__((target("popcnt"))) void AddSquareMomentGroups(
         }
       }
       if (kClasses) {
-        two_above += static_cast<uint64_t>(__builtin_popcount(
-            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(reaching, two)))));
-        three_above += static_cast<uint64_t>(__builtin_popcount(
-            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(reaching, three)))));
+        two_above += static_cast<uint64_t>(__builtin_popcount(static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(reaching, _mm256_set1_epi8(-2))))));
+        three_above += static_cast<uint64_t>(__builtin_popcount(static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(reaching, _mm256_set1_epi8(-3))))));
       }
 #pragma GCC unroll 32
       for (int j = 0; j < 32; ++j) red[j & 1] += red_steps[2 * p[3 * j + 2]];
@@ -188,10 +216,12 @@ __attribute__((target("popcnt"))) void AddSquareMomentGroups(
     m->two_above += two_above;
     m->three_above += three_above;
     m->red_steps += red[0] + red[1];
+    if (g < last) return g;  // stopped at a tie
   }
+  return groups;
 }
 
-using AddSquareMomentGroupsFn = void (*)(const uint8_t*, int64_t, const MomentCuts&,
+using AddSquareMomentGroupsFn = int64_t (*)(const uint8_t*, int64_t, const MomentCuts&,
                                          const SquareStepTables&, SquareMoments*);
 
 // By gray thresholds, own thresholds, classes (which need a gray one).
@@ -290,13 +320,16 @@ void AddSquaresRow_AVX2(const uint8_t* data, int pixels, const SquareTables& t,
   AddSquaresRowPairs<Avx2Pairs>(data, pixels, t, biased, sums);
 }
 
-void AddSquareMomentsRow_AVX2(const uint8_t* data, int pixels,
-                              const MomentCuts& cuts, const SquareStepTables& t,
-                              SquareMoments* m) {
-  const int64_t groups = pixels / 32;
-  kMomentGroups[cuts.gray][cuts.own][cuts.classes ? 1 : 0](data, groups, cuts, t, m);
-  AddSquareMomentsRow_C(data + 96 * groups, pixels - static_cast<int>(32 * groups), cuts, t,
-                        m);
+int AddSquareMomentsRow_AVX2(const uint8_t* data, int pixels,
+                             const MomentCuts& cuts, const SquareStepTables& t,
+                             SquareMoments* m) {
+  const int64_t groups = pixels / kMomentGroup;
+  const int64_t added =
+      kMomentGroups[cuts.gray][cuts.own][cuts.classes ? 1 : 0](data, groups, cuts, t, m);
+  if (added < groups) return static_cast<int>(kMomentGroup * added);
+  const int done = static_cast<int>(kMomentGroup * groups);
+  return done + AddSquareMomentsRow_C(data + kChannels * static_cast<int64_t>(done),
+                                      pixels - done, cuts, t, m);
 }
 
 void MinMaxRow_AVX2(const uint8_t* data, int pixels, uint8_t lo[3],
