@@ -27,7 +27,9 @@ struct PiecewiseQuadratic {
 
 // Writes f in the form above, given as twice its values (0 <= 2 f < 2^62:
 // a value half way between two step counts, a tie, is odd), with at most
-// max_cuts thresholds; false where it has no such form.
+// max_cuts thresholds; false where it has no such form, or none with
+// thresholds from 3 on and two or more apart (as the differences' rounding
+// gives them), which is all the fit looks for.
 bool FitPiecewiseQuadratic(const int64_t twice[256], int max_cuts, PiecewiseQuadratic* p);
 
 // The index of threshold `at` in p, added with no coefficients of its own

@@ -147,7 +147,9 @@ void SquareStepPlanner::BuildOwn(int c, int e) {
 }
 
 // Twice each byte's steps, a tie half way between its two counts; the tie
-// bytes, if any, must be those from a threshold on or those below one.
+// bytes, if any, must be those from a threshold on. (Bytes below one are
+// at a tie only where the lowest class's squares are odd in units of half
+// the step, in binades far too short to count.)
 bool SquareStepPlanner::FitOwn(int c, int e) {
   own_tie_cut_[c] = -1;
   int64_t twice[256];
@@ -171,9 +173,8 @@ bool SquareStepPlanner::FitOwn(int c, int e) {
   for (int v = first_tie; v <= last_tie; ++v) {
     if (tables_.channel[c][v][0] < kTieMark) return false;  // not one range
   }
-  if ((first_tie != 0) == (last_tie != 255)) return false;  // neither, or every byte
-  own_ties_above_[c] = last_tie == 255;
-  own_tie_cut_[c] = CutAt(&own_form_[c], last_tie == 255 ? first_tie : last_tie + 1);
+  if (first_tie == 0 || last_tie != 255) return false;
+  own_tie_cut_[c] = CutAt(&own_form_[c], first_tie);
   return own_tie_cut_[c] >= 0;
 }
 
@@ -320,7 +321,6 @@ SquareStepPlanner::Run SquareStepPlanner::Plan(const SquareSums& sums, int64_t l
     for (int q = 0; q < 4; ++q) cuts_.gray_ties |= (gray_tie_[q] ? 1u : 0u) << q;
     for (int c = 0; c < 2; ++c) {
       cuts_.own_tie[c] = own_tie_cut_[c];
-      cuts_.own_tie_above[c] = own_ties_above_[c];
       for (int k = 0; k < kMaxMomentCuts; ++k) {
         cuts_.own_above[c][k] =
             k < own_form_[c].cuts ? static_cast<uint8_t>(own_form_[c].at[k] - 1) : 255;

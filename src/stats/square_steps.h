@@ -97,9 +97,8 @@ class SquareStepPlanner {
   bool own_form_ok_[2] = {false, false};
   PiecewiseQuadratic own_form_[2];
   // The threshold of the bytes at a tie (-1: none), which are those at or
-  // above it, or those below.
+  // above it.
   int own_tie_cut_[2] = {-1, -1};
-  bool own_ties_above_[2] = {false, false};
   bool gray_form_ok_ = false;
   PiecewiseQuadratic gray_form_;
   int64_t gray_class_steps_[4] = {0, 0, 0, 0};

@@ -110,12 +110,10 @@ struct MomentCuts {
   // the first gray threshold.
   bool classes = false;
   // Pixels at a tie, which the row stops before: bit q of gray_ties, a
-  // pixel with q samples at the first gray threshold; blue's and green's
-  // own threshold own_tie[c] (-1: none), the samples reaching it or, not
-  // own_tie_above[c], those below it.
+  // pixel with q samples at the first gray threshold; a blue or green
+  // sample at its own threshold own_tie[c] (-1: none).
   unsigned gray_ties = 0;
   int own_tie[2] = {-1, -1};
-  bool own_tie_above[2] = {false, false};
 };
 
 // Pixels are taken in groups of kMomentGroup from the row's start; the row

@@ -150,9 +150,7 @@ __attribute__((target("popcnt"))) int64_t AddSquareMomentGroups(
         }
         for (int c = 0; c < 2; ++c) {
           if (cuts.own_tie[c] < 0) continue;
-          const uint32_t bits = static_cast<uint32_t>(
-              _mm256_movemask_epi8(_mm256_cmpgt_epi8(flipped[c], tie_above[c])));
-          tie = tie || (cuts.own_tie_above[c] ? bits != 0 : bits != 0xFFFFFFFFu);
+          tie = tie || _mm256_movemask_epi8(_mm256_cmpgt_epi8(flipped[c], tie_above[c])) != 0;
         }
         if (tie) break;
       }

@@ -105,7 +105,7 @@ bool AtTie(const uint8_t* p, const MomentCuts& cuts) {
   if ((cuts.gray_ties >> reaching) & 1) return true;
   for (int c = 0; c < 2; ++c) {
     const int k = cuts.own_tie[c];
-    if (k >= 0 && (p[c] > cuts.own_above[c][k]) == cuts.own_tie_above[c]) return true;
+    if (k >= 0 && p[c] > cuts.own_above[c][k]) return true;
   }
   return false;
 }
