@@ -311,8 +311,8 @@ TEST(AddSquareStepsRow, EveryKernelMatchesTheScalarRowForEveryCount) {
 
 // The moment row against the scalar row: every count 0-40 and counts across
 // its blocks of 8192 pixels, every number of thresholds, with and without
-// pixel classes, and ties of rare bytes at random places, before whose
-// group both must stop.
+// pixel classes, and ties of rare bytes (gray classes, blue, green, red) at
+// random places, before whose group both must stop.
 TEST(AddSquareMomentsRow, VectorRowMatchesTheScalarRowForEveryCountAndStop) {
   if (!pixelprep::detail::CpuSupports(Isa::kAvx2)) GTEST_SKIP() << "no AVX2";
   const pixelprep::detail::AddSquareMomentsRowFn row =
@@ -321,8 +321,15 @@ TEST(AddSquareMomentsRow, VectorRowMatchesTheScalarRowForEveryCountAndStop) {
   std::mt19937_64 rng(61);
   pixelprep::detail::SquareStepTables tables;
   for (int trial = 0; trial < 600; ++trial) {
-    const int shift = 12 + static_cast<int>(rng() % 41);
-    for (auto& entry : tables.channel[2]) entry[0] = static_cast<int64_t>(rng() >> shift);
+    // Red entries as the planner makes them: below 2^47, some of the rare
+    // high bytes marked as ties.
+    const int shift = 17 + static_cast<int>(rng() % 41);
+    const bool red_ties = rng() % 4 == 0;
+    for (int v = 0; v < 256; ++v) {
+      int64_t& entry = tables.channel[2][v][0];
+      entry = static_cast<int64_t>(rng() >> shift);
+      if (red_ties && v >= 240 && rng() % 4 == 0) entry += pixelprep::detail::kTieMark;
+    }
     const int count = trial <= 40 ? trial : 41 + static_cast<int>(rng() % 20000);
     std::mt19937 bytes(static_cast<unsigned>(trial));
     // Bytes mostly below 240, a few of them above: ties at the high

@@ -16,11 +16,10 @@ constexpr int kSignificandBits[4] = {53, 53, 24, 53};
 // Counted runs shorter than this are left to the literal additions.
 constexpr int64_t kMinCountedRun = 256;
 
-// Added to the count of a byte whose addition is a tie. Within a binade a
-// run's counts sum to less than 2^53 (and each byte's to less than 2^52),
-// so a total of kTieMark or more tells that a tie byte was met; a run of at
-// most kMarkedRun pixels keeps the marked totals below 2^63.
-constexpr int64_t kTieMark = int64_t{1} << 53;
+// Within a binade a run's counts sum to less than 2^53 (and each byte's to
+// less than 2^52), so a total of kTieMark or more tells that a tie byte was
+// met; a run of at most kMarkedRun pixels keeps the marked totals below
+// 2^63.
 constexpr int64_t kMarkedRun = 511;
 
 // Binades used stay well inside the normal range, so that every step and
@@ -308,13 +307,14 @@ SquareStepPlanner::Run SquareStepPlanner::Plan(const SquareSums& sums, int64_t l
       own_built_[c] = true;
       tie_met_[c] = false;
     }
-    if (tie_met_[c]) return none;
   }
   Run run;
-  // Blue and green have a form only where they have no tie; red's table
-  // may still carry marks.
+  // The moment row stops before ties; the table runs take a binade where
+  // one met a tie no more.
   run.moments = gray_form_ok_ && own_form_ok_[kBlue] && own_form_ok_[kGreen];
-  if (!run.moments && !gray_usable_) return none;
+  if (!run.moments && (!gray_usable_ || tie_met_[kBlue] || tie_met_[kGreen] || tie_met_[kRed])) {
+    return none;
+  }
   if (run.moments) {
     cuts_.own = std::max(own_form_[kBlue].cuts, own_form_[kGreen].cuts);
     cuts_.gray_ties = 0;
@@ -327,7 +327,7 @@ SquareStepPlanner::Run SquareStepPlanner::Plan(const SquareSums& sums, int64_t l
       }
     }
   }
-  const bool marked = marked_[kRed] || (!run.moments && (marked_[kBlue] || marked_[kGreen]));
+  const bool marked = !run.moments && (marked_[kBlue] || marked_[kGreen] || marked_[kRed]);
   if (marked) pixels = std::min(pixels, kMarkedRun);
   if (!worth(pixels)) return none;
   run.pixels = pixels;
@@ -354,11 +354,7 @@ bool SquareStepPlanner::Commit(const int64_t steps[4], int64_t pixels,
 
 bool SquareStepPlanner::CommitMoments(const SquareMoments& m, int64_t pixels,
                                       SquareSums* sums) {
-  if (m.red_steps >= kTieMark) {
-    tie_met_[kRed] = true;
-    return false;
-  }
-  // The row stopped before any pixel at a tie of the others.
+  // The row stopped before any pixel at a tie.
   const uint64_t n = static_cast<uint64_t>(pixels);
   int64_t steps[4];
   for (int c = 0; c < 2; ++c) {

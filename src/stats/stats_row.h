@@ -77,6 +77,9 @@ void AddSquaresRow_AVX2(const uint8_t* data, int pixels, const SquareTables& t,
 struct SquareStepTables {
   alignas(16) int64_t channel[3][256][2];  // blue, green, red: {own, gray}
 };
+// Added to the count of a byte whose addition is a tie, where the sum's
+// parity decides between two counts.
+constexpr int64_t kTieMark = int64_t{1} << 53;
 
 // Adds the table entries of `pixels` pixels' bytes to steps: blue, green
 // and red own steps, then gray steps.
@@ -111,7 +114,8 @@ struct MomentCuts {
   bool classes = false;
   // Pixels at a tie, which the row stops before: bit q of gray_ties, a
   // pixel with q samples at the first gray threshold; a blue or green
-  // sample at its own threshold own_tie[c] (-1: none).
+  // sample at its own threshold own_tie[c] (-1: none); a red byte whose
+  // table entry carries kTieMark.
   unsigned gray_ties = 0;
   int own_tie[2] = {-1, -1};
 };
@@ -129,7 +133,8 @@ struct SquareMoments {
 };
 
 // Adds the moments of the first of `pixels` pixels to m, up to the first
-// group with a tie; returns how many it added.
+// group with a tie; returns how many it added. Red's entries are below 2^47
+// where not marked.
 using AddSquareMomentsRowFn = int (*)(const uint8_t* data, int pixels,
                                       const MomentCuts& cuts,
                                       const SquareStepTables& t,

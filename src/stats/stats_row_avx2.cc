@@ -103,6 +103,7 @@ __attribute__((target("popcnt"))) int64_t AddSquareMomentGroups(
   constexpr int kBlock = 256;
   const __m256i zero = _mm256_setzero_si256();
   const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i low_bytes = _mm256_set1_epi16(0xFF);
   // Signed comparisons of bytes with their top bit flipped: x > above.
   const auto above = [](uint8_t a) { return _mm256_set1_epi8(static_cast<char>(a ^ 0x80)); };
   __m256i gray_above[kMaxMomentCuts], own_above[2][kMaxMomentCuts], tie_above[2];
@@ -123,7 +124,7 @@ __attribute__((target("popcnt"))) int64_t AddSquareMomentGroups(
     uint64_t gray_count[kMaxMomentCuts] = {0, 0};
     uint64_t own_count[2][kMaxMomentCuts] = {{0, 0}, {0, 0}};
     uint64_t two_above = 0, three_above = 0;
-    int64_t red[2] = {0, 0};
+    int64_t red = 0;
     int64_t g = first;
     for (; g < last; ++g) {
       const uint8_t* p = data + 96 * g;
@@ -140,6 +141,12 @@ __attribute__((target("popcnt"))) int64_t AddSquareMomentGroups(
         }
         if (kGray > 0) reaching = _mm256_add_epi8(reaching, gray_reach[c][0]);
       }
+      // 32 entries below 2^47, or marked (below 2^54), add up in 64 bits,
+      // to kTieMark or more exactly where one is marked.
+      int64_t group_red[2] = {0, 0};
+#pragma GCC unroll 32
+      for (int j = 0; j < 32; ++j) group_red[j & 1] += red_steps[2 * p[3 * j + 2]];
+      if (group_red[0] + group_red[1] >= kTieMark) break;
       if (ties) {
         bool tie = false;
         for (int q = 0; q < 4; ++q) {
@@ -158,10 +165,11 @@ __attribute__((target("popcnt"))) int64_t AddSquareMomentGroups(
       for (int c = 0; c < 3; ++c) {
         const __m256i x = ch[c];
         sum[c] = _mm256_add_epi64(sum[c], _mm256_sad_epu8(x, zero));
-        const __m256i lo = _mm256_unpacklo_epi8(x, zero);
-        const __m256i hi = _mm256_unpackhi_epi8(x, zero);
-        squares[c] = _mm256_add_epi32(
-            squares[c], _mm256_add_epi32(_mm256_madd_epi16(lo, lo), _mm256_madd_epi16(hi, hi)));
+        // Even and odd bytes as 16-bit lanes: no shuffle.
+        const __m256i even = _mm256_and_si256(x, low_bytes);
+        const __m256i odd = _mm256_srli_epi16(x, 8);
+        squares[c] = _mm256_add_epi32(squares[c], _mm256_add_epi32(_mm256_madd_epi16(even, even),
+                                                                   _mm256_madd_epi16(odd, odd)));
 #pragma GCC unroll 2
         for (int k = 0; k < kGray; ++k) {
           const __m256i reach = gray_reach[c][k];
@@ -186,8 +194,7 @@ __attribute__((target("popcnt"))) int64_t AddSquareMomentGroups(
         three_above += static_cast<uint64_t>(__builtin_popcount(static_cast<uint32_t>(
             _mm256_movemask_epi8(_mm256_cmpeq_epi8(reaching, _mm256_set1_epi8(-3))))));
       }
-#pragma GCC unroll 32
-      for (int j = 0; j < 32; ++j) red[j & 1] += red_steps[2 * p[3 * j + 2]];
+      red += group_red[0] + group_red[1];
     }
     const auto total = [](__m256i v) {
       alignas(32) uint64_t lanes[4];
@@ -213,7 +220,7 @@ __attribute__((target("popcnt"))) int64_t AddSquareMomentGroups(
     }
     m->two_above += two_above;
     m->three_above += three_above;
-    m->red_steps += red[0] + red[1];
+    m->red_steps += red;
     if (g < last) return g;  // stopped at a tie
   }
   return groups;

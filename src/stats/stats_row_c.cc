@@ -99,7 +99,8 @@ void AddSquareStepsRow_C(const uint8_t* data, int pixels,
 
 namespace {
 
-bool AtTie(const uint8_t* p, const MomentCuts& cuts) {
+bool AtTie(const uint8_t* p, const MomentCuts& cuts, const SquareStepTables& t) {
+  if (t.channel[2][p[2]][0] >= kTieMark) return true;
   int reaching = 0;
   for (int c = 0; c < kChannels; ++c) reaching += cuts.gray > 0 && p[c] > cuts.gray_above[0];
   if ((cuts.gray_ties >> reaching) & 1) return true;
@@ -118,7 +119,7 @@ int AddSquareMomentsRow_C(const uint8_t* data, int pixels,
   for (int64_t first = 0; first < pixels; first += kMomentGroup) {
     const int64_t end = first + kMomentGroup < pixels ? first + kMomentGroup : pixels;
     for (int64_t i = first; i < end; ++i) {
-      if (AtTie(data + kChannels * i, cuts)) return static_cast<int>(first);
+      if (AtTie(data + kChannels * i, cuts, t)) return static_cast<int>(first);
     }
     for (int64_t i = first; i < end; ++i) {
       const uint8_t* p = data + kChannels * i;
