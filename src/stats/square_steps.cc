@@ -22,6 +22,12 @@ constexpr int64_t kMinCountedRun = 256;
 // 2^63.
 constexpr int64_t kMarkedRun = 511;
 
+// The longest run of the moment row, and the share of the room left in
+// each binade that a run may fill at the last run's rate: a run that leaves
+// a binade is taken again, which a margin makes rare.
+constexpr int64_t kLongestMomentRun = 16384;
+constexpr double kReachMargin = 0.75;
+
 // Binades used stay well inside the normal range, so that every step and
 // bound below is a normal number.
 constexpr int kLowestExponent = -900, kHighestExponent = 900;
@@ -289,10 +295,20 @@ SquareStepPlanner::Run SquareStepPlanner::Plan(const SquareSums& sums, int64_t l
     pixels = std::min(pixels,
                       PixelsWithinBinade(sum[a], exponent[a], StepOf(a, exponent[a]), max_square_[a]));
   }
+  // The moment row's runs are checked to stay in their binades when they
+  // are committed, so they may run on as far as the last run's rate of
+  // growth says the sums stay inside, with a margin.
+  int64_t reach = moments_ && !reach_failed_ ? std::min<int64_t>(left, kLongestMomentRun) : 0;
+  for (int a = 0; a < 4 && reach > 0; ++a) {
+    if (rate_[a] > 0.0) {
+      const double room = (2.0 * Pow2(exponent[a]) - sum[a]) * kReachMargin / rate_[a];
+      reach = std::min<int64_t>(reach, room < 0x1p40 ? static_cast<int64_t>(room) : reach);
+    }
+  }
   const auto worth = [left](int64_t n) { return n >= kMinCountedRun || (n == left && n > 0); };
   // Tables are built only for runs that will be taken, gray's first, as
   // the one most often unusable.
-  if (!worth(pixels)) return none;
+  if (!worth(pixels) && !worth(reach)) return none;
   if (!gray_built_ || exponent[kGray] != exponent_[kGray]) {
     gray_usable_ = BuildGray(exponent[kGray]);
     gray_form_ok_ = moments_ && BuildGrayMoments(exponent[kGray]);
@@ -329,6 +345,7 @@ SquareStepPlanner::Run SquareStepPlanner::Plan(const SquareSums& sums, int64_t l
   }
   const bool marked = !run.moments && (marked_[kBlue] || marked_[kGreen] || marked_[kRed]);
   if (marked) pixels = std::min(pixels, kMarkedRun);
+  if (run.moments) pixels = std::max(pixels, reach);
   if (!worth(pixels)) return none;
   run.pixels = pixels;
   return run;
@@ -355,6 +372,7 @@ bool SquareStepPlanner::Commit(const int64_t steps[4], int64_t pixels,
 bool SquareStepPlanner::CommitMoments(const SquareMoments& m, int64_t pixels,
                                       SquareSums* sums) {
   // The row stopped before any pixel at a tie.
+  if (pixels == 0) return true;
   const uint64_t n = static_cast<uint64_t>(pixels);
   int64_t steps[4];
   for (int c = 0; c < 2; ++c) {
@@ -380,6 +398,23 @@ bool SquareStepPlanner::CommitMoments(const SquareMoments& m, int64_t pixels,
     per_pixel += static_cast<__int128>(by_class[q]) * gray_class_steps_[q];
   }
   steps[kGray] = static_cast<int64_t>(per_sample + per_pixel);
+  // Every addend is at least 0, so the sums only grow: they stayed in their
+  // binades where the last is still below the top, 2^53 steps (2^24 for
+  // red's single precision). Else the run is planned again within the
+  // bounds of the largest squares.
+  const double sum[4] = {sums->blue, sums->green, static_cast<double>(sums->red), sums->gray};
+  for (int a = 0; a < 4; ++a) {
+    const double step = StepOf(a, exponent_[a]);
+    const int64_t before = static_cast<int64_t>(sum[a] / step);
+    if (before + steps[a] >= (int64_t{1} << kSignificandBits[a])) {
+      reach_failed_ = true;
+      return false;
+    }
+  }
+  for (int a = 0; a < 4; ++a) {
+    rate_[a] = static_cast<double>(steps[a]) * StepOf(a, exponent_[a]) / static_cast<double>(n);
+  }
+  reach_failed_ = false;
   AddSteps(steps, sums);
   return true;
 }

@@ -57,7 +57,8 @@ class SquareStepPlanner {
   // is a tie, which the literal additions must take.
   bool Commit(const int64_t steps[4], int64_t pixels, SquareSums* sums);
   // The same for the first `pixels` pixels of a run counted from their
-  // moments.
+  // moments; false (sums untouched) where a sum left its binade, after
+  // which the next run keeps within the bounds of the largest squares.
   bool CommitMoments(const SquareMoments& m, int64_t pixels, SquareSums* sums);
 
  private:
@@ -102,6 +103,10 @@ class SquareStepPlanner {
   bool gray_form_ok_ = false;
   PiecewiseQuadratic gray_form_;
   int64_t gray_class_steps_[4] = {0, 0, 0, 0};
+  // Growth of each sum per pixel in the last committed moment run; whether
+  // the last run planned on it left a binade.
+  double rate_[4] = {0.0, 0.0, 0.0, 0.0};
+  bool reach_failed_ = false;
   bool gray_tie_[4] = {false, false, false, false};  // the class sum is a tie
   MomentCuts cuts_;
 };
