@@ -1,13 +1,6 @@
 #include "stats/square_moments.h"
 
 namespace pixelprep::detail {
-namespace {
-
-__int128 Base(const PiecewiseQuadratic& p, int x) {
-  return (p.a * x + p.b) * x + p.c;
-}
-
-}  // namespace
 
 bool FitPiecewiseQuadratic(const int64_t twice[256], int max_cuts, PiecewiseQuadratic* p) {
   *p = PiecewiseQuadratic();
@@ -18,22 +11,22 @@ bool FitPiecewiseQuadratic(const int64_t twice[256], int max_cuts, PiecewiseQuad
   p->a = second / 2;
   p->c = twice[0];
   p->b = static_cast<__int128>(twice[1]) - p->a - p->c;
-  __int128 line_b = 0, line_c = 0;  // the corrections of the thresholds so far
-  for (int x = 2; x < 256; ++x) {
-    const __int128 want = twice[x];
-    if (Base(*p, x) + line_b * x + line_c == want) continue;
+  // The form's value at x and its rise to x + 1, carried by differences:
+  // the rise grows by 2 a per entry and by b_k at a threshold.
+  __int128 value = (2 * p->a + p->b) * 2 + p->c;
+  __int128 rise = 5 * p->a + p->b;
+  for (int x = 2; x < 256; ++x, value += rise, rise += 2 * p->a) {
+    if (value == twice[x]) continue;
     // A new threshold at x: the line through the misfits at x and x + 1.
     if (p->cuts == max_cuts) return false;
-    const __int128 here = want - Base(*p, x) - line_b * x - line_c;
-    const __int128 next =
-        x < 255 ? twice[x + 1] - Base(*p, x + 1) - line_b * (x + 1) - line_c
-                : here;
+    const __int128 here = twice[x] - value;
+    const __int128 next = x < 255 ? twice[x + 1] - (value + rise) : here;
     const int k = p->cuts++;
     p->at[k] = x;
     p->cut_b[k] = next - here;
     p->cut_c[k] = here - p->cut_b[k] * x;
-    line_b += p->cut_b[k];
-    line_c += p->cut_c[k];
+    value = twice[x];
+    rise += p->cut_b[k];
   }
   return true;
 }
