@@ -618,6 +618,41 @@ TEST(StatsExact, DeviationsAroundCentresOfEveryRounding) {
   }
 }
 
+// A moment run is planned on the last run's growth (none at first) and
+// checked when committed. Two bright pixels put the sums just inside their
+// binades, a quiet stretch keeps them there, then pixels whose blue squares
+// are an eighth to a quarter of blue's sum while the other sums stay put: a
+// first run of 16384 of them adds between 2^63 and 2^64 blue steps, which
+// must be seen as leaving the binade, not wrap around.
+TEST(StatsExact, RunsThatAddFarMoreThanTheirBinadeHolds) {
+  for (const int blue : {91, 100, 127}) {
+    for (const int other : {100, 200}) {
+      for (const int quiet : {62, 300}) {
+        const int count = 2 + quiet + 20000;
+        const auto v = static_cast<unsigned char>(other);
+        const unsigned char bright = other < 128 ? 255 : 0;
+        std::vector<unsigned char> px;
+        for (int i = 0; i < count; ++i) {
+          const bool loud = i >= 2 + quiet;
+          px.push_back(i < 2 ? 255 : loud ? static_cast<unsigned char>(blue) : 0);
+          px.push_back(i < 2 ? bright : v);
+          px.push_back(i < 2 ? bright : v);
+        }
+        const float o = static_cast<float>(other);
+        const Means centre{o, o, 0.0f, o};
+        const pixelprep::detail::SquareSums want = LiteralSquareSums(px.data(), count, centre);
+        for (const Isa isa : kEveryIsa) {
+          if (!ForceKernelsForTest(isa)) continue;
+          EXPECT_TRUE(
+              SameSums(want, pixelprep::detail::SumSquares(px.data(), count, {o, o, 0.0f, o})))
+              << IsaName(isa) << " blue " << blue << " others " << other << " quiet " << quiet;
+        }
+        ResetKernelsForTest();
+      }
+    }
+  }
+}
+
 // --- Whole calls. ---
 
 // Random images just past the pixel counts at which uniform bytes take the

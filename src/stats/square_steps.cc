@@ -374,12 +374,14 @@ bool SquareStepPlanner::CommitMoments(const SquareMoments& m, int64_t pixels,
   // The row stopped before any pixel at a tie.
   if (pixels == 0) return true;
   const uint64_t n = static_cast<uint64_t>(pixels);
-  int64_t steps[4];
+  // In 128 bits: a run planned on the last run's growth may add far more
+  // than a binade holds.
+  __int128 total[4];
   for (int c = 0; c < 2; ++c) {
-    steps[c] = static_cast<int64_t>(
-        TwiceTotal(own_form_[c], m.sum[c], m.squares[c], n, m.own_count[c], m.own_sum[c]) / 2);
+    total[c] =
+        TwiceTotal(own_form_[c], m.sum[c], m.squares[c], n, m.own_count[c], m.own_sum[c]) / 2;
   }
-  steps[kRed] = m.red_steps;
+  total[kRed] = m.red_steps;
   const __int128 per_sample =
       TwiceTotal(gray_form_, m.sum[0] + m.sum[1] + m.sum[2],
                  m.squares[0] + m.squares[1] + m.squares[2], 3 * n, m.gray_count, m.gray_sum) /
@@ -397,19 +399,21 @@ bool SquareStepPlanner::CommitMoments(const SquareMoments& m, int64_t pixels,
   for (int q = 0; q < 4; ++q) {
     per_pixel += static_cast<__int128>(by_class[q]) * gray_class_steps_[q];
   }
-  steps[kGray] = static_cast<int64_t>(per_sample + per_pixel);
+  total[kGray] = per_sample + per_pixel;
   // Every addend is at least 0, so the sums only grow: they stayed in their
   // binades where the last is still below the top, 2^53 steps (2^24 for
   // red's single precision). Else the run is planned again within the
   // bounds of the largest squares.
   const double sum[4] = {sums->blue, sums->green, static_cast<double>(sums->red), sums->gray};
+  int64_t steps[4];
   for (int a = 0; a < 4; ++a) {
     const double step = StepOf(a, exponent_[a]);
     const int64_t before = static_cast<int64_t>(sum[a] / step);
-    if (before + steps[a] >= (int64_t{1} << kSignificandBits[a])) {
+    if (before + total[a] >= (int64_t{1} << kSignificandBits[a])) {
       reach_failed_ = true;
       return false;
     }
+    steps[a] = static_cast<int64_t>(total[a]);
   }
   for (int a = 0; a < 4; ++a) {
     rate_[a] = static_cast<double>(steps[a]) * StepOf(a, exponent_[a]) / static_cast<double>(n);
