@@ -345,7 +345,10 @@ SquareStepPlanner::Run SquareStepPlanner::Plan(const SquareSums& sums, int64_t l
   }
   const bool marked = !run.moments && (marked_[kBlue] || marked_[kGreen] || marked_[kRed]);
   if (marked) pixels = std::min(pixels, kMarkedRun);
-  if (run.moments) pixels = std::max(pixels, reach);
+  if (run.moments && reach > pixels) {
+    pixels = reach;
+    run.reached = true;
+  }
   if (!worth(pixels)) return none;
   run.pixels = pixels;
   return run;

@@ -39,6 +39,7 @@ class SquareStepPlanner {
   struct Run {
     int64_t pixels = 0;    // 0: none
     bool moments = false;  // counted from moments (cuts()), else from tables()
+    bool reached = false;  // longer than the largest squares' bound allows
   };
 
   // How many of the next `left` pixels may be counted from sums on with the

@@ -139,11 +139,14 @@ SquareSums SumSquares(const uint8_t* data, int count, const MeanStats& centre) {
         SquareMoments moments;
         const int added =
             add_moments(Pixel(data, i), n, planner.cuts(), planner.tables(), &moments);
-        if (!planner.CommitMoments(moments, added, &sums)) continue;  // a shorter run
-        i += added;
-        if (added == n) continue;
-        // The group with a tie; where ties come in a row, a few more.
-        literal = added > 0 ? kMomentGroup : kStdMinRun;
+        if (planner.CommitMoments(moments, added, &sums)) {
+          i += added;
+          if (added == n) continue;
+          // The group with a tie; where ties come in a row, a few more.
+          literal = added > 0 ? kMomentGroup : kStdMinRun;
+        } else if (run.reached) {
+          continue;  // planned again within the bound
+        }
       } else if (n > 0) {
         int64_t steps[4] = {0, 0, 0, 0};
         add_steps(Pixel(data, i), n, planner.tables(), steps);
