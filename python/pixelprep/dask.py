@@ -21,7 +21,6 @@ import math
 import os
 import re
 import sys
-import threading
 import time
 from typing import Any, Dict, List, Optional, Sequence, Tuple
 
@@ -362,8 +361,7 @@ class _Job:
                 self.part_path(number), self.descr, self.item_shape, self.config.jobs,
                 self.piece_size == self.config.shard_size, pure=False, key=f"letterbox-piece-{number}-{self.journal.key[:8]}-{os.getpid()}")
             futures[future] = number
-        if not self.config.quiet:
-            _show_progress([future.key for future in futures])
+        progress = None if self.config.quiet else _Progress(len(pieces))
         results: Dict[int, Dict[str, Any]] = {}
         pending = as_completed(list(futures))
         state = {"next_piece": 0, "queue": [], "skipped": [],
@@ -371,6 +369,8 @@ class _Job:
         for future in pending:
             if future in futures:
                 results[futures[future]] = future.result()
+                if progress is not None:
+                    progress.advance()
                 # Released, so that a worker lost later does not make Dask
                 # letterbox the piece again over a part file in use.
                 del futures[future]
@@ -388,6 +388,8 @@ class _Job:
                 for piece in record.pop("parts"):
                     self.release(piece, record)
                 self.save_finished()
+        if progress is not None:
+            progress.finish()
 
     def account(self, number: int, piece: Tuple[int, List[str]], result: Dict[str, Any],
                 state: Dict[str, Any], pending: Any) -> None:
@@ -484,11 +486,30 @@ class _Job:
                 os.unlink(os.path.join(self.folder, name))
 
 
-def _show_progress(keys: List[str]) -> None:
-    """Dask's text progress bar over the tasks keys, on a thread of its own."""
-    from distributed.diagnostics.progressbar import TextProgressBar
+class _Progress:
+    """One line on standard output, redrawn as each piece comes back (the
+    client sees every outcome, so the line cannot miss the last one)."""
 
-    threading.Thread(target=TextProgressBar, args=(keys,), daemon=True).start()
+    WIDTH = 40
+
+    def __init__(self, total: int) -> None:
+        self.total, self.done, self.start = total, 0, time.monotonic()
+        self.draw()
+
+    def advance(self) -> None:
+        self.done += 1
+        self.draw()
+
+    def finish(self) -> None:
+        sys.stdout.write("\n")
+        sys.stdout.flush()
+
+    def draw(self) -> None:
+        fraction = self.done / self.total if self.total else 1.0
+        sys.stdout.write(f"\r[{'#' * int(self.WIDTH * fraction):<{self.WIDTH}}] | "
+                         f"{int(100 * fraction)}% Completed | "
+                         f"{time.monotonic() - self.start:.1f} s")
+        sys.stdout.flush()
 
 
 def _clashing_output(config: _Config, files: Sequence[str]) -> Optional[Tuple[str, str]]:

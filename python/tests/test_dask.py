@@ -124,7 +124,7 @@ class Cluster(unittest.TestCase):
         self.assertEqual(run.returncode, 1, run.stderr)
         self.assertIn("skipped " + os.path.join(self.inputs, "a3.jpg") + ": damaged JPEG",
                       run.stderr)
-        self.assertIn("Completed", run.stdout)  # Dask's progress bar
+        self.assertIn("100% Completed", run.stdout)  # the progress line reaches the end
         self.assert_same_as_the_program(folder)
         manifest = json.loads(self.expected["out.json"])
         self.assertEqual([s["images"] for s in manifest["shards"]], [2, 2, 2, 2, 1])
