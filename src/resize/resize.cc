@@ -605,13 +605,8 @@ void ResizeWhole(const Plan& p) {
     if (c.narrow) NarrowWeights(t, kResizeShift - c.shift);
   }
   if (AllBoxRows(p, c)) return BoxRows(p, c, s);
-  // Each row's coefficients are computed while the row before it is still
-  // being blended: their long chain of dependent floating-point steps then
-  // overlaps that work instead of delaying the row's first loads.
-  RowBlend next = RowBlendOf(p, 0);
   for (int32_t i = 0; i < p.dh; ++i) {
-    const RowBlend b = next;
-    if (i + 1 < p.dh) next = RowBlendOf(p, i + 1);
+    const RowBlend b = RowBlendOf(p, i);
     const Step step = StepFor(p, c, b, true);
     // Every row is then a copy: all at once.
     if (step == Step::kCopy) return CopyScaleOneRows(p, i, p.dh);
