@@ -3,7 +3,8 @@
 // and bytes from both entry points and every kernel set, the destination
 // untouched on failure. Now and then one side of an image is long (up to
 // 2^16), for extreme scale factors, or the destination width is an exact
-// ratio of the source's (2x, 3:2, 2:1), whose rows have kernels of their own.
+// ratio of the source's (2x, 3:2, 2:1, or 2:1 on both axes), whose rows have
+// kernels of their own.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -45,6 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       break;
     case 2:
       if (src.width % 2 == 0) dst.width = src.width / 2;
+      break;
+    case 3:
+      if (src.width % 2 == 0 && src.height > 0 && src.height % 2 == 0) {
+        dst.width = src.width / 2;
+        dst.height = src.height / 2;
+      }
       break;
     default:
       break;

@@ -92,6 +92,19 @@ struct RandomTable {
   std::vector<int16_t> weights;
 };
 
+// The column table of a downscale from src_width to width by the column
+// rule, full weights: offsets far from the row's end until its last columns,
+// as the fused row meets them.
+struct RuleTable {
+  RuleTable(int width, int src_width, int ch) : offsets(width), weights(2 * width) {
+    pixelprep::detail::ResizeColumnsRow_C(pixelprep::detail::ResizeScale(src_width, width),
+                                          src_width, ch, 0, width, offsets.data(),
+                                          weights.data());
+  }
+  std::vector<int32_t> offsets;
+  std::vector<int16_t> weights;
+};
+
 // Random bytes, every `saturate`-th one 255 (the largest sums), as a guarded
 // array shared by the calls that read it.
 std::shared_ptr<GuardedArray<uint8_t>> RandomRow(std::mt19937& rng, size_t count,
@@ -232,6 +245,20 @@ const KernelCase kKernelCases[] = {
        const int32_t row_bytes = src_width * ch;
        auto row0 = RandomRow(rng, row_bytes), row1 = RandomRow(rng, row_bytes, 5);
        auto table = std::make_shared<RandomTable>(rng, width, src_width, ch, t);
+       const int16_t cy0 = RandomRowWeight(rng);
+       return RowCall{static_cast<size_t>(width) * ch, [=](const ResizeKernels& k, uint8_t* out) {
+                        k.fused(row0->data(), row1->data(), row_bytes, table->offsets.data(),
+                                table->weights.data(), width, ch, cy0,
+                                static_cast<int16_t>(2048 - cy0), out);
+                      }};
+     }},
+    {"fused, downscale by the column rule", {0}, EveryChannelCount(), Widths(),
+     [](std::mt19937& rng, int, int ch, int width) {
+       const int src_width = std::max(2, width * (2 + static_cast<int>(rng() % 5)) +
+                                             static_cast<int>(rng() % 7));
+       const int32_t row_bytes = src_width * ch;
+       auto row0 = RandomRow(rng, row_bytes), row1 = RandomRow(rng, row_bytes, 5);
+       auto table = std::make_shared<RuleTable>(width, src_width, ch);
        const int16_t cy0 = RandomRowWeight(rng);
        return RowCall{static_cast<size_t>(width) * ch, [=](const ResizeKernels& k, uint8_t* out) {
                         k.fused(row0->data(), row1->data(), row_bytes, table->offsets.data(),

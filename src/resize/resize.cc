@@ -393,19 +393,35 @@ void DirectColumns(const Plan& p, const RowBlend& b, int32_t i, int32_t first,
 
 // The sum shifted by 22 of four weights 2^20 is the truncated mean of the
 // four pixels: the leading columns come straight from the two source rows.
-// At the integer ratio the one column left takes column sw - 2 alone; other
-// tables' columns are summed one by one.
+// At the integer ratio (sw = 2 dw) the one column left takes column sw - 2
+// alone, the mean of its two rows; the box row runs over it too, which keeps
+// its reads in the rows (pixels sw - 2, sw - 1) and its last step whole, and
+// the column is then overwritten. Other tables' columns are summed one by one.
 void BoxRow(const Plan& p, const Columns& c, const RowBlend& b, int32_t i, Scratch& s) {
   const uint8_t* row0 = p.SrcRow(b.r0);
   const uint8_t* row1 = p.SrcRow(b.r1);
-  p.kernels->box(row0, row1, c.half, p.ch, p.DstRow(i));
+  uint8_t* out = p.DstRow(i);
   if (p.source == ColumnSource::kIntegerRatio) {
-    const int32_t last = (p.sw - 2) * p.ch;
-    // One column: the scalar row, without the SIMD rows' dispatch to it.
-    return ResizeRowGatherV_C(row0, row1, p.sw * p.ch, &last, 1, p.ch, b.cy0, b.cy1,
-                              p.DstRow(i) + static_cast<int64_t>(c.half) * p.ch);
+    p.kernels->box(row0, row1, p.dw, p.ch, out);
+    const int64_t last = static_cast<int64_t>(p.sw - 2) * p.ch;
+    out += static_cast<int64_t>(p.dw - 1) * p.ch;
+    for (int32_t k = 0; k < p.ch; ++k) {
+      out[k] = static_cast<uint8_t>((row0[last + k] + row1[last + k]) >> 1);
+    }
+    return;
   }
+  p.kernels->box(row0, row1, c.half, p.ch, out);
   DirectColumns(p, b, i, c.half, s);
+}
+
+// At 2:1 on both axes every row is a box row of source rows 2i and 2i + 1
+// (IntegerRatioRowCoeff at k = 2): the rows need no step of their own.
+bool AllBoxRows(const Plan& p, const Columns& c) {
+  return p.source == ColumnSource::kIntegerRatio && p.row_ratio == 2 && c.half > 0;
+}
+
+void BoxRows(const Plan& p, const Columns& c, Scratch& s) {
+  for (int32_t i = 0; i < p.dh; ++i) BoxRow(p, c, {2 * i, 2 * i + 1, 1024, 1024}, i, s);
 }
 
 // A destination row that takes one source row with full weight, through a
@@ -588,6 +604,7 @@ void ResizeWhole(const Plan& p) {
     // Steps keeping rows never blend vertically first: narrow weights.
     if (c.narrow) NarrowWeights(t, kResizeShift - c.shift);
   }
+  if (AllBoxRows(p, c)) return BoxRows(p, c, s);
   for (int32_t i = 0; i < p.dh; ++i) {
     const RowBlend b = RowBlendOf(p, i);
     const Step step = StepFor(p, c, b, true);

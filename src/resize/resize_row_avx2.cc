@@ -285,11 +285,17 @@ void ResizeRowGatherV_AVX2(const uint8_t* row0, const uint8_t* row1,
                         dst + static_cast<int64_t>(j) * channels);
 }
 
-// Three channels, two columns at a time, one per 128-bit lane: each row's
-// horizontal pass as in ResizeRowH3_AVX2, the two blended with 32-bit
-// multiplies and shifted, each column's three bytes stored with 4, the last
-// of which the next column overwrites. Other channel counts, and the
-// columns whose loads or stores would leave their rows, take the scalar row.
+// Three channels: each row's horizontal pass as in ResizeRowH3_AVX2, one
+// column per 128-bit lane, the two blended with 32-bit multiplies and
+// shifted. Eight columns at a time where their 16-byte loads stay in the
+// rows: the four vectors pair columns j + m and j + m + 4, so that the packs
+// leave columns j .. j + 3 in order in the low lane and j + 4 .. j + 7 in
+// the high one, four bytes each; a shuffle and a permute make them 24 bytes
+// and one store of 32 writes 8 more, into the next three columns, which
+// overwrite them. Then two columns at a time, each column's three bytes
+// stored with 4, the last of which the next column overwrites. Other channel
+// counts, and the columns whose loads or stores would leave their rows, take
+// the scalar row.
 void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
                          const int32_t* offsets, const int16_t* weights, int32_t width,
                          int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst) {
@@ -298,23 +304,59 @@ void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_b
     const __m256i pairs_of_channels = _mm256_setr_epi8(
         0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1,
         0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
-    const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
     const __m256i w0 = _mm256_set1_epi32(cy0);
     const __m256i w1 = _mm256_set1_epi32(cy1);
+    // One column's pixels of a row in each lane, weighed by w.
+    auto horizontal = [&](__m256i both, __m256i w) {
+      return _mm256_madd_epi16(_mm256_shuffle_epi8(both, pairs_of_channels), w);
+    };
+    // The two rows' columns blended, as 32-bit values below 256.
+    auto blend = [&](__m256i both0, __m256i both1, __m256i w) {
+      const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(horizontal(both0, w), w0),
+                                           _mm256_mullo_epi32(horizontal(both1, w), w1));
+      return _mm256_srli_epi32(sum, kResizeShift);
+    };
+    auto load16 = [&](const uint8_t* row, int32_t a, int32_t b) {
+      return _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + offsets[a]))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + offsets[b])), 1);
+    };
+    const int32_t end16 = WideColumnsEnd(offsets, width - 3, row_bytes, 16);
+    if (j + 8 <= end16) {
+      const __m256i three_of_four = _mm256_setr_epi8(
+          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+      const __m256i twenty_four_first = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+      auto eight = [&](int32_t m, __m256i all_weights) {
+        const __m256i w =
+            _mm256_permutevar8x32_epi32(all_weights, _mm256_setr_epi32(m, m, m, m, m + 4, m + 4,
+                                                                       m + 4, m + 4));
+        return blend(load16(row0, j + m, j + m + 4), load16(row1, j + m, j + m + 4), w);
+      };
+      for (; j + 8 <= end16; j += 8) {
+        const __m256i all_weights =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 2 * j));
+        const __m256i bytes = _mm256_packus_epi16(
+            _mm256_packs_epi32(eight(0, all_weights), eight(1, all_weights)),
+            _mm256_packs_epi32(eight(2, all_weights), eight(3, all_weights)));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(dst + 3 * static_cast<int64_t>(j)),
+            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(bytes, three_of_four),
+                                        twenty_four_first));
+      }
+    }
+    const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
     const int32_t end = WideColumnsEnd(offsets, width - 1, row_bytes, 8);
-    auto horizontal = [&](const uint8_t* row, __m256i w) {
+    auto load8 = [&](const uint8_t* row) {
       const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + offsets[j]));
       const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + offsets[j + 1]));
-      const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
-      return _mm256_madd_epi16(_mm256_shuffle_epi8(both, pairs_of_channels), w);
+      return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
     };
     for (; j + 2 <= end; j += 2) {
       const __m256i w = _mm256_permutevar8x32_epi32(
           _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + 2 * j))),
           spread);
-      const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(horizontal(row0, w), w0),
-                                           _mm256_mullo_epi32(horizontal(row1, w), w1));
-      const __m256i r = _mm256_srli_epi32(sum, kResizeShift);
+      const __m256i r = blend(load8(row0), load8(row1), w);
       const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(r, r), r);
       uint8_t* out = dst + 3 * static_cast<int64_t>(j);
       const int32_t first = _mm256_cvtsi256_si32(bytes);
