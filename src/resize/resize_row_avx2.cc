@@ -498,4 +498,79 @@ void ResizeRowHBlended_AVX2(const int32_t* v, int32_t v_count,
                       channels, shift, dst + static_cast<int64_t>(j) * channels);
 }
 
+// 32 samples at a time: the two rows' bytes interleaved, and one multiply-add
+// of unsigned pixels by the byte weights (at most 64 each, no saturation);
+// the permutes undo the interleave's split into 128-bit lanes.
+void ResizeRowVSource16_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                             int16_t cy1, int32_t count, int16_t* dst) {
+  const __m256i w = _mm256_set1_epi16(static_cast<int16_t>(cy0 | (cy1 << 8)));
+  int32_t n = 0;
+  for (; n + 32 <= count; n += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row0 + n));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row1 + n));
+    const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), w);
+    const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), w);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n + 16),
+                        _mm256_permute2x128_si256(lo, hi, 0x31));
+  }
+  ResizeRowVSource16_C(row0 + n, row1 + n, cy0, cy1, count - n, dst + n);
+}
+
+// Three channels, eight columns (four source pixels m .. m + 3) at a time,
+// two pixels per 128-bit lane: with V the samples of a lane's pixels and L,
+// R those one pixel to the left and right, column 2m is (L + 3V) >> shift
+// and column 2m + 1 (3V + R) >> shift, in unsigned 16-bit lanes (every sum
+// is below 2^16); one pack and one shuffle interleave the two columns'
+// bytes, a permute joins the lanes' 12 bytes. Columns at the row's ends
+// (those that take one pixel alone, and the odd column before a step) and
+// the steps whose loads would leave v take the scalar row.
+void ResizeRowH3DoubleBlended_AVX2(const int16_t* v, int32_t v_first, int32_t v_count,
+                                   int32_t src_width, int32_t channels, int32_t first,
+                                   int32_t width, int32_t shift, uint8_t* dst) {
+  if (channels != 3) {
+    return ResizeRowHDoubleBlended_C(v, v_first, v_count, src_width, channels, first, width,
+                                     shift, dst);
+  }
+  const int32_t end = first + width;
+  // Columns 2m and 2m + 1 blend pixels m - 1, m and m + 1 for 1 <= m <= sw - 3;
+  // a step from m loads samples 3 (m - 1 - v_first) to 3 (m + 3 - v_first) + 7.
+  auto fits = [&](int32_t m) {
+    return m >= 1 && m - 1 >= v_first && m + 3 <= src_width - 3 && 2 * m + 8 <= end &&
+           3 * (m + 3 - v_first) + 8 <= v_count;
+  };
+  const int32_t start = std::max({(first + 1) / 2, 1, v_first + 1});
+  if (!fits(start)) {
+    return ResizeRowHDoubleBlended_C(v, v_first, v_count, src_width, 3, first, width, shift,
+                                     dst);
+  }
+  int32_t j = 2 * start;
+  ResizeRowHDoubleBlended_C(v, v_first, v_count, src_width, 3, first, j - first, shift, dst);
+  const __m128i by = _mm_cvtsi32_si128(shift);
+  const __m256i interleave = _mm256_setr_epi8(
+      0, 1, 2, 8, 9, 10, 3, 4, 5, 11, 12, 13, -1, -1, -1, -1,
+      0, 1, 2, 8, 9, 10, 3, 4, 5, 11, 12, 13, -1, -1, -1, -1);
+  const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+  auto lanes = [&](const int16_t* p) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 6)), 1);
+  };
+  for (int32_t m = start; fits(m); m += 4) {
+    const int16_t* p = v + 3 * static_cast<int64_t>(m - v_first);
+    const __m256i center = lanes(p);
+    const __m256i three = _mm256_add_epi16(center, _mm256_add_epi16(center, center));
+    const __m256i even = _mm256_srl_epi16(_mm256_add_epi16(lanes(p - 3), three), by);
+    const __m256i odd = _mm256_srl_epi16(_mm256_add_epi16(three, lanes(p + 3)), by);
+    const __m256i bytes = _mm256_permutevar8x32_epi32(
+        _mm256_shuffle_epi8(_mm256_packus_epi16(even, odd), interleave), join);
+    uint8_t* out = dst + 3 * static_cast<int64_t>(2 * m - first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(bytes, 1));
+    j = 2 * m + 8;
+  }
+  ResizeRowHDoubleBlended_C(v, v_first, v_count, src_width, 3, j, end - j, shift,
+                            dst + 3 * static_cast<int64_t>(j - first));
+}
+
 }  // namespace pixelprep::detail

@@ -158,4 +158,28 @@ void ResizeRowHBlended_C(const int32_t* v, int32_t /*v_count*/,
   WeighColumnPairs(v, offsets, weights, width, channels, shift, dst);
 }
 
+void ResizeRowVSource16_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                          int16_t cy1, int32_t count, int16_t* dst) {
+  for (int32_t n = 0; n < count; ++n) {
+    dst[n] = static_cast<int16_t>(row0[n] * cy0 + row1[n] * cy1);
+  }
+}
+
+void ResizeRowHDoubleBlended_C(const int16_t* v, int32_t v_first, int32_t, int32_t src_width,
+                               int32_t channels, int32_t first, int32_t width, int32_t shift,
+                               uint8_t* dst) {
+  const int32_t last = src_width - 2;
+  for (int32_t j = first; j < first + width; ++j) {
+    const int32_t pixel = PatternFirstPixel(kDoubleColumns, j);
+    const bool alone = pixel < 0 || pixel >= last;
+    const int32_t cx1 = kDoubleColumns.cx1[j % 2];
+    const int16_t* p = v + static_cast<int64_t>(std::clamp(pixel, 0, last) - v_first) * channels;
+    uint8_t* out = dst + static_cast<int64_t>(j - first) * channels;
+    for (int32_t k = 0; k < channels; ++k) {
+      const int32_t sum = alone ? 4 * p[k] : (4 - cx1) * p[k] + cx1 * p[k + channels];
+      out[k] = static_cast<uint8_t>(sum >> shift);
+    }
+  }
+}
+
 }  // namespace pixelprep::detail
