@@ -522,7 +522,8 @@ void ResizeRowVSource16_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t c
 // R those one pixel to the left and right, column 2m is (L + 3V) >> shift
 // and column 2m + 1 (3V + R) >> shift, in unsigned 16-bit lanes (every sum
 // is below 2^16); one pack and one shuffle interleave the two columns'
-// bytes, a permute joins the lanes' 12 bytes. Columns at the row's ends
+// bytes, a permute joins the lanes' 12 bytes; the last step overlaps the one
+// before it. Columns at the row's ends
 // (those that take one pixel alone, and the odd column before a step) and
 // the steps whose loads would leave v take the scalar row.
 void ResizeRowH3DoubleBlended_AVX2(const int16_t* v, int32_t v_first, int32_t v_count,
@@ -556,7 +557,7 @@ void ResizeRowH3DoubleBlended_AVX2(const int16_t* v, int32_t v_first, int32_t v_
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 6)), 1);
   };
-  for (int32_t m = start; fits(m); m += 4) {
+  auto step = [&](int32_t m) {
     const int16_t* p = v + 3 * static_cast<int64_t>(m - v_first);
     const __m256i center = lanes(p);
     const __m256i three = _mm256_add_epi16(center, _mm256_add_epi16(center, center));
@@ -567,8 +568,18 @@ void ResizeRowH3DoubleBlended_AVX2(const int16_t* v, int32_t v_first, int32_t v_
     uint8_t* out = dst + 3 * static_cast<int64_t>(2 * m - first);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(bytes, 1));
-    j = 2 * m + 8;
+  };
+  int32_t m = start;
+  for (; fits(m); m += 4) step(m);
+  // The last step that fits overlaps the one before it.
+  for (int32_t back = m - 1; back > m - 4; --back) {
+    if (fits(back)) {
+      m = back + 4;
+      step(back);
+      break;
+    }
   }
+  j = 2 * m;
   ResizeRowHDoubleBlended_C(v, v_first, v_count, src_width, 3, j, end - j, shift,
                             dst + 3 * static_cast<int64_t>(j - first));
 }

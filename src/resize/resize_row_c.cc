@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <type_traits>
 
 #include "resize/resize_coeffs.h"
 #include "resize/resize_row.h"
@@ -165,9 +166,14 @@ void ResizeRowVSource16_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
   }
 }
 
-void ResizeRowHDoubleBlended_C(const int16_t* v, int32_t v_first, int32_t, int32_t src_width,
-                               int32_t channels, int32_t first, int32_t width, int32_t shift,
-                               uint8_t* dst) {
+namespace {
+
+// Channels is a constant where the caller knows it (3: the tails of the
+// three-channel SIMD row), so that each column's samples unroll.
+template <typename Channels>
+void DoubleBlendedColumns(const int16_t* v, int32_t v_first, int32_t src_width,
+                          Channels channels, int32_t first, int32_t width, int32_t shift,
+                          uint8_t* dst) {
   const int32_t last = src_width - 2;
   for (int32_t j = first; j < first + width; ++j) {
     const int32_t pixel = PatternFirstPixel(kDoubleColumns, j);
@@ -180,6 +186,18 @@ void ResizeRowHDoubleBlended_C(const int16_t* v, int32_t v_first, int32_t, int32
       out[k] = static_cast<uint8_t>(sum >> shift);
     }
   }
+}
+
+}  // namespace
+
+void ResizeRowHDoubleBlended_C(const int16_t* v, int32_t v_first, int32_t, int32_t src_width,
+                               int32_t channels, int32_t first, int32_t width, int32_t shift,
+                               uint8_t* dst) {
+  if (channels == 3) {
+    return DoubleBlendedColumns(v, v_first, src_width, std::integral_constant<int32_t, 3>(),
+                                first, width, shift, dst);
+  }
+  DoubleBlendedColumns(v, v_first, src_width, channels, first, width, shift, dst);
 }
 
 }  // namespace pixelprep::detail
