@@ -226,6 +226,25 @@ const KernelCase kKernelCases[] = {
                                    width, ch, cy0, static_cast<int16_t>(2048 - cy0), out);
                       }};
      }},
+    // Steps of 0 (a clamped pixel) to 5 pixels from any first pixel; the
+    // row ends at the last column's pixel or a little after it.
+    {"gathered vertical by step", {11}, EveryChannelCount(), Widths(),
+     [](std::mt19937& rng, int, int ch, int width) {
+       const int step = static_cast<int>(rng() % 6);
+       const int first = static_cast<int>(rng() % 4);
+       const int src_width = first + step * std::max(width - 1, 0) + 1 +
+                             static_cast<int>(rng() % 3);
+       const int32_t row_bytes = src_width * ch;
+       auto row0 = RandomRow(rng, row_bytes), row1 = RandomRow(rng, row_bytes, 5);
+       const int16_t cy0 = RandomRowWeight(rng);
+       return RowCall{static_cast<size_t>(width) * ch, [=](const ResizeKernels& k, uint8_t* out) {
+                        // A set without the row has the scalar one stand in.
+                        auto row = k.gather_v_step ? k.gather_v_step
+                                                   : pixelprep::detail::ResizeRowGatherVStep_C;
+                        row(row0->data(), row1->data(), row_bytes, first * ch, step * ch, width,
+                            ch, cy0, static_cast<int16_t>(2048 - cy0), out);
+                      }};
+     }},
     {"fused", {0}, EveryChannelCount(), Widths(),
      [](std::mt19937& rng, int t, int ch, int width) {
        const int src_width = RandomSourceWidth(rng, width);

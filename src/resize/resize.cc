@@ -231,26 +231,37 @@ struct Span {
   int16_t* weights;
 };
 
+// The offsets of span t at an integer ratio: the first `free` columns start
+// left of column sw - 2, at offset + j * step; the others at `last`.
+struct IntegerRatioOffsets {
+  int32_t offset, step, free, last;
+};
+
+IntegerRatioOffsets IntegerRatioOffsetsOf(const Plan& p, const Span& t) {
+  const int32_t k = p.sw / p.dw;
+  const int32_t last = p.sw - 2;
+  const int64_t start = k % 2 == 0 ? k / 2 - 1 : (k - 1) / 2;
+  return {static_cast<int32_t>(start + static_cast<int64_t>(k) * t.first) * p.ch, k * p.ch,
+          static_cast<int32_t>(std::clamp<int64_t>((last - start + k - 1) / k - t.first, 0, t.n)),
+          last * p.ch};
+}
+
 // The table of span t at an integer ratio, its weights narrow; without its
 // weights where the step reads offsets alone (`weights` false).
 void FillIntegerRatioTable(const Plan& p, const Span& t, bool weights = true) {
-  const int32_t k = p.sw / p.dw;
-  const bool even = k % 2 == 0;
+  const bool even = (p.sw / p.dw) % 2 == 0;
   const int32_t shift = kResizeShift - p.known.shift;
-  const int32_t last = p.sw - 2;
-  const int64_t start = even ? k / 2 - 1 : (k - 1) / 2;
-  // Columns before `free` start left of column sw - 2.
-  const int32_t free = static_cast<int32_t>(
-      std::clamp<int64_t>((last - start + k - 1) / k - t.first, 0, t.n));
+  const IntegerRatioOffsets o = IntegerRatioOffsetsOf(p, t);
+  const int32_t free = o.free;
   // Stepped by addition, which vectorises without 32-bit multiplies.
-  int32_t offset = static_cast<int32_t>(start + static_cast<int64_t>(k) * t.first) * p.ch;
-  const int32_t step = k * p.ch;
+  int32_t offset = o.offset;
+  const int32_t step = o.step;
   for (int32_t j = 0; j < free; ++j) {
     t.offsets[j] = offset;
     offset += step;
   }
   if (!weights) {
-    for (int32_t j = free; j < t.n; ++j) t.offsets[j] = last * p.ch;
+    for (int32_t j = free; j < t.n; ++j) t.offsets[j] = o.last;
     return;
   }
   const int16_t second = even ? 1 : 0;
@@ -259,7 +270,7 @@ void FillIntegerRatioTable(const Plan& p, const Span& t, bool weights = true) {
     t.weights[2 * j + 1] = second;
   }
   for (int32_t j = free; j < t.n; ++j) {
-    t.offsets[j] = last * p.ch;
+    t.offsets[j] = o.last;
     t.weights[2 * j] = static_cast<int16_t>(kResizeOne >> shift);
     t.weights[2 * j + 1] = 0;
   }
@@ -666,6 +677,25 @@ Columns FindColumnClasses(const Plan& p, Scratch& s, int32_t chunk) {
   return classes.Result(p);
 }
 
+// Gathered columns at an integer ratio step evenly: their rows need no table.
+bool StepsOffsets(const Plan& p, Step step) {
+  return step == Step::kGatherBlend && p.source == ColumnSource::kIntegerRatio &&
+         p.kernels->gather_v_step != nullptr;
+}
+
+// Span t of a gathered row blending rows b at an integer ratio, from the
+// offsets' arithmetic: the free columns, then those taking pixel sw - 2.
+void GatherBlendByStep(const Plan& p, const RowBlend& b, const Span& t, uint8_t* out) {
+  const IntegerRatioOffsets o = IntegerRatioOffsetsOf(p, t);
+  const uint8_t* row0 = p.SrcRow(b.r0);
+  const uint8_t* row1 = p.SrcRow(b.r1);
+  const int32_t row_bytes = p.sw * p.ch;
+  p.kernels->gather_v_step(row0, row1, row_bytes, o.offset, o.step, o.free, p.ch, b.cy0, b.cy1,
+                           out);
+  p.kernels->gather_v_step(row0, row1, row_bytes, o.last, 0, t.n - o.free, p.ch, b.cy0, b.cy1,
+                           out + static_cast<int64_t>(o.free) * p.ch);
+}
+
 // Destination row i of ResizeBilinearParallel by a step that reads the
 // table, chunk by chunk through the table and rows of s.
 void ChunkedRow(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBlend& b,
@@ -675,8 +705,13 @@ void ChunkedRow(const Plan& p, const Columns& c, Scratch& s, Step step, const Ro
   // need no table.
   const bool fill =
       !(p.pattern_h3 != nullptr && (narrow || step == Step::kDoubleVerticalFirst));
+  const bool steps_offsets = StepsOffsets(p, step);
   for (int32_t first = 0; first < p.dw; first += chunk) {
     const Span t{first, std::min(chunk, p.dw - first), s.offsets(), s.weights()};
+    if (steps_offsets) {
+      GatherBlendByStep(p, b, t, p.DstRow(i) + static_cast<int64_t>(first) * p.ch);
+      continue;
+    }
     if (fill) FillSpan(p, c, t, narrow, ReadsWeights(step));
     RunTableStep(p, c, s, step, b, t, false, p.DstRow(i) + static_cast<int64_t>(first) * p.ch);
   }
@@ -718,7 +753,7 @@ void ResizeRowByRow(const Plan& p) {
       RunStep(p, *classes, s, step, b, i);
       continue;
     }
-    Scratch s(p, chunk, WritesRows(step) ? chunk_samples : 0);
+    Scratch s(p, StepsOffsets(p, step) ? 0 : chunk, WritesRows(step) ? chunk_samples : 0);
     ChunkedRow(p, *classes, s, step, b, i, chunk);
   }
 }

@@ -28,7 +28,8 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       false,
       false,
       ResizeRowVSource16_C,
-      ResizeRowHDoubleBlended_C};
+      ResizeRowHDoubleBlended_C,
+      ResizeRowGatherVStep_C};
   static constexpr ResizeKernels kSse2 = {
       ResizeColumnsRow_SSE2,
       {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_SSE2<int32_t>,
@@ -49,6 +50,7 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowHBlended_SSE2,
       false,
       false,
+      nullptr,
       nullptr,
       nullptr};
   static constexpr ResizeKernels kAvx2 = {
@@ -74,7 +76,8 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       true,
       true,
       ResizeRowVSource16_AVX2,
-      ResizeRowH3DoubleBlended_AVX2};
+      ResizeRowH3DoubleBlended_AVX2,
+      ResizeRowGatherVStep_AVX2};
   return KernelsForIsa(isa, kScalar, kSse2, kAvx2);
 }
 

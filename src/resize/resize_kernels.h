@@ -60,6 +60,9 @@ struct ResizeKernels {
   // faster.
   ResizeRowVSource16Fn v_source16;
   ResizeRowHPatternBlendedFn double_blended_h3;
+  // Rows of ResizeBilinearParallel gathered at an odd integer column ratio,
+  // without a table; null where the table's row is faster.
+  ResizeRowGatherVStepFn gather_v_step;
 };
 
 const ResizeKernels& ResizeKernelsFor(Isa isa);

@@ -118,6 +118,20 @@ using ResizeRowGatherVFn = void (*)(const uint8_t* row0, const uint8_t* row1,
                                     int32_t width, int32_t channels,
                                     int16_t cy0, int16_t cy1, uint8_t* dst);
 
+// The same where the offsets step evenly (an integer column ratio, or one
+// clamped pixel for step 0), without a table: column j reads at
+// offset + j * step, which stays at most row_bytes - channels.
+using ResizeRowGatherVStepFn = void (*)(const uint8_t* row0, const uint8_t* row1,
+                                        int32_t row_bytes, int32_t offset, int32_t step,
+                                        int32_t width, int32_t channels, int16_t cy0,
+                                        int16_t cy1, uint8_t* dst);
+
+// Such a row in chunks of stacked offsets, each through the table row
+// `row` (the scalar row: any set's row without a stepped one of its own).
+void GatherVByTableChunks(ResizeRowGatherVFn row, const uint8_t* row0, const uint8_t* row1,
+                          int32_t row_bytes, int32_t offset, int32_t step, int32_t width,
+                          int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst);
+
 // Both passes of a destination row at once, straight from its two source
 // rows of row_bytes bytes through a table of full weights: dst[j * channels
 // + k] = (h(row0) * cy0 + h(row1) * cy1) >> 22 with h(r) = r[offsets[j] + k]
@@ -171,6 +185,9 @@ void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
                         int32_t row_bytes, const int32_t* offsets,
                         int32_t width, int32_t channels, int16_t cy0,
                         int16_t cy1, uint8_t* dst);
+void ResizeRowGatherVStep_C(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                            int32_t offset, int32_t step, int32_t width, int32_t channels,
+                            int16_t cy0, int16_t cy1, uint8_t* dst);
 void ResizeRowFused_C(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
                       const int32_t* offsets, const int16_t* weights, int32_t width,
                       int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst);
@@ -263,6 +280,10 @@ void ResizeRowHBlended_AVX2(const int32_t* v, int32_t v_count,
                             const int32_t* offsets, const int16_t* weights,
                             int32_t width, int32_t channels, int32_t shift,
                             uint8_t* dst);
+// Three or four channels; others through the table row in chunks.
+void ResizeRowGatherVStep_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                               int32_t offset, int32_t step, int32_t width, int32_t channels,
+                               int16_t cy0, int16_t cy1, uint8_t* dst);
 void ResizeRowVSource16_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
                              int16_t cy1, int32_t count, int16_t* dst);
 // Three channels; other channel counts take the scalar row.

@@ -235,11 +235,56 @@ PIXELPREP_RESIZE_ROW_H_AVX2(ResizeRowH3_AVX2)
 PIXELPREP_RESIZE_ROW_H_AVX2(ResizeRowH4_AVX2)
 #undef PIXELPREP_RESIZE_ROW_H_AVX2
 
+namespace {
+
 // Three or four channels, four columns at a time, two per 128-bit lane: the
 // 4 bytes at each column's offset in each row, interleaved into (row0, row1)
 // pairs, widened and weighed with one multiply-add per two columns. Three
 // channels keep three bytes of each column's four and store each lane's two
 // columns with 8 bytes, the last two of which the next columns overwrite.
+// Columns 0 .. end - 1 may be taken (their 4-byte loads stay in the rows,
+// and a three-channel store's surplus in the row); returns the columns done.
+template <typename OffsetOf>
+int32_t GatherVColumns(const uint8_t* row0, const uint8_t* row1, OffsetOf offset_of,
+                       int32_t end, int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst) {
+  int32_t j = 0;
+  const __m256i w = _mm256_set1_epi32(static_cast<uint16_t>(cy0) |
+                                      (static_cast<int32_t>(cy1) << 16));
+  const __m256i three_of_four = _mm256_setr_epi8(
+      0, 1, 2, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+      0, 1, 2, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  auto pairs = [&](int32_t c) {
+    int32_t a, b;
+    std::memcpy(&a, row0 + offset_of(c), sizeof a);
+    std::memcpy(&b, row1 + offset_of(c), sizeof b);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
+  };
+  for (; j + 4 <= end; j += 4) {
+    const __m256i both = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_unpacklo_epi64(pairs(j), pairs(j + 1))),
+        _mm_unpacklo_epi64(pairs(j + 2), pairs(j + 3)), 1);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i first = _mm256_srli_epi32(
+        _mm256_madd_epi16(_mm256_unpacklo_epi8(both, zero), w), 11);
+    const __m256i second = _mm256_srli_epi32(
+        _mm256_madd_epi16(_mm256_unpackhi_epi8(both, zero), w), 11);
+    // Per lane: the bytes of its first column, then of its second.
+    const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(first, second), zero);
+    uint8_t* out = dst + static_cast<int64_t>(j) * channels;
+    if (channels == 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                       _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)));
+    } else {
+      const __m256i kept = _mm256_shuffle_epi8(packed, three_of_four);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(kept));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), _mm256_extracti128_si256(kept, 1));
+    }
+  }
+  return j;
+}
+
+}  // namespace
+
 // Columns whose loads or stores would leave their rows take the SSE2 row.
 void ResizeRowGatherV_AVX2(const uint8_t* row0, const uint8_t* row1,
                            int32_t row_bytes, const int32_t* offsets,
@@ -248,41 +293,31 @@ void ResizeRowGatherV_AVX2(const uint8_t* row0, const uint8_t* row1,
   int32_t j = 0;
   if (channels == 3 || channels == 4) {
     const int32_t end = WideColumnsEnd(offsets, channels == 3 ? width - 1 : width, row_bytes, 4);
-    const __m256i w = _mm256_set1_epi32(static_cast<uint16_t>(cy0) |
-                                        (static_cast<int32_t>(cy1) << 16));
-    const __m256i three_of_four = _mm256_setr_epi8(
-        0, 1, 2, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-        0, 1, 2, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    auto pairs = [&](int32_t c) {
-      int32_t a, b;
-      std::memcpy(&a, row0 + offsets[c], sizeof a);
-      std::memcpy(&b, row1 + offsets[c], sizeof b);
-      return _mm_unpacklo_epi8(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
-    };
-    for (; j + 4 <= end; j += 4) {
-      const __m256i both = _mm256_inserti128_si256(
-          _mm256_castsi128_si256(_mm_unpacklo_epi64(pairs(j), pairs(j + 1))),
-          _mm_unpacklo_epi64(pairs(j + 2), pairs(j + 3)), 1);
-      const __m256i zero = _mm256_setzero_si256();
-      const __m256i first = _mm256_srli_epi32(
-          _mm256_madd_epi16(_mm256_unpacklo_epi8(both, zero), w), 11);
-      const __m256i second = _mm256_srli_epi32(
-          _mm256_madd_epi16(_mm256_unpackhi_epi8(both, zero), w), 11);
-      // Per lane: the bytes of its first column, then of its second.
-      const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(first, second), zero);
-      uint8_t* out = dst + static_cast<int64_t>(j) * channels;
-      if (channels == 4) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)));
-      } else {
-        const __m256i kept = _mm256_shuffle_epi8(packed, three_of_four);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(kept));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), _mm256_extracti128_si256(kept, 1));
-      }
-    }
+    j = GatherVColumns(row0, row1, [offsets](int32_t c) { return offsets[c]; }, end, channels,
+                       cy0, cy1, dst);
   }
   ResizeRowGatherV_SSE2(row0, row1, row_bytes, offsets + j, width - j, channels, cy0, cy1,
                         dst + static_cast<int64_t>(j) * channels);
+}
+
+// The offsets computed in the loop; the columns left take the SSE2 row
+// through stacked offsets.
+void ResizeRowGatherVStep_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                               int32_t offset, int32_t step, int32_t width, int32_t channels,
+                               int16_t cy0, int16_t cy1, uint8_t* dst) {
+  int32_t j = 0;
+  if (channels == 3 || channels == 4) {
+    // Columns whose 4 bytes lie in the rows: offset + c * step <= row_bytes - 4.
+    const int64_t room = static_cast<int64_t>(row_bytes) - 4 - offset;
+    int64_t end = channels == 3 ? width - 1 : width;
+    if (room < 0) end = 0;
+    if (step > 0) end = std::min(end, room / step + 1);
+    j = GatherVColumns(
+        row0, row1, [offset, step](int32_t c) { return offset + c * step; },
+        static_cast<int32_t>(end), channels, cy0, cy1, dst);
+  }
+  GatherVByTableChunks(ResizeRowGatherV_SSE2, row0, row1, row_bytes, offset + j * step, step,
+                       width - j, channels, cy0, cy1, dst + static_cast<int64_t>(j) * channels);
 }
 
 // Three channels, two columns at a time, one per 128-bit lane: each row's

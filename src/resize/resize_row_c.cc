@@ -115,6 +115,26 @@ void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
   }
 }
 
+void GatherVByTableChunks(ResizeRowGatherVFn row, const uint8_t* row0, const uint8_t* row1,
+                          int32_t row_bytes, int32_t offset, int32_t step, int32_t width,
+                          int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst) {
+  constexpr int32_t kChunk = 64;
+  int32_t offsets[kChunk];
+  for (int32_t j = 0; j < width; j += kChunk) {
+    const int32_t n = std::min(kChunk, width - j);
+    for (int32_t c = 0; c < n; ++c) offsets[c] = offset + (j + c) * step;
+    row(row0, row1, row_bytes, offsets, n, channels, cy0, cy1,
+        dst + static_cast<int64_t>(j) * channels);
+  }
+}
+
+void ResizeRowGatherVStep_C(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                            int32_t offset, int32_t step, int32_t width, int32_t channels,
+                            int16_t cy0, int16_t cy1, uint8_t* dst) {
+  GatherVByTableChunks(ResizeRowGatherV_C, row0, row1, row_bytes, offset, step, width,
+                       channels, cy0, cy1, dst);
+}
+
 void ResizeRowFused_C(const uint8_t* row0, const uint8_t* row1, int32_t /*row_bytes*/,
                       const int32_t* offsets, const int16_t* weights, int32_t width,
                       int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst) {
