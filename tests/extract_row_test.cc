@@ -37,8 +37,9 @@ using pixelprep::test::GuardedArray;
 using pixelprep::test::SameBits;
 
 constexpr int kMaxCount = 2 * 8 + 3 + 8;
-// The lane rows' blocks are 8 pixels and their tails go through a block of
-// their own: every count to 40 covers every tail several times over.
+// The lane rows' and the AVX2 gray row's blocks are 8 pixels, their first
+// and last blocks loaded apart from the others: every count to 40 covers
+// every tail and every split several times over.
 constexpr int kMaxLaneCount = 40;
 
 // A table of arbitrary bit patterns, quiet and signalling NaNs with
@@ -131,7 +132,7 @@ TEST_P(ExtractRow, GrayWeightsAndNormalisesInTheScalarOrder) {
       norm.shift = modes & 1;
       norm.scale = modes & 2;
       norm.range = modes & 4;
-      for (int count = 0; count <= kMaxCount; ++count) {
+      for (int count = 0; count <= kMaxLaneCount; ++count) {
         GuardedArray<uint8_t> src(3 * count);
         Randomise(rng, src);
         if (count > 0) src[0] = src[1] = src[2] = 120;
@@ -153,7 +154,7 @@ TEST_P(ExtractRow, GrayWeightsAndNormalisesInTheScalarOrder) {
       }
     }
   }
-  EXPECT_EQ(compared, 3 * 8 * (kMaxCount + 1));
+  EXPECT_EQ(compared, 3 * 8 * (kMaxLaneCount + 1));
 }
 
 // The lane rows' arithmetic, one value at a time, as their header states it.

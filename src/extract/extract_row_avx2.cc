@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include <cstring>
+#include <type_traits>
 
 #include "extract/extract_row.h"
 #include "extract/gray_vector_row.h"
@@ -14,35 +15,58 @@ namespace pixelprep::detail {
 namespace {
 
 // The 24 bytes of eight pixels as bytes 0-15 in the low half and 8-23 in
-// the high half: two loads of exactly those bytes.
+// the high half: two loads of exactly those bytes, broadcast to both halves
+// and blended (a broadcast load takes no shuffle unit, unlike an insert).
 __m256i LoadEightPixels(const uint8_t* src) {
-  return _mm256_inserti128_si256(
-      _mm256_castsi128_si256(
+  return _mm256_blend_epi32(
+      _mm256_broadcastsi128_si256(
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(src))),
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8)), 1);
+      _mm256_broadcastsi128_si256(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8))), 0xF0);
 }
 
-// The shuffle that takes byte k of pixels 0-3 from the low half and of
-// pixels 4-7 (at 4 to 15) from the high half of LoadEightPixels, one per
-// 32-bit lane; a set top bit makes the other bytes zero.
-__m256i BytePositionMask(int k) {
+// The shuffle that takes byte k of pixels 0-3 from offset `low` of the low
+// half and of pixels 4-7 from offset `high` of the high half, one per 32-bit
+// lane; a set top bit makes the other bytes zero. LoadEightPixels puts them
+// at 0 and 4, LoadEightInnerPixels at 4 and 0.
+__m256i BytePositionMask(int k, int low, int high) {
   alignas(32) int8_t m[32];
   for (int j = 0; j < 32; ++j) {
-    const int pixel = j / 4 % 4, half = j / 16;
-    m[j] = j % 4 == 0 ? static_cast<int8_t>(4 * half + 3 * pixel + k) : -1;
+    const int pixel = j / 4 % 4, start = j < 16 ? low : high;
+    m[j] = j % 4 == 0 ? static_cast<int8_t>(start + 3 * pixel + k) : -1;
   }
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
 }
 
-// The operations of the shared gray row.
+// The same 24 bytes with one 32-byte load from 4 bytes before them to 4
+// bytes after them: no second load and no blend, for blocks with 4 readable
+// bytes on either side. Pixels 0-3 are at bytes 4-15 of the low half,
+// pixels 4-7 at bytes 0-11 of the high half.
+__m256i LoadEightInnerPixels(const uint8_t* src) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src - 4));
+}
+
+// Eight pixels with either load, and the mask of byte position k for it.
+template <bool kInner>
+__m256i LoadPixelBlock(const uint8_t* src) {
+  return kInner ? LoadEightInnerPixels(src) : LoadEightPixels(src);
+}
+template <bool kInner>
+__m256i PixelBlockMask(int k) {
+  return kInner ? BytePositionMask(k, 4, 0) : BytePositionMask(k, 0, 4);
+}
+
+// The operations of the shared gray row, with either load.
+template <bool kInner>
 struct Avx2Gray {
   using Floats = __m256;
   static constexpr int kPixels = 8;
-  static void LoadPixels(const uint8_t* src, Floats& b, Floats& g, Floats& r) {
-    const __m256i px = LoadEightPixels(src);
-    b = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(px, BytePositionMask(0)));
-    g = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(px, BytePositionMask(1)));
-    r = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(px, BytePositionMask(2)));
+  [[gnu::always_inline]] static void LoadPixels(const uint8_t* src, Floats& b,
+                                                Floats& g, Floats& r) {
+    const __m256i px = LoadPixelBlock<kInner>(src);
+    b = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(px, PixelBlockMask<kInner>(0)));
+    g = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(px, PixelBlockMask<kInner>(1)));
+    r = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(px, PixelBlockMask<kInner>(2)));
   }
   static Floats Set(float x) { return _mm256_set1_ps(x); }
   static Floats Add(Floats a, Floats b) { return _mm256_add_ps(a, b); }
@@ -92,33 +116,44 @@ template <bool kShift, Quotient kScale, Quotient kRange>
   return v;
 }
 
-// Planar: plane k takes the bytes BytePositionMask(k) picks.
+// Blocks 1 to InnerEnd(count) - 1 of count pixels have 4 readable bytes on
+// either side, so that LoadEightInnerPixels may load them.
+int InnerEnd(int count) {
+  return count < 2 ? 0 : static_cast<int>((3 * int64_t{count} - 4) / 24);
+}
+
+// Planar: plane k takes the bytes of position k; steps 1 to inner_end - 1
+// with the inner load.
 template <bool kShift, Quotient kScale, Quotient kRange>
 [[gnu::target("fma")]] void PlanarSteps(const uint8_t* src,
                                         const LaneConstants c[3],
-                                        float* const planes[3], int steps) {
-  const __m256i pick[3] = {BytePositionMask(0), BytePositionMask(1),
-                           BytePositionMask(2)};
+                                        float* const planes[3], int steps,
+                                        int inner_end) {
   // Local copies: the stores through float pointers could alias the
   // caller's arrays, which would make the compiler reload them every step.
   const LaneConstants own[3] = {c[0], c[1], c[2]};
   float* const out[3] = {planes[0], planes[1], planes[2]};
-  // Two steps per iteration keep more of them in flight. The lambda names
-  // FMA itself: it does not inherit the target of the function around it.
-  const auto step = [&](int64_t i) __attribute__((target("fma"))) {
-    const __m256i px = LoadEightPixels(src + 24 * i);
+  // The lambda names FMA itself: it does not inherit the target of the
+  // function around it.
+  const auto step = [&](int64_t i, auto inner) __attribute__((target("fma"))) {
+    constexpr bool kInner = decltype(inner)::value;
+    const __m256i px = LoadPixelBlock<kInner>(src + 24 * i);
     for (int k = 0; k < 3; ++k) {
       _mm256_storeu_ps(out[k] + 8 * i,
                        ColorValues<kShift, kScale, kRange>(
-                           _mm256_shuffle_epi8(px, pick[k]), own[k]));
+                           _mm256_shuffle_epi8(px, PixelBlockMask<kInner>(k)),
+                           own[k]));
     }
   };
-  int64_t i = 0;
-  for (; i + 2 <= steps; i += 2) {
-    step(i);
-    step(i + 1);
+  if (steps <= 0) return;
+  step(0, std::false_type{});
+  int64_t i = 1;
+  // Two steps per iteration keep more of them in flight.
+  for (; i + 2 <= inner_end; i += 2) {
+    step(i, std::true_type{});
+    step(i + 1, std::true_type{});
   }
-  if (i < steps) step(i);
+  for (; i < steps; ++i) step(i, std::false_type{});
 }
 
 // Interleaved: output vector m of a step holds values 8m to 8m + 7 of its
@@ -171,7 +206,7 @@ template <bool kReversed, bool kShift, Quotient kScale, Quotient kRange>
 }
 
 using PlanarStepsFn = void (*)(const uint8_t*, const LaneConstants[3],
-                               float* const[3], int);
+                               float* const[3], int, int);
 using InterleavedStepsFn = void (*)(const uint8_t*, const LaneConstants[3],
                                     float*, int);
 
@@ -263,7 +298,7 @@ void ToFloatPlanarLanesRow_AVX2(const uint8_t* src, const ColorLanes& lanes,
   const PlanarStepsFn steps = StepsFor<Planar>(lanes);
   const int whole = count / kStepPixels;
   float* const planes[3] = {plane0, plane1, plane2};
-  steps(src, c, planes, whole);
+  steps(src, c, planes, whole, InnerEnd(count));
   const int rest = count - kStepPixels * whole;
   if (rest == 0) return;
   uint8_t block[3 * kStepPixels] = {};
@@ -271,7 +306,7 @@ void ToFloatPlanarLanesRow_AVX2(const uint8_t* src, const ColorLanes& lanes,
   float* const value_planes[3] = {values[0], values[1], values[2]};
   const int64_t done = int64_t{kStepPixels} * whole;
   std::memcpy(block, src + 3 * done, 3 * rest);
-  steps(block, c, value_planes, 1);
+  steps(block, c, value_planes, 1, 0);
   for (int k = 0; k < 3; ++k) {
     std::memcpy(planes[k] + done, values[k], sizeof(float) * rest);
   }
@@ -291,7 +326,17 @@ void ToFloatInterleavedReversedLanesRow_AVX2(const uint8_t* src,
 
 void ToGrayRow_AVX2(const uint8_t* src, float* dst, int count,
                     const GrayNorm& norm) {
-  ToGrayRowVector<Avx2Gray>(src, dst, count, norm);
+  // The first block and the last ones with the two loads of their bytes
+  // alone, the others with the inner load.
+  constexpr int kBlock = 8;
+  const int inner = InnerEnd(count) < 2 ? 0 : (InnerEnd(count) - 1) * kBlock;
+  ToGrayRowVector<Avx2Gray<false>>(src, dst, count < kBlock ? count : kBlock,
+                                   norm);
+  if (count <= kBlock) return;
+  ToGrayRowVector<Avx2Gray<true>>(src + 3 * kBlock, dst + kBlock, inner, norm);
+  const int done = kBlock + inner;
+  ToGrayRowVector<Avx2Gray<false>>(src + 3 * int64_t{done}, dst + done,
+                                   count - done, norm);
 }
 
 }  // namespace pixelprep::detail

@@ -56,7 +56,9 @@ static void ToGrayRowVector(const uint8_t* src, float* dst, int count,
     const Floats dev = V::Set(norm.dev);
     const Floats lower = V::Set(norm.lower);
     const Floats span = V::Set(norm.span);
-    const auto block = [&](int64_t i) {
+    // Inlined by force: a kernel file that instantiates the row more than once
+    // would otherwise get it as a call per block.
+    const auto block = [&](int64_t i) __attribute__((always_inline)) {
       Floats b, g, r;
       V::LoadPixels(src + 3 * kPixels * i, b, g, r);
       Floats t = V::Mul(r, weight_r);
