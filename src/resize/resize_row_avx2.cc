@@ -311,7 +311,7 @@ void ResizeRowGatherVStep_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t
     const int64_t room = static_cast<int64_t>(row_bytes) - 4 - offset;
     int64_t end = channels == 3 ? width - 1 : width;
     if (room < 0) end = 0;
-    if (step > 0) end = std::min(end, room / step + 1);
+    if (step > 0 && room / step + 1 < end) end = room / step + 1;
     j = GatherVColumns(
         row0, row1, [offset, step](int32_t c) { return offset + c * step; },
         static_cast<int32_t>(end), channels, cy0, cy1, dst);
@@ -575,7 +575,11 @@ void ResizeRowH3DoubleBlended_AVX2(const int16_t* v, int32_t v_first, int32_t v_
     return m >= 1 && m - 1 >= v_first && m + 3 <= src_width - 3 && 2 * m + 8 <= end &&
            3 * (m + 3 - v_first) + 8 <= v_count;
   };
-  const int32_t start = std::max({(first + 1) / 2, 1, v_first + 1});
+  // Plain comparisons: a library template instantiated here would be built
+  // for AVX2 and could be chosen by the linker for every caller.
+  int32_t start = (first + 1) / 2;
+  if (start < 1) start = 1;
+  if (start < v_first + 1) start = v_first + 1;
   if (!fits(start)) {
     return ResizeRowHDoubleBlended_C(v, v_first, v_count, src_width, 3, first, width, shift,
                                      dst);
