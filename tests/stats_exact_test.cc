@@ -2,6 +2,7 @@
 // rounding step, and whole calls of every kernel set against the literal
 // model where the counting is easiest to get wrong: where a sum's rounding
 // step changes, at ties, with means that are not the image's own.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "dispatch.h"
 #include "pixelprep.h"
 #include "reference/stats_model.h"
+#include "stats/square_moments.h"
 #include "stats/stats_internal.h"
 #include "stats/stats_kernels.h"
 #include "support/kernel_sets.h"
@@ -307,6 +309,132 @@ TEST(AddSquareStepsRow, EveryKernelMatchesTheScalarRowForEveryCount) {
   }
 }
 
+// The moment row against the scalar row: every count 0-40 and counts across
+// its blocks of 8192 pixels, every number of thresholds, with and without
+// pixel classes, and ties of rare bytes (gray classes, blue, green, red) at
+// random places, before whose group both must stop.
+TEST(AddSquareMomentsRow, VectorRowMatchesTheScalarRowForEveryCountAndStop) {
+  if (!pixelprep::detail::CpuSupports(Isa::kAvx2)) GTEST_SKIP() << "no AVX2";
+  const pixelprep::detail::AddSquareMomentsRowFn row =
+      StatsKernelsFor(Isa::kAvx2).add_square_moments_row;
+  ASSERT_NE(row, nullptr);
+  std::mt19937_64 rng(61);
+  pixelprep::detail::SquareStepTables tables;
+  for (int trial = 0; trial < 600; ++trial) {
+    // Red entries as the planner makes them: below 2^47, some of the rare
+    // high bytes marked as ties.
+    const int shift = 17 + static_cast<int>(rng() % 41);
+    const bool red_ties = rng() % 4 == 0;
+    for (int v = 0; v < 256; ++v) {
+      int64_t& entry = tables.channel[2][v][0];
+      entry = static_cast<int64_t>(rng() >> shift);
+      if (red_ties && v >= 240 && rng() % 4 == 0) entry += pixelprep::detail::kTieMark;
+    }
+    const int count = trial <= 40 ? trial : 41 + static_cast<int>(rng() % 20000);
+    std::mt19937 bytes(static_cast<unsigned>(trial));
+    // Bytes mostly below 240, a few of them above: ties at the high
+    // thresholds come rarely, at varying places.
+    std::vector<unsigned char> px = RandomPixels(count, &bytes, 0, 239);
+    for (int k = 0; k < count / 500 + 1 && count > 0; ++k) {
+      px[bytes() % px.size()] = static_cast<unsigned char>(240 + bytes() % 16);
+    }
+    pixelprep::detail::MomentCuts cuts;
+    const auto threshold = [&rng] {
+      return static_cast<uint8_t>(rng() % 4 == 0 ? 238 + rng() % 17 : rng() % 255);
+    };
+    cuts.gray = static_cast<int>(rng() % 3);
+    cuts.own = static_cast<int>(rng() % 3);
+    cuts.classes = cuts.gray > 0 && rng() % 2 == 0;
+    for (int k = 0; k < cuts.gray; ++k) cuts.gray_above[k] = threshold();
+    for (int c = 0; c < 2; ++c) {
+      for (int k = 0; k < cuts.own; ++k) cuts.own_above[c][k] = rng() % 5 ? threshold() : 255;
+      if (cuts.own > 0 && rng() % 3 == 0) cuts.own_tie[c] = static_cast<int>(rng() % cuts.own);
+    }
+    if (cuts.gray > 0 && rng() % 3 == 0) cuts.gray_ties = static_cast<unsigned>(rng() % 16);
+    pixelprep::detail::SquareMoments want, got;
+    want.sum[1] = got.sum[1] = 5;  // added to, not overwritten
+    const int want_pixels = pixelprep::detail::AddSquareMomentsRow_C(px.data(), count, cuts,
+                                                                     tables, &want);
+    const int got_pixels = row(px.data(), count, cuts, tables, &got);
+    const std::string where = "trial " + std::to_string(trial) + " count " +
+                              std::to_string(count) + " cuts " + std::to_string(cuts.gray) +
+                              "/" + std::to_string(cuts.own);
+    ASSERT_EQ(want_pixels, got_pixels) << where;
+    ASSERT_EQ(0, std::memcmp(&want, &got, sizeof want)) << where;
+  }
+}
+
+// Tables of the fitted form (a quadratic with up to two linear corrections,
+// from 3 on and two or more apart: at 3, inside, at 255 alone; odd entries,
+// as at ties) are fitted and every entry is given back; tables with a third
+// correction or a cubic are not.
+TEST(PiecewiseQuadratic, FitsTheTablesOfItsFormAndNoOthers) {
+  using pixelprep::detail::PiecewiseQuadratic;
+  std::mt19937_64 rng(67);
+  struct Form {
+    int64_t a, b, c;
+    std::vector<std::array<int64_t, 3>> cuts;  // at, b, c
+    int64_t cubic;
+  };
+  const auto table = [](const Form& f, int64_t twice[256]) {
+    for (int64_t x = 0; x < 256; ++x) {
+      twice[x] = (f.a * x + f.b) * x + f.c + f.cubic * x * x * x;
+      for (const auto& cut : f.cuts) {
+        if (x >= cut[0]) twice[x] += cut[1] * x + cut[2];
+      }
+    }
+  };
+  std::vector<Form> forms = {
+      {2, -100, 1 << 20, {}, 0},
+      {1, 1, 0, {}, 0},  // odd second difference
+      {1 << 20, -(int64_t{1} << 28), int64_t{1} << 40, {{200, -5000, 7}}, 0},
+      {6, -3000, 1 << 24, {{3, 1, 1}}, 0},
+      {6, -3000, 1 << 24, {{255, 0, 3}}, 0},
+      {4, -900, 1 << 22, {{100, -7, 11}, {200, 3, -1}}, 0},
+      {4, -900, 1 << 22, {{100, -7, 11}, {102, 3, -1}}, 0},
+  };
+  for (int k = 0; k < 200; ++k) {
+    Form f{static_cast<int64_t>(rng() % 4096), -static_cast<int64_t>(rng() % 1000000),
+           int64_t{1} << 40, {}, 0};
+    const int cuts = static_cast<int>(rng() % 3);
+    const int64_t first = 3 + static_cast<int64_t>(rng() % 251);
+    for (int i = 0; i < cuts; ++i) {
+      // Two or more apart, so that each correction has two entries.
+      const int64_t at = i == 0 ? first : first + 2 + static_cast<int64_t>(rng() % (254 - first));
+      f.cuts.push_back({at, static_cast<int64_t>(rng() % 2001) - 1000,
+                        static_cast<int64_t>(rng() % 2001) - 1000});
+    }
+    forms.push_back(f);
+  }
+  for (const Form& f : forms) {
+    int64_t twice[256];
+    table(f, twice);
+    PiecewiseQuadratic p;
+    ASSERT_TRUE(pixelprep::detail::FitPiecewiseQuadratic(twice, 2, &p)) << f.a << " " << f.b;
+    for (int x = 0; x < 256; ++x) {
+      uint64_t counts[2], sums[2];
+      for (int k = 0; k < 2; ++k) {
+        counts[k] = k < p.cuts && x >= p.at[k];
+        sums[k] = counts[k] * static_cast<uint64_t>(x);
+      }
+      const auto x2 = static_cast<uint64_t>(x) * static_cast<uint64_t>(x);
+      ASSERT_TRUE(pixelprep::detail::TwiceTotal(p, x, x2, 1, counts, sums) == twice[x])
+          << "x " << x;
+    }
+  }
+  const std::vector<Form> refused = {
+      {4, -900, 1 << 22, {{50, 1, 0}, {100, -7, 11}, {200, 3, -1}}, 0},
+      {4, -900, 1 << 22, {{100, 0, 1}, {101, 0, -1}, {150, 0, 1}}, 0},
+      {0, 0, 1 << 30, {}, 1},
+  };
+  for (const Form& f : refused) {
+    int64_t twice[256];
+    table(f, twice);
+    PiecewiseQuadratic p;
+    EXPECT_FALSE(pixelprep::detail::FitPiecewiseQuadratic(twice, 2, &p)) << f.cuts.size();
+  }
+}
+
 // The four sums of squares as the literal loop leaves them.
 pixelprep::detail::SquareSums LiteralSquareSums(const unsigned char* data, int count,
                                                 const Means& c) {
@@ -444,6 +572,80 @@ TEST(StatsExact, DeviationsWithOneCentreNotFinite) {
           CalcStd(px.data(), count, c[0], c[1], c[2], c[3], d.r, d.g, d.b, d.gray);
           EXPECT_TRUE(SameBits(want, d))
               << IsaName(isa) << " count " << count << " centre " << which << " " << odd;
+        }
+        ResetKernelsForTest();
+      }
+    }
+  }
+}
+
+// Centres over every range of the differences' rounding (one, two or three
+// classes of bytes whose difference rounds alike), on random images and
+// on images of few bright pixels, large enough that every sum passes
+// binades where a class of bytes, or a class of pixels by their bright
+// samples, sits at a tie: the four sums bit for bit with every kernel set.
+TEST(StatsExact, DeviationsAroundCentresOfEveryRounding) {
+  std::mt19937 rng(53);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const float ranges[][2] = {{0.5f, 1}, {2, 4}, {16, 32}, {32, 64}, {64, 128}, {128, 256}};
+  for (int trial = 0; trial < 300; ++trial) {
+    const int count = 20000 + static_cast<int>(rng() % 200000);
+    std::vector<unsigned char> px(static_cast<size_t>(count) * 3);
+    const int bright = trial % 3;  // random; dark with bright pixels; one bright channel
+    for (size_t i = 0; i < px.size(); ++i) {
+      switch (bright) {
+        case 0: px[i] = rng() & 0xFF; break;
+        case 1: px[i] = rng() % 61 == 0 ? 230 + rng() % 26 : rng() % 160; break;
+        default: px[i] = i % 3 == 1 ? 200 + rng() % 56 : rng() % 200; break;
+      }
+    }
+    float c[4];
+    for (float& v : c) {
+      const auto& r = ranges[rng() % 6];
+      v = r[0] + (r[1] - r[0]) * unit(rng);
+    }
+    const Means given{c[0], c[1], c[2], c[3]};
+    const pixelprep::detail::SquareSums want = LiteralSquareSums(px.data(), count, given);
+    for (const Isa isa : kEveryIsa) {
+      if (!ForceKernelsForTest(isa)) continue;
+      const pixelprep::detail::MeanStats centres{c[0], c[1], c[2], c[3]};
+      ASSERT_TRUE(SameSums(want, pixelprep::detail::SumSquares(px.data(), count, centres)))
+          << IsaName(isa) << " trial " << trial << " count " << count << " centres " << c[0]
+          << " " << c[1] << " " << c[2] << " " << c[3];
+    }
+    ResetKernelsForTest();
+    ++random_cases;
+  }
+}
+
+// A moment run is planned on the last run's growth (none at first) and
+// checked when committed. Two bright pixels put the sums just inside their
+// binades, a quiet stretch keeps them there, then pixels whose blue squares
+// are an eighth to a quarter of blue's sum while the other sums stay put: a
+// first run of 16384 of them adds between 2^63 and 2^64 blue steps, which
+// must be seen as leaving the binade, not wrap around.
+TEST(StatsExact, RunsThatAddFarMoreThanTheirBinadeHolds) {
+  for (const int blue : {91, 100, 127}) {
+    for (const int other : {100, 200}) {
+      for (const int quiet : {62, 300}) {
+        const int count = 2 + quiet + 20000;
+        const auto v = static_cast<unsigned char>(other);
+        const unsigned char bright = other < 128 ? 255 : 0;
+        std::vector<unsigned char> px;
+        for (int i = 0; i < count; ++i) {
+          const bool loud = i >= 2 + quiet;
+          px.push_back(i < 2 ? 255 : loud ? static_cast<unsigned char>(blue) : 0);
+          px.push_back(i < 2 ? bright : v);
+          px.push_back(i < 2 ? bright : v);
+        }
+        const float o = static_cast<float>(other);
+        const Means centre{o, o, 0.0f, o};
+        const pixelprep::detail::SquareSums want = LiteralSquareSums(px.data(), count, centre);
+        for (const Isa isa : kEveryIsa) {
+          if (!ForceKernelsForTest(isa)) continue;
+          EXPECT_TRUE(
+              SameSums(want, pixelprep::detail::SumSquares(px.data(), count, {o, o, 0.0f, o})))
+              << IsaName(isa) << " blue " << blue << " others " << other << " quiet " << quiet;
         }
         ResetKernelsForTest();
       }

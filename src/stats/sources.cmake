@@ -1,4 +1,5 @@
 set(PIXELPREP_STATS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/square_moments.cc
   ${CMAKE_CURRENT_LIST_DIR}/square_steps.cc
   ${CMAKE_CURRENT_LIST_DIR}/stats.cc
   ${CMAKE_CURRENT_LIST_DIR}/stats_api.cc

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <cstring>
+#include <utility>
 
 namespace pixelprep::detail {
 namespace {
@@ -15,12 +16,17 @@ constexpr int kSignificandBits[4] = {53, 53, 24, 53};
 // Counted runs shorter than this are left to the literal additions.
 constexpr int64_t kMinCountedRun = 256;
 
-// Added to the count of a byte whose addition is a tie. Within a binade a
-// run's counts sum to less than 2^53 (and each byte's to less than 2^52),
-// so a total of kTieMark or more tells that a tie byte was met; a run of at
-// most kMarkedRun pixels keeps the marked totals below 2^63.
-constexpr int64_t kTieMark = int64_t{1} << 53;
+// Within a binade a run's counts sum to less than 2^53 (and each byte's to
+// less than 2^52), so a total of kTieMark or more tells that a tie byte was
+// met; a run of at most kMarkedRun pixels keeps the marked totals below
+// 2^63.
 constexpr int64_t kMarkedRun = 511;
+
+// The longest run of the moment row, and the share of the room left in
+// each binade that a run may fill at the last run's rate: a run that leaves
+// a binade is taken again, which a margin makes rare.
+constexpr int64_t kLongestMomentRun = 16384;
+constexpr double kReachMargin = 0.75;
 
 // Binades used stay well inside the normal range, so that every step and
 // bound below is a normal number.
@@ -85,8 +91,9 @@ int64_t PixelsWithinBinade(double sum, int e, double step, double max_addend) {
   return pixels < 0x1p40 ? static_cast<int64_t>(pixels) : int64_t{1} << 40;
 }
 
-SquareStepPlanner::SquareStepPlanner(float mean_red, const SquareTables& squares)
-    : squares_(squares) {
+SquareStepPlanner::SquareStepPlanner(float mean_red, const SquareTables& squares,
+                                     bool moments)
+    : squares_(squares), moments_(moments) {
   for (int v = 0; v < 256; ++v) {
     const double d = static_cast<float>(v) - mean_red;
     red_squares_[v] = d * d;
@@ -141,6 +148,39 @@ void SquareStepPlanner::BuildOwn(int c, int e) {
     }
   }
   marked_[c] = tie;
+  if (c != kRed) own_form_ok_[c] = moments_ && FitOwn(c, e);
+}
+
+// Twice each byte's steps, a tie half way between its two counts; the tie
+// bytes, if any, must be those from a threshold on. (Bytes below one are
+// at a tie only where the lowest class's squares are odd in units of half
+// the step, in binades far too short to count.)
+bool SquareStepPlanner::FitOwn(int c, int e) {
+  own_tie_cut_[c] = -1;
+  int64_t twice[256];
+  int first_tie = 256, last_tie = -1;
+  for (int v = 0; v < 256; ++v) {
+    const int64_t entry = tables_.channel[c][v][0];
+    if (entry >= kTieMark) {
+      // Marked with the count of the even sum: the true value is half a
+      // step away, on the side StepsOf's rounding did not take.
+      const double a = squares_.channel[c][v].own;
+      const double rounded = static_cast<double>(entry - kTieMark) * StepOf(c, e);
+      twice[v] = 2 * (entry - kTieMark) + (a > rounded ? 1 : -1);
+      first_tie = std::min(first_tie, v);
+      last_tie = v;
+    } else {
+      twice[v] = 2 * entry;
+    }
+  }
+  if (!FitPiecewiseQuadratic(twice, kMaxMomentCuts, &own_form_[c])) return false;
+  if (last_tie < 0) return true;
+  for (int v = first_tie; v <= last_tie; ++v) {
+    if (tables_.channel[c][v][0] < kTieMark) return false;  // not one range
+  }
+  if (first_tie == 0 || last_tie != 255) return false;
+  own_tie_cut_[c] = CutAt(&own_form_[c], first_tie);
+  return own_tie_cut_[c] >= 0;
 }
 
 // A pixel adds round(K_sum / 2^j) steps, 2^j the step in units, K_sum the
@@ -189,29 +229,93 @@ bool SquareStepPlanner::BuildGray(int e) {
   return true;
 }
 
-int64_t SquareStepPlanner::Plan(const SquareSums& sums, int64_t left) {
-  if (!finite_ || !gray_exact_) return 0;
+// A pixel adds round(K_sum / 2^j) steps: the sum over its samples of
+// K >> j, plus the rounded sum of their residues K mod 2^j, which takes at
+// most two values, the upper one from a threshold byte on; the rounded part
+// is then a function of how many of the three samples are upper.
+bool SquareStepPlanner::BuildGrayMoments(int e) {
+  const int j = (e - 52) - gray_unit_;
+  int64_t per_sample[256];  // twice the steps of each sample
+  int upper = 256;  // first byte of the upper residue class
+  for (bool& tie : gray_tie_) tie = false;
+  if (j <= 0) {
+    for (int v = 0; v < 256; ++v) per_sample[v] = gray_units_[v] << (1 - j);
+    for (int64_t& steps : gray_class_steps_) steps = 0;
+  } else {
+    if (j > 52) return false;
+    const int64_t cell = int64_t{1} << j, half = cell / 2;
+    const int64_t low = gray_units_[0] & (cell - 1);
+    int64_t high = low;
+    for (int v = 0; v < 256; ++v) {
+      const int64_t r = gray_units_[v] & (cell - 1);
+      per_sample[v] = (gray_units_[v] >> j) * 2;
+      if (r == (upper == 256 ? low : high)) continue;
+      if (upper != 256) return false;
+      upper = v;
+      high = r;
+    }
+    for (int q = 0; q < 4; ++q) {
+      const int64_t x = (3 - q) * low + q * high;
+      // A tie: the sum's parity decides, so the row stops before such a
+      // pixel (every pixel is of the one class where there are no two).
+      gray_tie_[q] = x % cell == half;
+      if (gray_tie_[q] && upper == 256) return false;
+      gray_class_steps_[q] = (x + half) >> j;
+    }
+  }
+  PiecewiseQuadratic& form = gray_form_;
+  if (!FitPiecewiseQuadratic(per_sample, kMaxMomentCuts, &form)) return false;
+  cuts_.classes = upper != 256;
+  if (cuts_.classes) {
+    // The class threshold goes first, where the row counts the classes;
+    // with no coefficients of its own unless the fit has it too.
+    const int k = CutAt(&form, upper);
+    if (k < 0) return false;
+    std::swap(form.at[0], form.at[k]);
+    std::swap(form.cut_b[0], form.cut_b[k]);
+    std::swap(form.cut_c[0], form.cut_c[k]);
+  }
+  cuts_.gray = form.cuts;
+  for (int k = 0; k < kMaxMomentCuts; ++k) {
+    cuts_.gray_above[k] = k < form.cuts ? static_cast<uint8_t>(form.at[k] - 1) : 255;
+  }
+  return true;
+}
+
+SquareStepPlanner::Run SquareStepPlanner::Plan(const SquareSums& sums, int64_t left) {
+  const Run none;
+  if (!finite_ || !gray_exact_) return none;
   const double sum[4] = {sums.blue, sums.green, static_cast<double>(sums.red), sums.gray};
   int exponent[4];
   int64_t pixels = left;
   for (int a = 0; a < 4; ++a) {
-    if (!BinadeExponent(sum[a], &exponent[a])) return 0;
+    if (!BinadeExponent(sum[a], &exponent[a])) return none;
     // Every addend below the bottom, as the rounding by the bottom needs.
-    if (!(max_square_[a] < Pow2(exponent[a]))) return 0;
+    if (!(max_square_[a] < Pow2(exponent[a]))) return none;
     pixels = std::min(pixels,
                       PixelsWithinBinade(sum[a], exponent[a], StepOf(a, exponent[a]), max_square_[a]));
+  }
+  // The moment row's runs are checked to stay in their binades when they
+  // are committed, so they may run on as far as the last run's rate of
+  // growth says the sums stay inside, with a margin.
+  int64_t reach = moments_ && !reach_failed_ ? std::min<int64_t>(left, kLongestMomentRun) : 0;
+  for (int a = 0; a < 4 && reach > 0; ++a) {
+    if (rate_[a] > 0.0) {
+      const double room = (2.0 * Pow2(exponent[a]) - sum[a]) * kReachMargin / rate_[a];
+      reach = std::min<int64_t>(reach, room < 0x1p40 ? static_cast<int64_t>(room) : reach);
+    }
   }
   const auto worth = [left](int64_t n) { return n >= kMinCountedRun || (n == left && n > 0); };
   // Tables are built only for runs that will be taken, gray's first, as
   // the one most often unusable.
-  if (!worth(pixels)) return 0;
+  if (!worth(pixels) && !worth(reach)) return none;
   if (!gray_built_ || exponent[kGray] != exponent_[kGray]) {
     gray_usable_ = BuildGray(exponent[kGray]);
+    gray_form_ok_ = moments_ && BuildGrayMoments(exponent[kGray]);
     exponent_[kGray] = exponent[kGray];
     gray_built_ = true;
   }
-  if (!gray_usable_) return 0;
-  bool marked = false;
+  if (!gray_usable_ && !gray_form_ok_) return none;
   for (int c = 0; c < 3; ++c) {
     if (!own_built_[c] || exponent[c] != exponent_[c]) {
       BuildOwn(c, exponent[c]);
@@ -219,11 +323,35 @@ int64_t SquareStepPlanner::Plan(const SquareSums& sums, int64_t left) {
       own_built_[c] = true;
       tie_met_[c] = false;
     }
-    if (tie_met_[c]) return 0;
-    marked = marked || marked_[c];
   }
+  Run run;
+  // The moment row stops before ties; the table runs take a binade where
+  // one met a tie no more.
+  run.moments = gray_form_ok_ && own_form_ok_[kBlue] && own_form_ok_[kGreen];
+  if (!run.moments && (!gray_usable_ || tie_met_[kBlue] || tie_met_[kGreen] || tie_met_[kRed])) {
+    return none;
+  }
+  if (run.moments) {
+    cuts_.own = std::max(own_form_[kBlue].cuts, own_form_[kGreen].cuts);
+    cuts_.gray_ties = 0;
+    for (int q = 0; q < 4; ++q) cuts_.gray_ties |= (gray_tie_[q] ? 1u : 0u) << q;
+    for (int c = 0; c < 2; ++c) {
+      cuts_.own_tie[c] = own_tie_cut_[c];
+      for (int k = 0; k < kMaxMomentCuts; ++k) {
+        cuts_.own_above[c][k] =
+            k < own_form_[c].cuts ? static_cast<uint8_t>(own_form_[c].at[k] - 1) : 255;
+      }
+    }
+  }
+  const bool marked = !run.moments && (marked_[kBlue] || marked_[kGreen] || marked_[kRed]);
   if (marked) pixels = std::min(pixels, kMarkedRun);
-  return worth(pixels) ? pixels : 0;
+  if (run.moments && reach > pixels) {
+    pixels = reach;
+    run.reached = true;
+  }
+  if (!worth(pixels)) return none;
+  run.pixels = pixels;
+  return run;
 }
 
 bool SquareStepPlanner::Commit(const int64_t steps[4], int64_t pixels,
@@ -238,15 +366,74 @@ bool SquareStepPlanner::Commit(const int64_t steps[4], int64_t pixels,
     }
   }
   if (tie) return false;
+  const int64_t all[4] = {steps[kBlue], steps[kGreen], steps[kRed],
+                          steps[kGray] + gray_constant_ * pixels};
+  AddSteps(all, sums);
+  return true;
+}
+
+bool SquareStepPlanner::CommitMoments(const SquareMoments& m, int64_t pixels,
+                                      SquareSums* sums) {
+  // The row stopped before any pixel at a tie.
+  if (pixels == 0) return true;
+  const uint64_t n = static_cast<uint64_t>(pixels);
+  // In 128 bits: a run planned on the last run's growth may add far more
+  // than a binade holds.
+  __int128 total[4];
+  for (int c = 0; c < 2; ++c) {
+    total[c] =
+        TwiceTotal(own_form_[c], m.sum[c], m.squares[c], n, m.own_count[c], m.own_sum[c]) / 2;
+  }
+  total[kRed] = m.red_steps;
+  const __int128 per_sample =
+      TwiceTotal(gray_form_, m.sum[0] + m.sum[1] + m.sum[2],
+                 m.squares[0] + m.squares[1] + m.squares[2], 3 * n, m.gray_count, m.gray_sum) /
+      2;
+  // Pixels by their samples in the upper class: the first threshold's
+  // count is one for one, two for two, three for three.
+  uint64_t by_class[4] = {n, 0, 0, 0};
+  if (cuts_.classes) {
+    by_class[2] = m.two_above;
+    by_class[3] = m.three_above;
+    by_class[1] = m.gray_count[0] - 2 * m.two_above - 3 * m.three_above;
+    by_class[0] = n - by_class[1] - by_class[2] - by_class[3];
+  }
+  __int128 per_pixel = 0;
+  for (int q = 0; q < 4; ++q) {
+    per_pixel += static_cast<__int128>(by_class[q]) * gray_class_steps_[q];
+  }
+  total[kGray] = per_sample + per_pixel;
+  // Every addend is at least 0, so the sums only grow: they stayed in their
+  // binades where the last is still below the top, 2^53 steps (2^24 for
+  // red's single precision). Else the run is planned again within the
+  // bounds of the largest squares.
+  const double sum[4] = {sums->blue, sums->green, static_cast<double>(sums->red), sums->gray};
+  int64_t steps[4];
+  for (int a = 0; a < 4; ++a) {
+    const double step = StepOf(a, exponent_[a]);
+    const int64_t before = static_cast<int64_t>(sum[a] / step);
+    if (before + total[a] >= (int64_t{1} << kSignificandBits[a])) {
+      reach_failed_ = true;
+      return false;
+    }
+    steps[a] = static_cast<int64_t>(total[a]);
+  }
+  for (int a = 0; a < 4; ++a) {
+    rate_[a] = static_cast<double>(steps[a]) * StepOf(a, exponent_[a]) / static_cast<double>(n);
+  }
+  reach_failed_ = false;
+  AddSteps(steps, sums);
+  return true;
+}
+
+void SquareStepPlanner::AddSteps(const int64_t steps[4], SquareSums* sums) const {
   // Each result is a multiple of the step below 2^(e+1): representable, so
   // every operation here is exact.
   sums->blue += static_cast<double>(steps[kBlue]) * StepOf(kBlue, exponent_[kBlue]);
   sums->green += static_cast<double>(steps[kGreen]) * StepOf(kGreen, exponent_[kGreen]);
   sums->red = static_cast<float>(static_cast<double>(sums->red) +
                                  static_cast<double>(steps[kRed]) * StepOf(kRed, exponent_[kRed]));
-  sums->gray += static_cast<double>(steps[kGray] + gray_constant_ * pixels) *
-                StepOf(kGray, exponent_[kGray]);
-  return true;
+  sums->gray += static_cast<double>(steps[kGray]) * StepOf(kGray, exponent_[kGray]);
 }
 
 }  // namespace pixelprep::detail

@@ -126,22 +126,37 @@ SquareSums SumSquares(const uint8_t* data, int count, const MeanStats& centre) {
   const StatsKernels& kernels = StatsKernelsFor(ActiveIsa());
   const AddSquaresRowFn add_squares = kernels.add_squares_row;
   const AddSquareStepsRowFn add_steps = kernels.add_square_steps_row;
-  SquareStepPlanner planner(centre.r, tables);
+  const AddSquareMomentsRowFn add_moments = kernels.add_square_moments_row;
+  SquareStepPlanner planner(centre.r, tables, add_moments != nullptr);
   SquareSums sums;
   for (int i = 0; i < count;) {
-    const int left = count - i;
+    int64_t literal = -1;  // most pixels for the literal additions (-1: any)
     if (add_steps != nullptr) {
       // Whole steps per byte while every accumulator keeps its binade.
-      const int64_t n = planner.Plan(sums, left);
-      if (n > 0) {
+      const SquareStepPlanner::Run run = planner.Plan(sums, count - i);
+      const int n = static_cast<int>(run.pixels);
+      if (n > 0 && run.moments) {
+        SquareMoments moments;
+        const int added =
+            add_moments(Pixel(data, i), n, planner.cuts(), planner.tables(), &moments);
+        if (planner.CommitMoments(moments, added, &sums)) {
+          i += added;
+          if (added == n) continue;
+          // The group with a tie; where ties come in a row, a few more.
+          literal = added > 0 ? kMomentGroup : kStdMinRun;
+        } else if (run.reached) {
+          continue;  // planned again within the bound
+        }
+      } else if (n > 0) {
         int64_t steps[4] = {0, 0, 0, 0};
-        add_steps(Pixel(data, i), static_cast<int>(n), planner.tables(), steps);
+        add_steps(Pixel(data, i), n, planner.tables(), steps);
         if (planner.Commit(steps, n, &sums)) {
-          i += static_cast<int>(n);
+          i += n;
           continue;
         }
       }
     }
+    const int left = count - i;
     double offset;
     int n = BiasedRedPixels(sums.red, max_square, &offset);
     if (n < std::min(left, kStdMinRun)) {
@@ -150,6 +165,7 @@ SquareSums SumSquares(const uint8_t* data, int count, const MeanStats& centre) {
       n = kStdMinRun;
     }
     n = std::min(n, left);
+    if (literal > 0) n = static_cast<int>(std::min<int64_t>(n, literal));
     const uint8_t* pixels = Pixel(data, i);
     i += n;
     if (offset != tables_offset) {

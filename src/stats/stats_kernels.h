@@ -16,6 +16,9 @@ struct StatsKernels {
   // Counted runs of the deviation sums; none in the scalar set, which takes
   // the additions one by one as the literal loop does.
   AddSquareStepsRowFn add_square_steps_row;
+  // The same runs from the bytes' moments where the steps allow; none
+  // where the table row is as fast.
+  AddSquareMomentsRowFn add_square_moments_row;
 };
 
 const StatsKernels& StatsKernelsFor(Isa isa);

@@ -77,6 +77,9 @@ void AddSquaresRow_AVX2(const uint8_t* data, int pixels, const SquareTables& t,
 struct SquareStepTables {
   alignas(16) int64_t channel[3][256][2];  // blue, green, red: {own, gray}
 };
+// Added to the count of a byte whose addition is a tie, where the sum's
+// parity decides between two counts.
+constexpr int64_t kTieMark = int64_t{1} << 53;
 
 // Adds the table entries of `pixels` pixels' bytes to steps: blue, green
 // and red own steps, then gray steps.
@@ -87,6 +90,61 @@ void AddSquareStepsRow_C(const uint8_t* data, int pixels,
                          const SquareStepTables& t, int64_t steps[4]);
 void AddSquareStepsRow_SSE2(const uint8_t* data, int pixels,
                             const SquareStepTables& t, int64_t steps[4]);
+
+// The same whole steps as sums of the bytes' powers, without a table per
+// sample: where a channel's steps are a quadratic in the byte with linear
+// corrections above a few thresholds (see square_moments.h), a run needs
+// only each channel's sum of bytes and of their squares, and for each
+// threshold how many samples reach it and their sum. Red's steps, which a
+// single-precision sum rounds too coarsely for that, still come from its
+// table.
+constexpr int kMaxMomentCuts = 2;  // thresholds of gray; of blue and green each
+struct MomentCuts {
+  // Samples x >= t of every channel are counted and summed for each gray
+  // threshold t, stored as t - 1 (x > above); the counts and sums of the
+  // three channels together.
+  int gray = 0;
+  uint8_t gray_above[kMaxMomentCuts] = {255, 255};
+  // The same for blue's and for green's own thresholds, each channel apart;
+  // unused ones are 255, which no byte exceeds.
+  int own = 0;
+  uint8_t own_above[2][kMaxMomentCuts] = {{255, 255}, {255, 255}};
+  // Whether to count the pixels by how many of their three samples reach
+  // the first gray threshold.
+  bool classes = false;
+  // Pixels at a tie, which the row stops before: bit q of gray_ties, a
+  // pixel with q samples at the first gray threshold; a blue or green
+  // sample at its own threshold own_tie[c] (-1: none); a red byte whose
+  // table entry carries kTieMark.
+  unsigned gray_ties = 0;
+  int own_tie[2] = {-1, -1};
+};
+
+// Pixels are taken in groups of kMomentGroup from the row's start; the row
+// stops before the first group holding a pixel at a tie.
+constexpr int kMomentGroup = 32;
+struct SquareMoments {
+  uint64_t sum[3] = {0, 0, 0}, squares[3] = {0, 0, 0};  // blue, green, red
+  uint64_t gray_count[kMaxMomentCuts] = {0, 0}, gray_sum[kMaxMomentCuts] = {0, 0};
+  uint64_t own_count[2][kMaxMomentCuts] = {{0, 0}, {0, 0}};
+  uint64_t own_sum[2][kMaxMomentCuts] = {{0, 0}, {0, 0}};
+  uint64_t two_above = 0, three_above = 0;  // pixels with 2 or 3 samples reaching it
+  int64_t red_steps = 0;                     // red's own table entries
+};
+
+// Adds the moments of the first of `pixels` pixels to m, up to the first
+// group with a tie; returns how many it added. Red's entries are below 2^47
+// where not marked.
+using AddSquareMomentsRowFn = int (*)(const uint8_t* data, int pixels,
+                                      const MomentCuts& cuts,
+                                      const SquareStepTables& t,
+                                      SquareMoments* m);
+int AddSquareMomentsRow_C(const uint8_t* data, int pixels,
+                          const MomentCuts& cuts, const SquareStepTables& t,
+                          SquareMoments* m);
+int AddSquareMomentsRow_AVX2(const uint8_t* data, int pixels,
+                             const MomentCuts& cuts, const SquareStepTables& t,
+                             SquareMoments* m);
 
 void SumRow_C(const uint8_t* data, int pixels, const int shift[3],
               uint64_t sums[3]);

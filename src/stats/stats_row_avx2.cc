@@ -90,6 +90,158 @@ __attribute__((target("pclmul"))) inline uint64_t TiesRoundedUp64(
   return ties & odd;
 }
 
+// The moments of whole groups of 32 pixels, with the numbers of thresholds
+// fixed so that every accumulator is a register; returns the groups added,
+// up to the first with a tie. Blocks of 256 groups keep the 32-bit lanes of
+// the squares' sums below 2^32 (each lane adds at most 4 * 255^2 per group).
+template <int kGray, int kOwn, bool kClasses>
+__attribute__((target("popcnt"))) int64_t AddSquareMomentGroups(
+    const uint8_t* data, int64_t groups, const MomentCuts& cuts,
+    const SquareStepTables& t, SquareMoments* m) {
+  static_assert(kMomentGroup == 32, "one vector of each channel per group");
+  static const Deinterleave deinterleave;
+  constexpr int kBlock = 256;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i low_bytes = _mm256_set1_epi16(0xFF);
+  // Signed comparisons of bytes with their top bit flipped: x > above.
+  const auto above = [](uint8_t a) { return _mm256_set1_epi8(static_cast<char>(a ^ 0x80)); };
+  __m256i gray_above[kMaxMomentCuts], own_above[2][kMaxMomentCuts], tie_above[2];
+  for (int k = 0; k < kMaxMomentCuts; ++k) {
+    gray_above[k] = above(cuts.gray_above[k]);
+    for (int c = 0; c < 2; ++c) own_above[c][k] = above(cuts.own_above[c][k]);
+  }
+  for (int c = 0; c < 2; ++c) {
+    tie_above[c] = above(cuts.own_tie[c] >= 0 ? cuts.own_above[c][cuts.own_tie[c]] : 255);
+  }
+  const bool ties = cuts.gray_ties != 0 || cuts.own_tie[0] >= 0 || cuts.own_tie[1] >= 0;
+  const int64_t* red_steps = &t.channel[2][0][0];  // byte v at 2 v
+  for (int64_t first = 0; first < groups; first += kBlock) {
+    const int64_t last = first + kBlock < groups ? first + kBlock : groups;
+    __m256i sum[3] = {zero, zero, zero}, squares[3] = {zero, zero, zero};
+    __m256i gray_sum[kMaxMomentCuts] = {zero, zero};
+    __m256i own_sum[2][kMaxMomentCuts] = {{zero, zero}, {zero, zero}};
+    uint64_t gray_count[kMaxMomentCuts] = {0, 0};
+    uint64_t own_count[2][kMaxMomentCuts] = {{0, 0}, {0, 0}};
+    uint64_t two_above = 0, three_above = 0;
+    int64_t red = 0;
+    int64_t g = first;
+    for (; g < last; ++g) {
+      const uint8_t* p = data + 96 * g;
+      __m256i ch[3], flipped[3];
+      deinterleave.Split(p, ch);
+      __m256i gray_reach[3][kMaxMomentCuts];
+      __m256i reaching = zero;  // minus the samples at the first gray threshold
+#pragma GCC unroll 3
+      for (int c = 0; c < 3; ++c) {
+        flipped[c] = _mm256_xor_si256(ch[c], flip);
+#pragma GCC unroll 2
+        for (int k = 0; k < kGray; ++k) {
+          gray_reach[c][k] = _mm256_cmpgt_epi8(flipped[c], gray_above[k]);
+        }
+        if (kGray > 0) reaching = _mm256_add_epi8(reaching, gray_reach[c][0]);
+      }
+      // 32 entries below 2^47, or marked (below 2^54), add up in 64 bits,
+      // to kTieMark or more exactly where one is marked.
+      int64_t group_red[2] = {0, 0};
+#pragma GCC unroll 32
+      for (int j = 0; j < 32; ++j) group_red[j & 1] += red_steps[2 * p[3 * j + 2]];
+      if (group_red[0] + group_red[1] >= kTieMark) break;
+      if (ties) {
+        bool tie = false;
+        for (int q = 0; q < 4; ++q) {
+          if ((cuts.gray_ties >> q) & 1) {
+            tie = tie || _mm256_movemask_epi8(_mm256_cmpeq_epi8(reaching, _mm256_set1_epi8(
+                                                                   static_cast<char>(-q)))) != 0;
+          }
+        }
+        for (int c = 0; c < 2; ++c) {
+          if (cuts.own_tie[c] < 0) continue;
+          tie = tie || _mm256_movemask_epi8(_mm256_cmpgt_epi8(flipped[c], tie_above[c])) != 0;
+        }
+        if (tie) break;
+      }
+#pragma GCC unroll 3
+      for (int c = 0; c < 3; ++c) {
+        const __m256i x = ch[c];
+        sum[c] = _mm256_add_epi64(sum[c], _mm256_sad_epu8(x, zero));
+        // Even and odd bytes as 16-bit lanes: no shuffle.
+        const __m256i even = _mm256_and_si256(x, low_bytes);
+        const __m256i odd = _mm256_srli_epi16(x, 8);
+        squares[c] = _mm256_add_epi32(squares[c], _mm256_add_epi32(_mm256_madd_epi16(even, even),
+                                                                   _mm256_madd_epi16(odd, odd)));
+#pragma GCC unroll 2
+        for (int k = 0; k < kGray; ++k) {
+          const __m256i reach = gray_reach[c][k];
+          gray_sum[k] = _mm256_add_epi64(gray_sum[k],
+                                         _mm256_sad_epu8(_mm256_and_si256(x, reach), zero));
+          gray_count[k] += static_cast<uint64_t>(
+              __builtin_popcount(static_cast<uint32_t>(_mm256_movemask_epi8(reach))));
+        }
+        if (c == 2) continue;
+#pragma GCC unroll 2
+        for (int k = 0; k < kOwn; ++k) {
+          const __m256i reach = _mm256_cmpgt_epi8(flipped[c], own_above[c][k]);
+          own_sum[c][k] = _mm256_add_epi64(own_sum[c][k],
+                                           _mm256_sad_epu8(_mm256_and_si256(x, reach), zero));
+          own_count[c][k] += static_cast<uint64_t>(
+              __builtin_popcount(static_cast<uint32_t>(_mm256_movemask_epi8(reach))));
+        }
+      }
+      if (kClasses) {
+        two_above += static_cast<uint64_t>(__builtin_popcount(static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(reaching, _mm256_set1_epi8(-2))))));
+        three_above += static_cast<uint64_t>(__builtin_popcount(static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(reaching, _mm256_set1_epi8(-3))))));
+      }
+      red += group_red[0] + group_red[1];
+    }
+    const auto total = [](__m256i v) {
+      alignas(32) uint64_t lanes[4];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+      return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    };
+    for (int c = 0; c < 3; ++c) {
+      m->sum[c] += total(sum[c]);
+      // Eight 32-bit lanes, widened before they are added.
+      const __m256i wide = _mm256_add_epi64(_mm256_unpacklo_epi32(squares[c], zero),
+                                            _mm256_unpackhi_epi32(squares[c], zero));
+      m->squares[c] += total(wide);
+    }
+    for (int k = 0; k < kGray; ++k) {
+      m->gray_sum[k] += total(gray_sum[k]);
+      m->gray_count[k] += gray_count[k];
+    }
+    for (int c = 0; c < 2; ++c) {
+      for (int k = 0; k < kOwn; ++k) {
+        m->own_sum[c][k] += total(own_sum[c][k]);
+        m->own_count[c][k] += own_count[c][k];
+      }
+    }
+    m->two_above += two_above;
+    m->three_above += three_above;
+    m->red_steps += red;
+    if (g < last) return g;  // stopped at a tie
+  }
+  return groups;
+}
+
+using AddSquareMomentGroupsFn = int64_t (*)(const uint8_t*, int64_t, const MomentCuts&,
+                                         const SquareStepTables&, SquareMoments*);
+
+// By gray thresholds, own thresholds, classes (which need a gray one).
+constexpr AddSquareMomentGroupsFn kMomentGroups[kMaxMomentCuts + 1][kMaxMomentCuts + 1][2] = {
+    {{AddSquareMomentGroups<0, 0, false>, AddSquareMomentGroups<0, 0, false>},
+     {AddSquareMomentGroups<0, 1, false>, AddSquareMomentGroups<0, 1, false>},
+     {AddSquareMomentGroups<0, 2, false>, AddSquareMomentGroups<0, 2, false>}},
+    {{AddSquareMomentGroups<1, 0, false>, AddSquareMomentGroups<1, 0, true>},
+     {AddSquareMomentGroups<1, 1, false>, AddSquareMomentGroups<1, 1, true>},
+     {AddSquareMomentGroups<1, 2, false>, AddSquareMomentGroups<1, 2, true>}},
+    {{AddSquareMomentGroups<2, 0, false>, AddSquareMomentGroups<2, 0, true>},
+     {AddSquareMomentGroups<2, 1, false>, AddSquareMomentGroups<2, 1, true>},
+     {AddSquareMomentGroups<2, 2, false>, AddSquareMomentGroups<2, 2, true>}},
+};
+
 }  // namespace
 
 // Groups of 64 pixels: each channel's samples gathered in order, so that a
@@ -171,6 +323,18 @@ __attribute__((target("popcnt,pclmul"))) void SumRow_AVX2(const uint8_t* data,
 void AddSquaresRow_AVX2(const uint8_t* data, int pixels, const SquareTables& t,
                         bool biased, SquareSums* sums) {
   AddSquaresRowPairs<Avx2Pairs>(data, pixels, t, biased, sums);
+}
+
+int AddSquareMomentsRow_AVX2(const uint8_t* data, int pixels,
+                             const MomentCuts& cuts, const SquareStepTables& t,
+                             SquareMoments* m) {
+  const int64_t groups = pixels / kMomentGroup;
+  const int64_t added =
+      kMomentGroups[cuts.gray][cuts.own][cuts.classes ? 1 : 0](data, groups, cuts, t, m);
+  if (added < groups) return static_cast<int>(kMomentGroup * added);
+  const int done = static_cast<int>(kMomentGroup * groups);
+  return done + AddSquareMomentsRow_C(data + kChannels * static_cast<int64_t>(done),
+                                      pixels - done, cuts, t, m);
 }
 
 void MinMaxRow_AVX2(const uint8_t* data, int pixels, uint8_t lo[3],

@@ -97,6 +97,61 @@ void AddSquareStepsRow_C(const uint8_t* data, int pixels,
   steps[3] += gray;
 }
 
+namespace {
+
+bool AtTie(const uint8_t* p, const MomentCuts& cuts, const SquareStepTables& t) {
+  if (t.channel[2][p[2]][0] >= kTieMark) return true;
+  int reaching = 0;
+  for (int c = 0; c < kChannels; ++c) reaching += cuts.gray > 0 && p[c] > cuts.gray_above[0];
+  if ((cuts.gray_ties >> reaching) & 1) return true;
+  for (int c = 0; c < 2; ++c) {
+    const int k = cuts.own_tie[c];
+    if (k >= 0 && p[c] > cuts.own_above[c][k]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int AddSquareMomentsRow_C(const uint8_t* data, int pixels,
+                          const MomentCuts& cuts, const SquareStepTables& t,
+                          SquareMoments* m) {
+  for (int64_t first = 0; first < pixels; first += kMomentGroup) {
+    const int64_t end = first + kMomentGroup < pixels ? first + kMomentGroup : pixels;
+    for (int64_t i = first; i < end; ++i) {
+      if (AtTie(data + kChannels * i, cuts, t)) return static_cast<int>(first);
+    }
+    for (int64_t i = first; i < end; ++i) {
+      const uint8_t* p = data + kChannels * i;
+      int reaching = 0;  // samples of this pixel at the first gray threshold
+      for (int c = 0; c < kChannels; ++c) {
+        const uint64_t x = p[c];
+        m->sum[c] += x;
+        m->squares[c] += x * x;
+        for (int k = 0; k < cuts.gray; ++k) {
+          if (x > cuts.gray_above[k]) {
+            ++m->gray_count[k];
+            m->gray_sum[k] += x;
+            if (k == 0) ++reaching;
+          }
+        }
+        for (int k = 0; c < 2 && k < cuts.own; ++k) {
+          if (x > cuts.own_above[c][k]) {
+            ++m->own_count[c][k];
+            m->own_sum[c][k] += x;
+          }
+        }
+      }
+      if (cuts.classes) {
+        m->two_above += reaching == 2;
+        m->three_above += reaching == 3;
+      }
+      m->red_steps += t.channel[2][p[2]][0];
+    }
+  }
+  return pixels;
+}
+
 void MinMaxRow_C(const uint8_t* data, int pixels, uint8_t lo[3],
                  uint8_t hi[3]) {
   for (int c = 0; c < kChannels; ++c) lo[c] = hi[c] = data[c];
