@@ -157,6 +157,7 @@ const bool kRegistered = [] {
     RegisterIsa("ResizeBilinearParallel", w, pixelprep::detail::ActiveIsa(),
                 ResizeBilinearParallel);
     RegisterIsa("ResizeBilinear_SSE2", w, Isa::kSse2, ResizeBilinear);
+    RegisterIsa("ResizeBilinearParallel_SSE2", w, Isa::kSse2, ResizeBilinearParallel);
     RegisterIsa("ResizeBilinear_Scalar", w, Isa::kScalar, ResizeBilinear);
     Register("Model", w, [](Images& m) {
       pixelprep::reference::ModelResizeBilinear(&m.src, &m.dst);

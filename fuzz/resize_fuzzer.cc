@@ -3,8 +3,8 @@
 // and bytes from both entry points and every kernel set, the destination
 // untouched on failure. Now and then one side of an image is long (up to
 // 2^16), for extreme scale factors, or the destination width is an exact
-// ratio of the source's (2x, 3:2, 2:1, or 2:1 on both axes), whose rows have
-// kernels of their own.
+// ratio of the source's (2x, 3:2, 2:1, 3:1; 2:1 or 2x on both axes), whose
+// rows have kernels of their own.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -52,6 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         dst.width = src.width / 2;
         dst.height = src.height / 2;
       }
+      break;
+    case 4:
+      if (src.width % 3 == 0) dst.width = src.width / 3;
+      break;
+    case 5:
+      // Both axes 2x: row weights of 512 and 1536.
+      dst.width = 2 * src.width;
+      if (src.height > 0 && src.height <= 65535) dst.height = 2 * src.height;
       break;
     default:
       break;

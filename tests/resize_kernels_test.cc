@@ -239,6 +239,25 @@ const KernelCase kKernelCases[] = {
                                    width, ch, cy0, static_cast<int16_t>(2048 - cy0), out);
                       }};
      }},
+    // Steps of 0 (a clamped pixel) to 5 pixels from any first pixel; the
+    // row ends at the last column's pixel or a little after it.
+    {"gathered vertical by step", {11}, EveryChannelCount(), Widths(),
+     [](std::mt19937& rng, int, int ch, int width) {
+       const int step = static_cast<int>(rng() % 6);
+       const int first = static_cast<int>(rng() % 4);
+       const int src_width = first + step * std::max(width - 1, 0) + 1 +
+                             static_cast<int>(rng() % 3);
+       const int32_t row_bytes = src_width * ch;
+       auto row0 = RandomRow(rng, row_bytes), row1 = RandomRow(rng, row_bytes, 5);
+       const int16_t cy0 = RandomRowWeight(rng);
+       return RowCall{static_cast<size_t>(width) * ch, [=](const ResizeKernels& k, uint8_t* out) {
+                        // A set without the row has the scalar one stand in.
+                        auto row = k.gather_v_step ? k.gather_v_step
+                                                   : pixelprep::detail::ResizeRowGatherVStep_C;
+                        row(row0->data(), row1->data(), row_bytes, first * ch, step * ch, width,
+                            ch, cy0, static_cast<int16_t>(2048 - cy0), out);
+                      }};
+     }},
     {"fused", {0}, EveryChannelCount(), Widths(),
      [](std::mt19937& rng, int t, int ch, int width) {
        const int src_width = RandomSourceWidth(rng, width);
@@ -321,6 +340,41 @@ const KernelCase kKernelCases[] = {
        return RowCall{static_cast<size_t>(width) * ch, [=](const ResizeKernels& k, uint8_t* out) {
                         k.h_blended(v->data(), v_count, table->offsets.data(),
                                     table->weights.data(), width, ch, 22 - t, out);
+                      }};
+     }},
+    // Row weights multiples of 2^s for s = 5 to 11, divided by it.
+    {"source vertical in 16 bits", {0}, {1}, SampleCounts(),
+     [](std::mt19937& rng, int, int, int count) {
+       auto row0 = RandomRow(rng, count, 3), row1 = RandomRow(rng, count, 7);
+       const int s = 5 + static_cast<int>(rng() % 7);
+       const int16_t cy0 = static_cast<int16_t>(rng() % ((2048 >> s) + 1));
+       const int16_t cy1 = static_cast<int16_t>((2048 >> s) - cy0);
+       return RowCall{sizeof(int16_t) * count, [=](const ResizeKernels& k, uint8_t* out) {
+                        // A set without the row has the scalar one stand in.
+                        auto row = k.v_source16 ? k.v_source16
+                                                : pixelprep::detail::ResizeRowVSource16_C;
+                        row(row0->data(), row1->data(), cy0, cy1, count,
+                                     reinterpret_cast<int16_t*>(out));
+                      }};
+     }},
+    // Spans of the 2x column ratio starting at every phase, over blended
+    // samples up to 255 * 2^(11 - s) held from a pixel at or before the
+    // span's first one read; the width counts destination columns.
+    {"2x pattern over blended rows", {0}, EveryChannelCount(), Widths(),
+     [](std::mt19937& rng, int, int ch, int width) {
+       const int src_width = 3 + static_cast<int>(rng() % (width / 2 + 8));
+       const int dst_width = 2 * src_width;
+       const int first = rng() % 3 == 0 ? 0 : static_cast<int>(rng() % dst_width);
+       const int n = std::min(width, dst_width - first);
+       const int s = 5 + static_cast<int>(rng() % 7);
+       const int v_first = std::max(0, first / 2 - 1 - static_cast<int>(rng() % 2));
+       const int v_count = (src_width - 1 - v_first) * ch;
+       auto v = RandomSamples<int16_t>(rng, v_count, 255 << (11 - s), 5);
+       return RowCall{static_cast<size_t>(n) * ch, [=](const ResizeKernels& k, uint8_t* out) {
+                        auto row = k.double_blended_h3
+                                       ? k.double_blended_h3
+                                       : pixelprep::detail::ResizeRowHDoubleBlended_C;
+                        row(v->data(), v_first, v_count, src_width, ch, first, n, 13 - s, out);
                       }};
      }},
 };

@@ -57,6 +57,9 @@ struct Plan {
   // Three channels at dw = 2 sw or 2 sw = 3 dw: narrow horizontal rows
   // (t = 9) without a table, or null.
   ResizeRowHPatternFn pattern_h3;
+  // Three channels at dw = 2 sw: the rows of ResizeBilinearParallel blended
+  // vertically first in 16 bits, or null.
+  ResizeRowHPatternBlendedFn double_blended_h3;
 
   const uint8_t* SrcRow(int32_t r) const {
     return src + static_cast<int64_t>(r) * sw * ch;
@@ -112,6 +115,7 @@ Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
          ColumnSource::kRule,
          {},
          IsIntegerRatio(s.height, d.height) ? s.height / d.height : 0,
+         nullptr,
          nullptr};
   if (IsScaleOne(p.sw, p.sh, p.dw, p.dh)) {
     p.source = ColumnSource::kScaleOne;
@@ -129,6 +133,9 @@ Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
     if (p.ch == 3 && p.sw >= 3) {
       if (p.dw == 2 * int64_t{p.sw}) p.pattern_h3 = p.kernels->double_h3;
       if (2 * int64_t{p.sw} == 3 * int64_t{p.dw}) p.pattern_h3 = p.kernels->three_halves_h3;
+    }
+    if (p.pattern_h3 != nullptr && p.dw == 2 * int64_t{p.sw}) {
+      p.double_blended_h3 = p.kernels->double_blended_h3;
     }
   }
   return p;
@@ -224,22 +231,38 @@ struct Span {
   int16_t* weights;
 };
 
-// The table of span t at an integer ratio, its weights narrow.
-void FillIntegerRatioTable(const Plan& p, const Span& t) {
+// The offsets of span t at an integer ratio: the first `free` columns start
+// left of column sw - 2, at offset + j * step; the others at `last`.
+struct IntegerRatioOffsets {
+  int32_t offset, step, free, last;
+};
+
+IntegerRatioOffsets IntegerRatioOffsetsOf(const Plan& p, const Span& t) {
   const int32_t k = p.sw / p.dw;
-  const bool even = k % 2 == 0;
-  const int32_t shift = kResizeShift - p.known.shift;
   const int32_t last = p.sw - 2;
-  const int64_t start = even ? k / 2 - 1 : (k - 1) / 2;
-  // Columns before `free` start left of column sw - 2.
-  const int32_t free = static_cast<int32_t>(
-      std::clamp<int64_t>((last - start + k - 1) / k - t.first, 0, t.n));
+  const int64_t start = k % 2 == 0 ? k / 2 - 1 : (k - 1) / 2;
+  return {static_cast<int32_t>(start + static_cast<int64_t>(k) * t.first) * p.ch, k * p.ch,
+          static_cast<int32_t>(std::clamp<int64_t>((last - start + k - 1) / k - t.first, 0, t.n)),
+          last * p.ch};
+}
+
+// The table of span t at an integer ratio, its weights narrow; without its
+// weights where the step reads offsets alone (`weights` false).
+void FillIntegerRatioTable(const Plan& p, const Span& t, bool weights = true) {
+  const bool even = (p.sw / p.dw) % 2 == 0;
+  const int32_t shift = kResizeShift - p.known.shift;
+  const IntegerRatioOffsets o = IntegerRatioOffsetsOf(p, t);
+  const int32_t free = o.free;
   // Stepped by addition, which vectorises without 32-bit multiplies.
-  int32_t offset = static_cast<int32_t>(start + static_cast<int64_t>(k) * t.first) * p.ch;
-  const int32_t step = k * p.ch;
+  int32_t offset = o.offset;
+  const int32_t step = o.step;
   for (int32_t j = 0; j < free; ++j) {
     t.offsets[j] = offset;
     offset += step;
+  }
+  if (!weights) {
+    for (int32_t j = free; j < t.n; ++j) t.offsets[j] = o.last;
+    return;
   }
   const int16_t second = even ? 1 : 0;
   for (int32_t j = 0; j < free; ++j) {
@@ -247,7 +270,7 @@ void FillIntegerRatioTable(const Plan& p, const Span& t) {
     t.weights[2 * j + 1] = second;
   }
   for (int32_t j = free; j < t.n; ++j) {
-    t.offsets[j] = last * p.ch;
+    t.offsets[j] = o.last;
     t.weights[2 * j] = static_cast<int16_t>(kResizeOne >> shift);
     t.weights[2 * j + 1] = 0;
   }
@@ -298,10 +321,10 @@ class ColumnClassifier {
   int32_t last_offset_ = 0;
 };
 
-// Fills the table of span t for a step that reads narrow weights (`narrow`)
-// or full ones.
-void FillSpan(const Plan& p, const Columns& c, const Span& t, bool narrow) {
-  if (p.source == ColumnSource::kIntegerRatio) return FillIntegerRatioTable(p, t);
+// Fills the table of span t for a step that reads narrow weights (`narrow`),
+// full ones, or none (`weights` false).
+void FillSpan(const Plan& p, const Columns& c, const Span& t, bool narrow, bool weights) {
+  if (p.source == ColumnSource::kIntegerRatio) return FillIntegerRatioTable(p, t, weights);
   p.kernels->columns(p.scale_x, p.sw, p.ch, t.first, t.n, t.offsets, t.weights);
   if (narrow && c.narrow) NarrowWeights(t, kResizeShift - c.shift);
 }
@@ -316,7 +339,13 @@ enum class Step {
   kVerticalFirst,  // the two source rows blended, then one horizontal pass
   kFused,          // both passes at once, three channels through full weights
   kRows,           // two horizontal rows, then the vertical blend
+  kDoubleVerticalFirst,  // 2x columns: the source rows blended in 16 bits, one pass
 };
+
+// The power of two that both row weights of b are multiples of.
+int32_t RowWeightShift(const RowBlend& b) {
+  return __builtin_ctz(static_cast<uint32_t>(b.cy0 | b.cy1));
+}
 
 // The step of a row with blend b. Rows blended vertically first are less
 // work than two horizontal rows and a blend, unless the scratch keeps its
@@ -327,6 +356,10 @@ Step StepFor(const Plan& p, const Columns& c, const RowBlend& b, bool keeps_rows
   if (c.gather) return b.cy0 == 0 || b.cy1 == 0 ? Step::kGather : Step::kGatherBlend;
   // At 2:1 on both axes the four weights of a sample are all 2^20.
   if (c.half > 0 && b.cy0 == 1024 && b.cy1 == 1024) return Step::kBox;
+  // Row weights of 2^5 or coarser keep the 16-bit blend below 2^15.
+  if (!keeps_rows && p.double_blended_h3 != nullptr && c.narrow && RowWeightShift(b) >= 5) {
+    return Step::kDoubleVerticalFirst;
+  }
   if (c.vertical_first && !keeps_rows) return Step::kVerticalFirst;
   // Kept rows are of use only while destination rows share source rows,
   // which they no longer do at a row scale of 2 or more.
@@ -338,6 +371,18 @@ Step StepFor(const Plan& p, const Columns& c, const RowBlend& b, bool keeps_rows
 
 bool ReadsTable(Step step) {
   return step != Step::kCopy && step != Step::kDirect && step != Step::kBox;
+}
+
+// Whether the step reads the table's weights: gathered columns take one
+// pixel each and read its offset alone.
+bool ReadsWeights(Step step) {
+  return step != Step::kGather && step != Step::kGatherBlend;
+}
+
+// Whether the step writes horizontal or blended rows into the scratch.
+bool WritesRows(Step step) {
+  return step == Step::kVerticalFirst || step == Step::kRows ||
+         step == Step::kDoubleVerticalFirst;
 }
 
 // Whether the step reads the narrow weights of a narrow table: the vertical
@@ -547,6 +592,28 @@ bool VerticalFirstRow(const Plan& p, Scratch& s, const Span& t, const RowBlend& 
   return true;
 }
 
+// The two source rows over the pixels that the 2x columns of span t read,
+// blended in 16 bits into the horizontal rows of s (the row weights divided
+// by their power of two 2^s), then one pattern pass to bytes with shift
+// 22 - 9 - s. The n columns read at most n / 2 + 2 pixels, which the rows'
+// 4n 16-bit samples per channel always hold.
+void DoubleVerticalFirstRow(const Plan& p, Scratch& s, const Span& t, const RowBlend& b,
+                            uint8_t* out) {
+  const int32_t last = p.sw - 2;
+  const int32_t lo = std::clamp(PatternFirstPixel(kDoubleColumns, t.first), 0, last);
+  const int32_t hi =
+      std::clamp(PatternFirstPixel(kDoubleColumns, t.first + t.n - 1) + 1, 0, last);
+  const int64_t samples = static_cast<int64_t>(hi - lo + 1) * p.ch;
+  int16_t* v = s.row<int16_t>(0);
+  const int32_t shift = RowWeightShift(b);
+  const int64_t start = static_cast<int64_t>(lo) * p.ch;
+  p.kernels->v_source16(p.SrcRow(b.r0) + start, p.SrcRow(b.r1) + start,
+                        static_cast<int16_t>(b.cy0 >> shift), static_cast<int16_t>(b.cy1 >> shift),
+                        static_cast<int32_t>(samples), v);
+  p.double_blended_h3(v, lo, static_cast<int32_t>(samples), p.sw, p.ch, t.first, t.n,
+                      kResizeShift - 9 - shift, out);
+}
+
 // Span t of destination row i by a step that reads the table, filled there.
 void RunTableStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBlend& b,
                   const Span& t, bool keeps_rows, uint8_t* out) {
@@ -563,6 +630,8 @@ void RunTableStep(const Plan& p, const Columns& c, Scratch& s, Step step, const 
     case Step::kFused:
       return p.kernels->fused(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw * p.ch, t.offsets,
                               t.weights, t.n, p.ch, b.cy0, b.cy1, out);
+    case Step::kDoubleVerticalFirst:
+      return DoubleVerticalFirstRow(p, s, t, b, out);
     case Step::kRows:
       if (c.narrow) return HorizontalFirstRow<int16_t>(p, c, s, t, b, keeps_rows, out);
       return HorizontalFirstRow<int32_t>(p, c, s, t, b, keeps_rows, out);
@@ -625,41 +694,84 @@ Columns FindColumnClasses(const Plan& p, Scratch& s, int32_t chunk) {
   return classes.Result(p);
 }
 
+// Gathered columns at an integer ratio step evenly: their rows need no table.
+bool StepsOffsets(const Plan& p, Step step) {
+  return step == Step::kGatherBlend && p.source == ColumnSource::kIntegerRatio &&
+         p.kernels->gather_v_step != nullptr;
+}
+
+// Span t of a gathered row blending rows b at an integer ratio, from the
+// offsets' arithmetic: the free columns, then those taking pixel sw - 2.
+void GatherBlendByStep(const Plan& p, const RowBlend& b, const Span& t, uint8_t* out) {
+  const IntegerRatioOffsets o = IntegerRatioOffsetsOf(p, t);
+  const uint8_t* row0 = p.SrcRow(b.r0);
+  const uint8_t* row1 = p.SrcRow(b.r1);
+  const int32_t row_bytes = p.sw * p.ch;
+  p.kernels->gather_v_step(row0, row1, row_bytes, o.offset, o.step, o.free, p.ch, b.cy0, b.cy1,
+                           out);
+  p.kernels->gather_v_step(row0, row1, row_bytes, o.last, 0, t.n - o.free, p.ch, b.cy0, b.cy1,
+                           out + static_cast<int64_t>(o.free) * p.ch);
+}
+
+// Destination row i of ResizeBilinearParallel by a step that reads the
+// table, chunk by chunk through the table and rows of s.
+void ChunkedRow(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBlend& b,
+                int32_t i, int32_t chunk) {
+  const bool narrow = ReadsNarrowWeights(c, step);
+  // Narrow rows of a column pattern, and its rows blended vertically first,
+  // need no table.
+  const bool fill =
+      !(p.pattern_h3 != nullptr && (narrow || step == Step::kDoubleVerticalFirst));
+  const bool steps_offsets = StepsOffsets(p, step);
+  for (int32_t first = 0; first < p.dw; first += chunk) {
+    const Span t{first, std::min(chunk, p.dw - first), s.offsets(), s.weights()};
+    if (steps_offsets) {
+      GatherBlendByStep(p, b, t, p.DstRow(i) + static_cast<int64_t>(first) * p.ch);
+      continue;
+    }
+    if (fill) FillSpan(p, c, t, narrow, ReadsWeights(step));
+    RunTableStep(p, c, s, step, b, t, false, p.DstRow(i) + static_cast<int64_t>(first) * p.ch);
+  }
+}
+
 // Every row obtains its own scratch and releases it before the next row
 // starts: the coefficient pairs, and, when its step reads a column table,
-// the table and horizontal rows of one chunk of columns, computed chunk by
-// chunk. The classes of the table, the same in every row, are found once.
+// the table (and the horizontal rows, if the step writes any) of one chunk of
+// columns, computed chunk by chunk. The classes of the table, the same in
+// every row, are found once, in the first row's scratch.
 void ResizeRowByRow(const Plan& p) {
+  if (p.source == ColumnSource::kScaleOne) {
+    for (int32_t i = 0; i < p.dh; ++i) {
+      const Scratch s(p, 0, 0);
+      CopyScaleOneRows(p, i, i + 1);
+    }
+    return;
+  }
   const int32_t chunk = ChunkColumns(p);
+  const int64_t chunk_samples = static_cast<int64_t>(chunk) * p.ch;
   std::optional<Columns> classes;
   if (p.source != ColumnSource::kRule) classes = p.known;
   for (int32_t i = 0; i < p.dh; ++i) {
     const RowBlend b = RowBlendOf(p, i);
-    if (classes) {
+    if (!classes) {
+      Scratch s(p, chunk, chunk_samples);
+      classes = FindColumnClasses(p, s, chunk);
       const Step step = StepFor(p, *classes, b, false);
-      if (!ReadsTable(step)) {
-        Scratch s(p, 0, 0);
+      if (ReadsTable(step)) {
+        ChunkedRow(p, *classes, s, step, b, i, chunk);
+      } else {
         RunStep(p, *classes, s, step, b, i);
-        continue;
       }
-    }
-    Scratch s(p, chunk, static_cast<int64_t>(chunk) * p.ch);
-    if (!classes) classes = FindColumnClasses(p, s, chunk);
-    const Columns& c = *classes;
-    const Step step = StepFor(p, c, b, false);
-    if (!ReadsTable(step)) {
-      RunStep(p, c, s, step, b, i);
       continue;
     }
-    const bool narrow = ReadsNarrowWeights(c, step);
-    // Narrow rows of a column pattern need no table.
-    const bool fill = !(narrow && p.pattern_h3 != nullptr);
-    for (int32_t first = 0; first < p.dw; first += chunk) {
-      const Span t{first, std::min(chunk, p.dw - first), s.offsets(), s.weights()};
-      if (fill) FillSpan(p, c, t, narrow);
-      RunTableStep(p, c, s, step, b, t, false,
-                   p.DstRow(i) + static_cast<int64_t>(first) * p.ch);
+    const Step step = StepFor(p, *classes, b, false);
+    if (!ReadsTable(step)) {
+      Scratch s(p, 0, 0);
+      RunStep(p, *classes, s, step, b, i);
+      continue;
     }
+    Scratch s(p, StepsOffsets(p, step) ? 0 : chunk, WritesRows(step) ? chunk_samples : 0);
+    ChunkedRow(p, *classes, s, step, b, i, chunk);
   }
 }
 

@@ -26,7 +26,10 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowVSource_C,
       ResizeRowHBlended_C,
       false,
-      false};
+      false,
+      ResizeRowVSource16_C,
+      ResizeRowHDoubleBlended_C,
+      ResizeRowGatherVStep_C};
   static constexpr ResizeKernels kSse2 = {
       ResizeColumnsRow_SSE2,
       {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_SSE2<int32_t>,
@@ -46,7 +49,10 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowVSource_SSE2,
       ResizeRowHBlended_SSE2,
       false,
-      false};
+      false,
+      nullptr,
+      nullptr,
+      nullptr};
   static constexpr ResizeKernels kAvx2 = {
       ResizeColumnsRow_AVX2,
       {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_AVX2<int32_t>,
@@ -68,7 +74,10 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       // On AMD family 26 model 2 the AVX2 three-channel rows made the
       // 2x upscale of ResizeBilinearParallel 20 % faster this way.
       true,
-      true};
+      true,
+      ResizeRowVSource16_AVX2,
+      ResizeRowH3DoubleBlended_AVX2,
+      ResizeRowGatherVStep_AVX2};
   return KernelsForIsa(isa, kScalar, kSse2, kAvx2);
 }
 

@@ -55,6 +55,14 @@ struct ResizeKernels {
   // Whether `fused` beats two horizontal rows and a blend on three channels
   // where no row is kept for the next.
   bool fuses_h3;
+  // Rows of ResizeBilinearParallel at the 2x column ratio, three channels,
+  // blended vertically first in 16 bits; null where two pattern rows are
+  // faster.
+  ResizeRowVSource16Fn v_source16;
+  ResizeRowHPatternBlendedFn double_blended_h3;
+  // Rows of ResizeBilinearParallel gathered at an odd integer column ratio,
+  // without a table; null where the table's row is faster.
+  ResizeRowGatherVStepFn gather_v_step;
 };
 
 const ResizeKernels& ResizeKernelsFor(Isa isa);

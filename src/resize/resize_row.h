@@ -86,6 +86,29 @@ using ResizeRowHPatternFn = void (*)(const uint8_t* src, int32_t src_width,
                                      int32_t channels, int32_t first,
                                      int32_t width, int16_t* dst);
 
+// Rows blended vertically first in 16 bits, for row weights that are
+// multiples of 2^s with s >= 5, divided by it (cy0 + cy1 = 2^(11 - s) <= 64):
+// dst[n] = row0[n] * cy0 + row1[n] * cy1 < 2^15 for n < count.
+using ResizeRowVSource16Fn = void (*)(const uint8_t* row0, const uint8_t* row1,
+                                      int16_t cy0, int16_t cy1, int32_t count,
+                                      int16_t* dst);
+
+// The 2x column pattern (kDoubleColumns) over such a blend, to bytes:
+// columns first .. first + width - 1, whose pixels are read from v, which
+// holds the v_count blended samples of source pixels v_first onwards. Each
+// sum of two samples by weights in units of 512 is below 2^16 and shifted
+// right by `shift` (13 - s).
+using ResizeRowHPatternBlendedFn = void (*)(const int16_t* v, int32_t v_first,
+                                            int32_t v_count, int32_t src_width,
+                                            int32_t channels, int32_t first,
+                                            int32_t width, int32_t shift,
+                                            uint8_t* dst);
+
+// The first pixel of column j of a pattern, before the clamps.
+inline int32_t PatternFirstPixel(const ColumnPairPattern& c, int32_t j) {
+  return c.pixels_per_pair * (j / 2) + c.first_pixel[j % 2];
+}
+
 // A destination row whose every column takes one source pixel (all cx1 are
 // 0, so h = 2048 * P), blended vertically straight from the two source rows
 // of row_bytes bytes: dst[j * channels + k] =
@@ -94,6 +117,20 @@ using ResizeRowGatherVFn = void (*)(const uint8_t* row0, const uint8_t* row1,
                                     int32_t row_bytes, const int32_t* offsets,
                                     int32_t width, int32_t channels,
                                     int16_t cy0, int16_t cy1, uint8_t* dst);
+
+// The same where the offsets step evenly (an integer column ratio, or one
+// clamped pixel for step 0), without a table: column j reads at
+// offset + j * step, which stays at most row_bytes - channels.
+using ResizeRowGatherVStepFn = void (*)(const uint8_t* row0, const uint8_t* row1,
+                                        int32_t row_bytes, int32_t offset, int32_t step,
+                                        int32_t width, int32_t channels, int16_t cy0,
+                                        int16_t cy1, uint8_t* dst);
+
+// Such a row in chunks of stacked offsets, each through the table row
+// `row` (the scalar row: any set's row without a stepped one of its own).
+void GatherVByTableChunks(ResizeRowGatherVFn row, const uint8_t* row0, const uint8_t* row1,
+                          int32_t row_bytes, int32_t offset, int32_t step, int32_t width,
+                          int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst);
 
 // Both passes of a destination row at once, straight from its two source
 // rows of row_bytes bytes through a table of full weights: dst[j * channels
@@ -139,10 +176,18 @@ void ResizeRowHThreeHalves_C(const uint8_t* src, int32_t src_width, int32_t chan
                              int32_t first, int32_t width, int16_t* dst);
 void ResizeRowBox_C(const uint8_t* row0, const uint8_t* row1, int32_t width,
                     int32_t channels, uint8_t* dst);
+void ResizeRowVSource16_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                          int16_t cy1, int32_t count, int16_t* dst);
+void ResizeRowHDoubleBlended_C(const int16_t* v, int32_t v_first, int32_t v_count,
+                               int32_t src_width, int32_t channels, int32_t first,
+                               int32_t width, int32_t shift, uint8_t* dst);
 void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
                         int32_t row_bytes, const int32_t* offsets,
                         int32_t width, int32_t channels, int16_t cy0,
                         int16_t cy1, uint8_t* dst);
+void ResizeRowGatherVStep_C(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                            int32_t offset, int32_t step, int32_t width, int32_t channels,
+                            int16_t cy0, int16_t cy1, uint8_t* dst);
 void ResizeRowFused_C(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
                       const int32_t* offsets, const int16_t* weights, int32_t width,
                       int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst);
@@ -235,6 +280,16 @@ void ResizeRowHBlended_AVX2(const int32_t* v, int32_t v_count,
                             const int32_t* offsets, const int16_t* weights,
                             int32_t width, int32_t channels, int32_t shift,
                             uint8_t* dst);
+// Three or four channels; others through the table row in chunks.
+void ResizeRowGatherVStep_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                               int32_t offset, int32_t step, int32_t width, int32_t channels,
+                               int16_t cy0, int16_t cy1, uint8_t* dst);
+void ResizeRowVSource16_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                             int16_t cy1, int32_t count, int16_t* dst);
+// Three channels; other channel counts take the scalar row.
+void ResizeRowH3DoubleBlended_AVX2(const int16_t* v, int32_t v_first, int32_t v_count,
+                                   int32_t src_width, int32_t channels, int32_t first,
+                                   int32_t width, int32_t shift, uint8_t* dst);
 
 #undef PIXELPREP_DECLARE_RESIZE_ROW_H
 

@@ -235,11 +235,56 @@ PIXELPREP_RESIZE_ROW_H_AVX2(ResizeRowH3_AVX2)
 PIXELPREP_RESIZE_ROW_H_AVX2(ResizeRowH4_AVX2)
 #undef PIXELPREP_RESIZE_ROW_H_AVX2
 
+namespace {
+
 // Three or four channels, four columns at a time, two per 128-bit lane: the
 // 4 bytes at each column's offset in each row, interleaved into (row0, row1)
 // pairs, widened and weighed with one multiply-add per two columns. Three
 // channels keep three bytes of each column's four and store each lane's two
 // columns with 8 bytes, the last two of which the next columns overwrite.
+// Columns 0 .. end - 1 may be taken (their 4-byte loads stay in the rows,
+// and a three-channel store's surplus in the row); returns the columns done.
+template <typename OffsetOf>
+int32_t GatherVColumns(const uint8_t* row0, const uint8_t* row1, OffsetOf offset_of,
+                       int32_t end, int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst) {
+  int32_t j = 0;
+  const __m256i w = _mm256_set1_epi32(static_cast<uint16_t>(cy0) |
+                                      (static_cast<int32_t>(cy1) << 16));
+  const __m256i three_of_four = _mm256_setr_epi8(
+      0, 1, 2, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+      0, 1, 2, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  auto pairs = [&](int32_t c) {
+    int32_t a, b;
+    std::memcpy(&a, row0 + offset_of(c), sizeof a);
+    std::memcpy(&b, row1 + offset_of(c), sizeof b);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
+  };
+  for (; j + 4 <= end; j += 4) {
+    const __m256i both = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_unpacklo_epi64(pairs(j), pairs(j + 1))),
+        _mm_unpacklo_epi64(pairs(j + 2), pairs(j + 3)), 1);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i first = _mm256_srli_epi32(
+        _mm256_madd_epi16(_mm256_unpacklo_epi8(both, zero), w), 11);
+    const __m256i second = _mm256_srli_epi32(
+        _mm256_madd_epi16(_mm256_unpackhi_epi8(both, zero), w), 11);
+    // Per lane: the bytes of its first column, then of its second.
+    const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(first, second), zero);
+    uint8_t* out = dst + static_cast<int64_t>(j) * channels;
+    if (channels == 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                       _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)));
+    } else {
+      const __m256i kept = _mm256_shuffle_epi8(packed, three_of_four);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(kept));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), _mm256_extracti128_si256(kept, 1));
+    }
+  }
+  return j;
+}
+
+}  // namespace
+
 // Columns whose loads or stores would leave their rows take the SSE2 row.
 void ResizeRowGatherV_AVX2(const uint8_t* row0, const uint8_t* row1,
                            int32_t row_bytes, const int32_t* offsets,
@@ -248,41 +293,31 @@ void ResizeRowGatherV_AVX2(const uint8_t* row0, const uint8_t* row1,
   int32_t j = 0;
   if (channels == 3 || channels == 4) {
     const int32_t end = WideColumnsEnd(offsets, channels == 3 ? width - 1 : width, row_bytes, 4);
-    const __m256i w = _mm256_set1_epi32(static_cast<uint16_t>(cy0) |
-                                        (static_cast<int32_t>(cy1) << 16));
-    const __m256i three_of_four = _mm256_setr_epi8(
-        0, 1, 2, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-        0, 1, 2, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    auto pairs = [&](int32_t c) {
-      int32_t a, b;
-      std::memcpy(&a, row0 + offsets[c], sizeof a);
-      std::memcpy(&b, row1 + offsets[c], sizeof b);
-      return _mm_unpacklo_epi8(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
-    };
-    for (; j + 4 <= end; j += 4) {
-      const __m256i both = _mm256_inserti128_si256(
-          _mm256_castsi128_si256(_mm_unpacklo_epi64(pairs(j), pairs(j + 1))),
-          _mm_unpacklo_epi64(pairs(j + 2), pairs(j + 3)), 1);
-      const __m256i zero = _mm256_setzero_si256();
-      const __m256i first = _mm256_srli_epi32(
-          _mm256_madd_epi16(_mm256_unpacklo_epi8(both, zero), w), 11);
-      const __m256i second = _mm256_srli_epi32(
-          _mm256_madd_epi16(_mm256_unpackhi_epi8(both, zero), w), 11);
-      // Per lane: the bytes of its first column, then of its second.
-      const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(first, second), zero);
-      uint8_t* out = dst + static_cast<int64_t>(j) * channels;
-      if (channels == 4) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)));
-      } else {
-        const __m256i kept = _mm256_shuffle_epi8(packed, three_of_four);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(kept));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), _mm256_extracti128_si256(kept, 1));
-      }
-    }
+    j = GatherVColumns(row0, row1, [offsets](int32_t c) { return offsets[c]; }, end, channels,
+                       cy0, cy1, dst);
   }
   ResizeRowGatherV_SSE2(row0, row1, row_bytes, offsets + j, width - j, channels, cy0, cy1,
                         dst + static_cast<int64_t>(j) * channels);
+}
+
+// The offsets computed in the loop; the columns left take the SSE2 row
+// through stacked offsets.
+void ResizeRowGatherVStep_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                               int32_t offset, int32_t step, int32_t width, int32_t channels,
+                               int16_t cy0, int16_t cy1, uint8_t* dst) {
+  int32_t j = 0;
+  if (channels == 3 || channels == 4) {
+    // Columns whose 4 bytes lie in the rows: offset + c * step <= row_bytes - 4.
+    const int64_t room = static_cast<int64_t>(row_bytes) - 4 - offset;
+    int64_t end = channels == 3 ? width - 1 : width;
+    if (room < 0) end = 0;
+    if (step > 0 && room / step + 1 < end) end = room / step + 1;
+    j = GatherVColumns(
+        row0, row1, [offset, step](int32_t c) { return offset + c * step; },
+        static_cast<int32_t>(end), channels, cy0, cy1, dst);
+  }
+  GatherVByTableChunks(ResizeRowGatherV_SSE2, row0, row1, row_bytes, offset + j * step, step,
+                       width - j, channels, cy0, cy1, dst + static_cast<int64_t>(j) * channels);
 }
 
 // Three channels: each row's horizontal pass as in ResizeRowH3_AVX2, one
@@ -538,6 +573,96 @@ void ResizeRowHBlended_AVX2(const int32_t* v, int32_t v_count,
   }
   ResizeRowHBlended_C(v, v_count, offsets + j, weights + 2 * j, width - j,
                       channels, shift, dst + static_cast<int64_t>(j) * channels);
+}
+
+// 32 samples at a time: the two rows' bytes interleaved, and one multiply-add
+// of unsigned pixels by the byte weights (at most 64 each, no saturation);
+// the permutes undo the interleave's split into 128-bit lanes.
+void ResizeRowVSource16_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                             int16_t cy1, int32_t count, int16_t* dst) {
+  const __m256i w = _mm256_set1_epi16(static_cast<int16_t>(cy0 | (cy1 << 8)));
+  int32_t n = 0;
+  for (; n + 32 <= count; n += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row0 + n));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row1 + n));
+    const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), w);
+    const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), w);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n + 16),
+                        _mm256_permute2x128_si256(lo, hi, 0x31));
+  }
+  ResizeRowVSource16_C(row0 + n, row1 + n, cy0, cy1, count - n, dst + n);
+}
+
+// Three channels, eight columns (four source pixels m .. m + 3) at a time,
+// two pixels per 128-bit lane: with V the samples of a lane's pixels and L,
+// R those one pixel to the left and right, column 2m is (L + 3V) >> shift
+// and column 2m + 1 (3V + R) >> shift, in unsigned 16-bit lanes (every sum
+// is below 2^16); one pack and one shuffle interleave the two columns'
+// bytes, a permute joins the lanes' 12 bytes; the last step overlaps the one
+// before it. Columns at the row's ends
+// (those that take one pixel alone, and the odd column before a step) and
+// the steps whose loads would leave v take the scalar row.
+void ResizeRowH3DoubleBlended_AVX2(const int16_t* v, int32_t v_first, int32_t v_count,
+                                   int32_t src_width, int32_t channels, int32_t first,
+                                   int32_t width, int32_t shift, uint8_t* dst) {
+  if (channels != 3) {
+    return ResizeRowHDoubleBlended_C(v, v_first, v_count, src_width, channels, first, width,
+                                     shift, dst);
+  }
+  const int32_t end = first + width;
+  // Columns 2m and 2m + 1 blend pixels m - 1, m and m + 1 for 1 <= m <= sw - 3;
+  // a step from m loads samples 3 (m - 1 - v_first) to 3 (m + 3 - v_first) + 7.
+  auto fits = [&](int32_t m) {
+    return m >= 1 && m - 1 >= v_first && m + 3 <= src_width - 3 && 2 * m + 8 <= end &&
+           3 * (m + 3 - v_first) + 8 <= v_count;
+  };
+  // Plain comparisons: a library template instantiated here would be built
+  // for AVX2 and could be chosen by the linker for every caller.
+  int32_t start = (first + 1) / 2;
+  if (start < 1) start = 1;
+  if (start < v_first + 1) start = v_first + 1;
+  if (!fits(start)) {
+    return ResizeRowHDoubleBlended_C(v, v_first, v_count, src_width, 3, first, width, shift,
+                                     dst);
+  }
+  int32_t j = 2 * start;
+  ResizeRowHDoubleBlended_C(v, v_first, v_count, src_width, 3, first, j - first, shift, dst);
+  const __m128i by = _mm_cvtsi32_si128(shift);
+  const __m256i interleave = _mm256_setr_epi8(
+      0, 1, 2, 8, 9, 10, 3, 4, 5, 11, 12, 13, -1, -1, -1, -1,
+      0, 1, 2, 8, 9, 10, 3, 4, 5, 11, 12, 13, -1, -1, -1, -1);
+  const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+  auto lanes = [&](const int16_t* p) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 6)), 1);
+  };
+  auto step = [&](int32_t m) {
+    const int16_t* p = v + 3 * static_cast<int64_t>(m - v_first);
+    const __m256i center = lanes(p);
+    const __m256i three = _mm256_add_epi16(center, _mm256_add_epi16(center, center));
+    const __m256i even = _mm256_srl_epi16(_mm256_add_epi16(lanes(p - 3), three), by);
+    const __m256i odd = _mm256_srl_epi16(_mm256_add_epi16(three, lanes(p + 3)), by);
+    const __m256i bytes = _mm256_permutevar8x32_epi32(
+        _mm256_shuffle_epi8(_mm256_packus_epi16(even, odd), interleave), join);
+    uint8_t* out = dst + 3 * static_cast<int64_t>(2 * m - first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(bytes, 1));
+  };
+  int32_t m = start;
+  for (; fits(m); m += 4) step(m);
+  // The last step that fits overlaps the one before it.
+  for (int32_t back = m - 1; back > m - 4; --back) {
+    if (fits(back)) {
+      m = back + 4;
+      step(back);
+      break;
+    }
+  }
+  j = 2 * m;
+  ResizeRowHDoubleBlended_C(v, v_first, v_count, src_width, 3, j, end - j, shift,
+                            dst + 3 * static_cast<int64_t>(j - first));
 }
 
 }  // namespace pixelprep::detail

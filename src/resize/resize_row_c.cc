@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <type_traits>
 
 #include "resize/resize_coeffs.h"
 #include "resize/resize_row.h"
@@ -114,6 +115,26 @@ void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
   }
 }
 
+void GatherVByTableChunks(ResizeRowGatherVFn row, const uint8_t* row0, const uint8_t* row1,
+                          int32_t row_bytes, int32_t offset, int32_t step, int32_t width,
+                          int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst) {
+  constexpr int32_t kChunk = 64;
+  int32_t offsets[kChunk];
+  for (int32_t j = 0; j < width; j += kChunk) {
+    const int32_t n = std::min(kChunk, width - j);
+    for (int32_t c = 0; c < n; ++c) offsets[c] = offset + (j + c) * step;
+    row(row0, row1, row_bytes, offsets, n, channels, cy0, cy1,
+        dst + static_cast<int64_t>(j) * channels);
+  }
+}
+
+void ResizeRowGatherVStep_C(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                            int32_t offset, int32_t step, int32_t width, int32_t channels,
+                            int16_t cy0, int16_t cy1, uint8_t* dst) {
+  GatherVByTableChunks(ResizeRowGatherV_C, row0, row1, row_bytes, offset, step, width,
+                       channels, cy0, cy1, dst);
+}
+
 void ResizeRowFused_C(const uint8_t* row0, const uint8_t* row1, int32_t /*row_bytes*/,
                       const int32_t* offsets, const int16_t* weights, int32_t width,
                       int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst) {
@@ -156,6 +177,47 @@ void ResizeRowHBlended_C(const int32_t* v, int32_t /*v_count*/,
                          int32_t width, int32_t channels, int32_t shift,
                          uint8_t* dst) {
   WeighColumnPairs(v, offsets, weights, width, channels, shift, dst);
+}
+
+void ResizeRowVSource16_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                          int16_t cy1, int32_t count, int16_t* dst) {
+  for (int32_t n = 0; n < count; ++n) {
+    dst[n] = static_cast<int16_t>(row0[n] * cy0 + row1[n] * cy1);
+  }
+}
+
+namespace {
+
+// Channels is a constant where the caller knows it (3: the tails of the
+// three-channel SIMD row), so that each column's samples unroll.
+template <typename Channels>
+void DoubleBlendedColumns(const int16_t* v, int32_t v_first, int32_t src_width,
+                          Channels channels, int32_t first, int32_t width, int32_t shift,
+                          uint8_t* dst) {
+  const int32_t last = src_width - 2;
+  for (int32_t j = first; j < first + width; ++j) {
+    const int32_t pixel = PatternFirstPixel(kDoubleColumns, j);
+    const bool alone = pixel < 0 || pixel >= last;
+    const int32_t cx1 = kDoubleColumns.cx1[j % 2];
+    const int16_t* p = v + static_cast<int64_t>(std::clamp(pixel, 0, last) - v_first) * channels;
+    uint8_t* out = dst + static_cast<int64_t>(j - first) * channels;
+    for (int32_t k = 0; k < channels; ++k) {
+      const int32_t sum = alone ? 4 * p[k] : (4 - cx1) * p[k] + cx1 * p[k + channels];
+      out[k] = static_cast<uint8_t>(sum >> shift);
+    }
+  }
+}
+
+}  // namespace
+
+void ResizeRowHDoubleBlended_C(const int16_t* v, int32_t v_first, int32_t, int32_t src_width,
+                               int32_t channels, int32_t first, int32_t width, int32_t shift,
+                               uint8_t* dst) {
+  if (channels == 3) {
+    return DoubleBlendedColumns(v, v_first, src_width, std::integral_constant<int32_t, 3>(),
+                                first, width, shift, dst);
+  }
+  DoubleBlendedColumns(v, v_first, src_width, channels, first, width, shift, dst);
 }
 
 }  // namespace pixelprep::detail
