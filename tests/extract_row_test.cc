@@ -160,6 +160,7 @@ TEST_P(ExtractRow, GrayWeightsAndNormalisesInTheScalarOrder) {
 // The lane rows' arithmetic, one value at a time, as their header states it.
 float ModelQuotient(float a, float divisor, float inv, Quotient tier) {
   if (tier == Quotient::kNone) return a;
+  if (tier == Quotient::kDivided) return a / divisor;
   const float q0 = a * inv;
   if (tier == Quotient::kReciprocal) return q0;
   const float r = std::fma(-q0, divisor, a);
@@ -203,7 +204,7 @@ TEST_P(ExtractRow, LaneRowsComputeEveryStageAtEveryTier) {
   }
   std::mt19937 rng(14);
   const Quotient tiers[] = {Quotient::kNone, Quotient::kReciprocal,
-                            Quotient::kCorrected};
+                            Quotient::kCorrected, Quotient::kDivided};
   int compared = 0;
   for (bool shift : {false, true}) {
     for (Quotient scale : tiers) {
@@ -253,7 +254,7 @@ TEST_P(ExtractRow, LaneRowsComputeEveryStageAtEveryTier) {
       }
     }
   }
-  EXPECT_EQ(compared, 2 * 3 * 3 * (kMaxLaneCount + 1));
+  EXPECT_EQ(compared, 2 * 4 * 4 * (kMaxLaneCount + 1));
 }
 
 // The table of the literal operations for the stages of lanes (the
@@ -292,7 +293,8 @@ TEST_P(ExtractRow, LaneTiersAreTheCheapestThatGiveEveryTableValue) {
     GTEST_SKIP() << "this set has no lane rows";
   }
   std::mt19937 rng(15);
-  int reciprocal = 0, corrected_scale = 0, corrected_range = 0, refused = 0;
+  int reciprocal = 0, corrected_scale = 0, corrected_range = 0,
+      divided_range = 0, refused = 0;
   for (int trial = 0; trial < 300; ++trial) {
     const bool range = trial % 3 != 0;
     ColorLanes lanes = RandomLanes(
@@ -312,12 +314,13 @@ TEST_P(ExtractRow, LaneTiersAreTheCheapestThatGiveEveryTableValue) {
     for (float v : table) finite = finite && std::isfinite(v);
     for (int k = 0; k < 3; ++k) finite = finite && std::isfinite(lanes.mean[k]);
     // The cheapest tiers by the model, in the chooser's order.
-    const Quotient R = Quotient::kReciprocal, C = Quotient::kCorrected;
-    const Quotient order[][2] = {{R, R}, {R, C}, {C, R}, {C, C}};
+    const Quotient R = Quotient::kReciprocal, C = Quotient::kCorrected,
+                   D = Quotient::kDivided;
+    const Quotient order[][2] = {{R, R}, {R, C}, {C, R}, {C, D}};
     bool want_lanes = false;
     ColorLanes want = lanes;
     for (const auto& t : order) {
-      if (!range && t[1] == C) continue;
+      if (!range && t[1] != R) continue;
       ColorLanes l = lanes;
       l.scale = t[0];
       l.range = range ? t[1] : Quotient::kNone;
@@ -346,6 +349,7 @@ TEST_P(ExtractRow, LaneTiersAreTheCheapestThatGiveEveryTableValue) {
       reciprocal += want.scale == R;
       corrected_scale += want.scale == C;
       corrected_range += want.range == C;
+      divided_range += want.range == D;
     } else {
       ++refused;
     }
@@ -354,6 +358,7 @@ TEST_P(ExtractRow, LaneTiersAreTheCheapestThatGiveEveryTableValue) {
   EXPECT_GT(reciprocal, 0);
   EXPECT_GT(corrected_scale, 0);
   EXPECT_GT(corrected_range, 0);
+  EXPECT_GT(divided_range, 0);
   EXPECT_GT(refused, 0);
 }
 

@@ -63,13 +63,17 @@ bool ChooseQuotients(const ColorRows& rows, const float* table,
   for (const float* c : constants) {
     if (!AllFinite(c, 3)) return false;
   }
-  constexpr Quotient R = Quotient::kReciprocal, C = Quotient::kCorrected;
-  constexpr Quotient kCheapestFirst[][2] = {{R, R}, {R, C}, {C, R}, {C, C}};
+  constexpr Quotient R = Quotient::kReciprocal, C = Quotient::kCorrected,
+                     D = Quotient::kDivided;
+  // Where both stages would need the corrected quotient, the range stage
+  // takes the division instead: its quotient is the literal one, and the
+  // divider works beside the multiply units the scale stage keeps busy.
+  constexpr Quotient kCheapestFirst[][2] = {{R, R}, {R, C}, {C, R}, {C, D}};
   const bool scale = lanes.scale != Quotient::kNone;
   const bool range = lanes.range != Quotient::kNone;
   for (const auto& tiers : kCheapestFirst) {
     // A stage that is left out has no tier to try.
-    if ((!scale && tiers[0] == C) || (!range && tiers[1] == C)) continue;
+    if ((!scale && tiers[0] != R) || (!range && tiers[1] != R)) continue;
     lanes.scale = scale ? tiers[0] : Quotient::kNone;
     lanes.range = range ? tiers[1] : Quotient::kNone;
     if (LanesReproduceTable(rows, lanes, table)) return true;

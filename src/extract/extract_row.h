@@ -45,12 +45,13 @@ using ToFloatInterleavedRowFn = void (*)(const uint8_t* src, const float* table,
 // division is computed as its tier says:
 //   kNone: the stage is left out (its mode is off);
 //   kReciprocal: v * inv, with inv the rounded 1 / divisor;
-//   kCorrected: q0 = v * inv, r = fma(-q0, divisor, v), q = fma(r, inv, q0).
-// Neither is the rounded quotient for every dividend, so a caller uses
-// these rows only after it has seen every one of the 3 x 256 possible
-// values come out with the same bits as the literal operations (all of
-// them finite, constants too).
-enum class Quotient : uint8_t { kNone, kReciprocal, kCorrected };
+//   kCorrected: q0 = v * inv, r = fma(-q0, divisor, v), q = fma(r, inv, q0);
+//   kDivided: v / divisor, the rounded quotient itself, on the divider.
+// Neither of the first two is the rounded quotient for every dividend, so a
+// caller uses these rows only after it has seen every one of the 3 x 256
+// possible values come out with the same bits as the literal operations
+// (all of them finite, constants too).
+enum class Quotient : uint8_t { kNone, kReciprocal, kCorrected, kDivided };
 
 struct ColorLanes {
   bool shift;

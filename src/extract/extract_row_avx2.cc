@@ -95,6 +95,7 @@ LaneConstants ConstantsOf(const ColorLanes& c, const int k[8]) {
 template <Quotient kTier>
 [[gnu::target("fma")]] __m256 Divide(__m256 a, __m256 divisor, __m256 inv) {
   if constexpr (kTier == Quotient::kNone) return a;
+  if constexpr (kTier == Quotient::kDivided) return _mm256_div_ps(a, divisor);
   const __m256 q0 = _mm256_mul_ps(a, inv);
   if constexpr (kTier == Quotient::kCorrected) {
     const __m256 r = _mm256_fnmadd_ps(q0, divisor, a);
@@ -234,6 +235,8 @@ auto StepsByRange(Quotient range) {
       return Steps<kShift, kScale, Quotient::kNone>::fn;
     case Quotient::kReciprocal:
       return Steps<kShift, kScale, Quotient::kReciprocal>::fn;
+    case Quotient::kDivided:
+      return Steps<kShift, kScale, Quotient::kDivided>::fn;
     case Quotient::kCorrected:
       break;
   }
@@ -247,6 +250,8 @@ auto StepsByScale(const ColorLanes& lanes) {
       return StepsByRange<Steps, kShift, Quotient::kNone>(lanes.range);
     case Quotient::kReciprocal:
       return StepsByRange<Steps, kShift, Quotient::kReciprocal>(lanes.range);
+    case Quotient::kDivided:
+      return StepsByRange<Steps, kShift, Quotient::kDivided>(lanes.range);
     case Quotient::kCorrected:
       break;
   }
