@@ -58,6 +58,16 @@ TEST_P(ResizeKernelTest, ColumnTablesMatchTheScalarRow) {
                      1 + static_cast<int32_t>(rng() % 300),
                      1 + static_cast<int32_t>(rng() % 8), 0});
   }
+  // Spans from any column, through the unclamped middle of the row into its
+  // clamped ends or inside them; upscales whose left clamp spans many
+  // columns.
+  for (int n = 0; n < 300; ++n) {
+    const int32_t dw = 1 + static_cast<int32_t>(rng() % 1200);
+    const int32_t sw = n % 3 == 0 ? 2 + static_cast<int32_t>(rng() % 12)
+                                  : 2 + static_cast<int32_t>(rng() % 2500);
+    cases.push_back({sw, dw, 1 + static_cast<int32_t>(rng() % 8),
+                     static_cast<int32_t>(rng() % dw)});
+  }
   for (const Case& c : cases) {
     const int32_t width = std::min(c.dw - c.first, 40 + static_cast<int32_t>(rng() % 100));
     const float scale = pixelprep::detail::ResizeScale(c.sw, c.dw);

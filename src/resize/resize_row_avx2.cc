@@ -89,43 +89,93 @@ struct Avx2Vectors {
 // below 0.5, to 2^-2; scales of 2^29 and more leave fewer than 8 columns. i + 0.5 itself and its steps of 8 are exact
 // in single precision. ResizeColumnCoeff then gives the same index and
 // weights from the same position.
+namespace {
+
+// The position of column `column` as the rows below compute it.
+__attribute__((target("fma"))) float ColumnPosition(float scale, int32_t column) {
+  const __m128 centre = _mm_set_ss(static_cast<float>(column) + 0.5f);
+  return _mm_cvtss_f32(_mm_fmadd_ss(_mm_set_ss(scale), centre, _mm_set_ss(-0.5f)));
+}
+
+// The first of the columns first + 0 .. first + count - 1 whose position is
+// at least `threshold` (count if none), relative to first. Positions never
+// decrease with the column, so a guess in double precision is corrected by
+// stepping.
+__attribute__((target("fma"))) int32_t FirstColumnAtOrPast(float scale, int32_t first,
+                                                           int32_t count, float threshold) {
+  double guess = (static_cast<double>(threshold) + 0.5) / scale - 0.5 - first;
+  guess = guess < 0 ? 0 : (guess > count ? count : guess);
+  int32_t j = static_cast<int32_t>(guess);
+  while (j > 0 && ColumnPosition(scale, first + j - 1) >= threshold) --j;
+  while (j < count && ColumnPosition(scale, first + j) < threshold) ++j;
+  return j;
+}
+
+// The table entries of columns first, first + 1, ... eight at a time.
+class EightColumns {
+ public:
+  __attribute__((target("fma"))) EightColumns(float scale, int32_t src_width,
+                                              int32_t channels, int32_t first)
+      : scale_(_mm256_set1_ps(scale)),
+        last_(_mm256_set1_epi32(src_width - 2)),
+        step_(_mm256_set1_epi32(channels)),
+        centre_(_mm256_add_ps(
+            _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(first),
+                                                _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
+            _mm256_set1_ps(0.5f))) {}
+
+  // The next eight into offsets[0 .. 7] and weights[0 .. 15]; kClamp false
+  // where every one of them lies in [0, src_width - 2).
+  template <bool kClamp>
+  __attribute__((target("fma"))) void Next(int32_t* offsets, int16_t* weights) {
+    const __m256 position = _mm256_fmadd_ps(scale_, centre_, _mm256_set1_ps(-0.5f));
+    centre_ = _mm256_add_ps(centre_, _mm256_set1_ps(8.0f));
+    const __m256 floor = _mm256_floor_ps(position);
+    __m256i index = _mm256_cvttps_epi32(floor);
+    __m256 fraction = _mm256_sub_ps(position, floor);
+    if constexpr (kClamp) {
+      // Left of column 0, or at or beyond column src_width - 2: that column
+      // alone.
+      const __m256i left = _mm256_cmpgt_epi32(_mm256_setzero_si256(), index);
+      index = _mm256_max_epi32(index, _mm256_setzero_si256());
+      const __m256i right =
+          _mm256_cmpgt_epi32(index, _mm256_sub_epi32(last_, _mm256_set1_epi32(1)));
+      index = _mm256_min_epi32(index, last_);
+      fraction = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_or_si256(left, right)), fraction);
+    }
+    const __m256i c0 = _mm256_cvttps_epi32(_mm256_mul_ps(
+        _mm256_set1_ps(static_cast<float>(kResizeOne)), _mm256_sub_ps(_mm256_set1_ps(1.0f), fraction)));
+    const __m256i c1 = _mm256_sub_epi32(_mm256_set1_epi32(kResizeOne), c0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(weights),
+                        _mm256_or_si256(c0, _mm256_slli_epi32(c1, 16)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(offsets), _mm256_mullo_epi32(index, step_));
+  }
+
+ private:
+  __m256 scale_;
+  __m256i last_, step_;
+  __m256 centre_;
+};
+
+}  // namespace
+
+// Columns lo .. hi - 1 need neither clamp: their positions lie in [0, sw - 2),
+// so their floors index a pixel with a pixel after it. Blocks of eight
+// inside that range skip the clamps; the others take them.
 __attribute__((target("fma"))) void ResizeColumnsRow_AVX2(
     float scale, int32_t src_width, int32_t channels, int32_t first, int32_t width,
     int32_t* offsets, int16_t* weights) {
   int32_t j = 0;
   if (ColumnsFitSimd(src_width) && first >= 0) {
-    const __m256 scale_f = _mm256_set1_ps(scale);
-    const __m256 minus_half = _mm256_set1_ps(-0.5f);
-    const __m256i last = _mm256_set1_epi32(src_width - 2);
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 unit = _mm256_set1_ps(static_cast<float>(kResizeOne));
-    const __m256i step = _mm256_set1_epi32(channels);
     constexpr int32_t kExact = int32_t{1} << 22;
     const int32_t exact_end = first < kExact ? (width < kExact - first ? width : kExact - first) : 0;
-    __m256 centre = _mm256_add_ps(
-        _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(first),
-                                            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
-        _mm256_set1_ps(0.5f));
-    for (; j + 8 <= exact_end; j += 8) {
-      const __m256 position = _mm256_fmadd_ps(scale_f, centre, minus_half);
-      centre = _mm256_add_ps(centre, _mm256_set1_ps(8.0f));
-      const __m256 floor = _mm256_floor_ps(position);
-      __m256i index = _mm256_cvttps_epi32(floor);
-      __m256 fraction = _mm256_sub_ps(position, floor);
-      // Left of column 0, or at or beyond column src_width - 2: that column
-      // alone.
-      const __m256i left = _mm256_cmpgt_epi32(_mm256_setzero_si256(), index);
-      index = _mm256_max_epi32(index, _mm256_setzero_si256());
-      const __m256i right = _mm256_cmpgt_epi32(index, _mm256_sub_epi32(last, _mm256_set1_epi32(1)));
-      index = _mm256_min_epi32(index, last);
-      fraction = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_or_si256(left, right)), fraction);
-      const __m256i c0 = _mm256_cvttps_epi32(_mm256_mul_ps(unit, _mm256_sub_ps(one, fraction)));
-      const __m256i c1 = _mm256_sub_epi32(_mm256_set1_epi32(kResizeOne), c0);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(weights + 2 * j),
-                          _mm256_or_si256(c0, _mm256_slli_epi32(c1, 16)));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(offsets + j),
-                          _mm256_mullo_epi32(index, step));
-    }
+    const int32_t lo = FirstColumnAtOrPast(scale, first, exact_end, 0.0f);
+    const int32_t hi =
+        FirstColumnAtOrPast(scale, first, exact_end, static_cast<float>(src_width - 2));
+    EightColumns columns(scale, src_width, channels, first);
+    for (; j < lo && j + 8 <= exact_end; j += 8) columns.Next<true>(offsets + j, weights + 2 * j);
+    for (; j + 8 <= hi; j += 8) columns.Next<false>(offsets + j, weights + 2 * j);
+    for (; j + 8 <= exact_end; j += 8) columns.Next<true>(offsets + j, weights + 2 * j);
   }
   ResizeColumnsRow_C(scale, src_width, channels, first + j, width - j,
                      offsets + j, weights + 2 * j);
