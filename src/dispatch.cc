@@ -41,6 +41,11 @@ bool StringCopyOutrunsStores() {
   return family == 0x1A && (ebx & (1u << 9)) != 0;
 }
 
+bool HasAvx512Registers() {
+  return HasAvx2Level() && __builtin_cpu_supports("avx512f") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+}
+
 bool CpuSupports(Isa isa) {
   switch (isa) {
     case Isa::kScalar:

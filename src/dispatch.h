@@ -23,6 +23,10 @@ Isa ActiveIsa();
 // where that was measured; a kernel table may then pick a row built on it.
 bool StringCopyOutrunsStores();
 
+// Whether the processor and operating system run AVX-512 VL and BW code,
+// whose 32 vector registers a few AVX2 rows are also built for.
+bool HasAvx512Registers();
+
 // The one of a job's three kernel sets that isa names, for the job's
 // KernelsFor(Isa) function.
 template <typename Kernels>

@@ -312,55 +312,63 @@ TEST(AddSquareStepsRow, EveryKernelMatchesTheScalarRowForEveryCount) {
 // The moment row against the scalar row: every count 0-40 and counts across
 // its blocks of 8192 pixels, every number of thresholds, with and without
 // pixel classes, and ties of rare bytes (gray classes, blue, green, red) at
-// random places, before whose group both must stop.
+// random places, before whose group both must stop. Both builds of the
+// vector row (AVX2 alone; with AVX-512's registers where the processor has
+// them), whichever of them the kernel table picked.
 TEST(AddSquareMomentsRow, VectorRowMatchesTheScalarRowForEveryCountAndStop) {
   if (!pixelprep::detail::CpuSupports(Isa::kAvx2)) GTEST_SKIP() << "no AVX2";
-  const pixelprep::detail::AddSquareMomentsRowFn row =
-      StatsKernelsFor(Isa::kAvx2).add_square_moments_row;
-  ASSERT_NE(row, nullptr);
-  std::mt19937_64 rng(61);
-  pixelprep::detail::SquareStepTables tables;
-  for (int trial = 0; trial < 600; ++trial) {
-    // Red entries as the planner makes them: below 2^47, some of the rare
-    // high bytes marked as ties.
-    const int shift = 17 + static_cast<int>(rng() % 41);
-    const bool red_ties = rng() % 4 == 0;
-    for (int v = 0; v < 256; ++v) {
-      int64_t& entry = tables.channel[2][v][0];
-      entry = static_cast<int64_t>(rng() >> shift);
-      if (red_ties && v >= 240 && rng() % 4 == 0) entry += pixelprep::detail::kTieMark;
+  const bool evex = pixelprep::detail::HasAvx512Registers();
+  EXPECT_EQ(StatsKernelsFor(Isa::kAvx2).add_square_moments_row,
+            evex ? pixelprep::detail::AddSquareMomentsRow_AVX2_EVEX
+                 : pixelprep::detail::AddSquareMomentsRow_AVX2);
+  std::vector<pixelprep::detail::AddSquareMomentsRowFn> rows = {
+      pixelprep::detail::AddSquareMomentsRow_AVX2};
+  if (evex) rows.push_back(pixelprep::detail::AddSquareMomentsRow_AVX2_EVEX);
+  for (const pixelprep::detail::AddSquareMomentsRowFn row : rows) {
+    std::mt19937_64 rng(61);
+    pixelprep::detail::SquareStepTables tables;
+    for (int trial = 0; trial < 600; ++trial) {
+      // Red entries as the planner makes them: below 2^47, some of the rare
+      // high bytes marked as ties.
+      const int shift = 17 + static_cast<int>(rng() % 41);
+      const bool red_ties = rng() % 4 == 0;
+      for (int v = 0; v < 256; ++v) {
+        int64_t& entry = tables.channel[2][v][0];
+        entry = static_cast<int64_t>(rng() >> shift);
+        if (red_ties && v >= 240 && rng() % 4 == 0) entry += pixelprep::detail::kTieMark;
+      }
+      const int count = trial <= 40 ? trial : 41 + static_cast<int>(rng() % 20000);
+      std::mt19937 bytes(static_cast<unsigned>(trial));
+      // Bytes mostly below 240, a few of them above: ties at the high
+      // thresholds come rarely, at varying places.
+      std::vector<unsigned char> px = RandomPixels(count, &bytes, 0, 239);
+      for (int k = 0; k < count / 500 + 1 && count > 0; ++k) {
+        px[bytes() % px.size()] = static_cast<unsigned char>(240 + bytes() % 16);
+      }
+      pixelprep::detail::MomentCuts cuts;
+      const auto threshold = [&rng] {
+        return static_cast<uint8_t>(rng() % 4 == 0 ? 238 + rng() % 17 : rng() % 255);
+      };
+      cuts.gray = static_cast<int>(rng() % 3);
+      cuts.own = static_cast<int>(rng() % 3);
+      cuts.classes = cuts.gray > 0 && rng() % 2 == 0;
+      for (int k = 0; k < cuts.gray; ++k) cuts.gray_above[k] = threshold();
+      for (int c = 0; c < 2; ++c) {
+        for (int k = 0; k < cuts.own; ++k) cuts.own_above[c][k] = rng() % 5 ? threshold() : 255;
+        if (cuts.own > 0 && rng() % 3 == 0) cuts.own_tie[c] = static_cast<int>(rng() % cuts.own);
+      }
+      if (cuts.gray > 0 && rng() % 3 == 0) cuts.gray_ties = static_cast<unsigned>(rng() % 16);
+      pixelprep::detail::SquareMoments want, got;
+      want.sum[1] = got.sum[1] = 5;  // added to, not overwritten
+      const int want_pixels = pixelprep::detail::AddSquareMomentsRow_C(px.data(), count, cuts,
+                                                                       tables, &want);
+      const int got_pixels = row(px.data(), count, cuts, tables, &got);
+      const std::string where = "trial " + std::to_string(trial) + " count " +
+                                std::to_string(count) + " cuts " + std::to_string(cuts.gray) +
+                                "/" + std::to_string(cuts.own);
+      ASSERT_EQ(want_pixels, got_pixels) << where;
+      ASSERT_EQ(0, std::memcmp(&want, &got, sizeof want)) << where;
     }
-    const int count = trial <= 40 ? trial : 41 + static_cast<int>(rng() % 20000);
-    std::mt19937 bytes(static_cast<unsigned>(trial));
-    // Bytes mostly below 240, a few of them above: ties at the high
-    // thresholds come rarely, at varying places.
-    std::vector<unsigned char> px = RandomPixels(count, &bytes, 0, 239);
-    for (int k = 0; k < count / 500 + 1 && count > 0; ++k) {
-      px[bytes() % px.size()] = static_cast<unsigned char>(240 + bytes() % 16);
-    }
-    pixelprep::detail::MomentCuts cuts;
-    const auto threshold = [&rng] {
-      return static_cast<uint8_t>(rng() % 4 == 0 ? 238 + rng() % 17 : rng() % 255);
-    };
-    cuts.gray = static_cast<int>(rng() % 3);
-    cuts.own = static_cast<int>(rng() % 3);
-    cuts.classes = cuts.gray > 0 && rng() % 2 == 0;
-    for (int k = 0; k < cuts.gray; ++k) cuts.gray_above[k] = threshold();
-    for (int c = 0; c < 2; ++c) {
-      for (int k = 0; k < cuts.own; ++k) cuts.own_above[c][k] = rng() % 5 ? threshold() : 255;
-      if (cuts.own > 0 && rng() % 3 == 0) cuts.own_tie[c] = static_cast<int>(rng() % cuts.own);
-    }
-    if (cuts.gray > 0 && rng() % 3 == 0) cuts.gray_ties = static_cast<unsigned>(rng() % 16);
-    pixelprep::detail::SquareMoments want, got;
-    want.sum[1] = got.sum[1] = 5;  // added to, not overwritten
-    const int want_pixels = pixelprep::detail::AddSquareMomentsRow_C(px.data(), count, cuts,
-                                                                     tables, &want);
-    const int got_pixels = row(px.data(), count, cuts, tables, &got);
-    const std::string where = "trial " + std::to_string(trial) + " count " +
-                              std::to_string(count) + " cuts " + std::to_string(cuts.gray) +
-                              "/" + std::to_string(cuts.own);
-    ASSERT_EQ(want_pixels, got_pixels) << where;
-    ASSERT_EQ(0, std::memcmp(&want, &got, sizeof want)) << where;
   }
 }
 

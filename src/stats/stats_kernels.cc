@@ -13,7 +13,8 @@ const StatsKernels& StatsKernelsFor(Isa isa) {
   // serve.
   static const StatsKernels kAvx2{SumRow_AVX2, 64, MinMaxRow_AVX2,
                                  AddSquaresRow_AVX2, AddSquareStepsRow_SSE2,
-                                 AddSquareMomentsRow_AVX2};
+                                 HasAvx512Registers() ? AddSquareMomentsRow_AVX2_EVEX
+                                                      : AddSquareMomentsRow_AVX2};
   return KernelsForIsa(isa, kScalar, kSse2, kAvx2);
 }
 

@@ -145,6 +145,11 @@ int AddSquareMomentsRow_C(const uint8_t* data, int pixels,
 int AddSquareMomentsRow_AVX2(const uint8_t* data, int pixels,
                              const MomentCuts& cuts, const SquareStepTables& t,
                              SquareMoments* m);
+// The AVX2 row compiled for processors that also have AVX-512 VL and BW
+// (HasAvx512Registers()).
+int AddSquareMomentsRow_AVX2_EVEX(const uint8_t* data, int pixels,
+                                  const MomentCuts& cuts, const SquareStepTables& t,
+                                  SquareMoments* m);
 
 void SumRow_C(const uint8_t* data, int pixels, const int shift[3],
               uint64_t sums[3]);

@@ -94,8 +94,10 @@ __attribute__((target("pclmul"))) inline uint64_t TiesRoundedUp64(
 // fixed so that every accumulator is a register; returns the groups added,
 // up to the first with a tie. Blocks of 256 groups keep the 32-bit lanes of
 // the squares' sums below 2^32 (each lane adds at most 4 * 255^2 per group).
+//
+// Inlined into one caller per instruction set below, which compiles it.
 template <int kGray, int kOwn, bool kClasses>
-__attribute__((target("popcnt"))) int64_t AddSquareMomentGroups(
+__attribute__((always_inline, target("popcnt"))) inline int64_t AddSquareMomentGroups(
     const uint8_t* data, int64_t groups, const MomentCuts& cuts,
     const SquareStepTables& t, SquareMoments* m) {
   static_assert(kMomentGroup == 32, "one vector of each channel per group");
@@ -226,21 +228,62 @@ __attribute__((target("popcnt"))) int64_t AddSquareMomentGroups(
   return groups;
 }
 
+template <int kGray, int kOwn, bool kClasses>
+__attribute__((target("popcnt"))) int64_t AddSquareMomentGroupsAvx2(
+    const uint8_t* data, int64_t groups, const MomentCuts& cuts, const SquareStepTables& t,
+    SquareMoments* m) {
+  return AddSquareMomentGroups<kGray, kOwn, kClasses>(data, groups, cuts, t, m);
+}
+
+// The same vector code given the 32 vector registers and mask compares of
+// AVX-512 (VL, BW): the loop needs more than 16 registers, and with them
+// keeps its accumulators out of memory.
+template <int kGray, int kOwn, bool kClasses>
+__attribute__((target("popcnt,avx512f,avx512vl,avx512bw"))) int64_t AddSquareMomentGroupsEvex(
+    const uint8_t* data, int64_t groups, const MomentCuts& cuts, const SquareStepTables& t,
+    SquareMoments* m) {
+  return AddSquareMomentGroups<kGray, kOwn, kClasses>(data, groups, cuts, t, m);
+}
+
 using AddSquareMomentGroupsFn = int64_t (*)(const uint8_t*, int64_t, const MomentCuts&,
                                          const SquareStepTables&, SquareMoments*);
+using MomentGroupsTable = AddSquareMomentGroupsFn[kMaxMomentCuts + 1][kMaxMomentCuts + 1][2];
 
 // By gray thresholds, own thresholds, classes (which need a gray one).
-constexpr AddSquareMomentGroupsFn kMomentGroups[kMaxMomentCuts + 1][kMaxMomentCuts + 1][2] = {
-    {{AddSquareMomentGroups<0, 0, false>, AddSquareMomentGroups<0, 0, false>},
-     {AddSquareMomentGroups<0, 1, false>, AddSquareMomentGroups<0, 1, false>},
-     {AddSquareMomentGroups<0, 2, false>, AddSquareMomentGroups<0, 2, false>}},
-    {{AddSquareMomentGroups<1, 0, false>, AddSquareMomentGroups<1, 0, true>},
-     {AddSquareMomentGroups<1, 1, false>, AddSquareMomentGroups<1, 1, true>},
-     {AddSquareMomentGroups<1, 2, false>, AddSquareMomentGroups<1, 2, true>}},
-    {{AddSquareMomentGroups<2, 0, false>, AddSquareMomentGroups<2, 0, true>},
-     {AddSquareMomentGroups<2, 1, false>, AddSquareMomentGroups<2, 1, true>},
-     {AddSquareMomentGroups<2, 2, false>, AddSquareMomentGroups<2, 2, true>}},
+template <template <int, int, bool> class Groups>
+struct MomentGroupsFor {
+  static constexpr MomentGroupsTable kTable = {
+      {{Groups<0, 0, false>::Run, Groups<0, 0, false>::Run},
+       {Groups<0, 1, false>::Run, Groups<0, 1, false>::Run},
+       {Groups<0, 2, false>::Run, Groups<0, 2, false>::Run}},
+      {{Groups<1, 0, false>::Run, Groups<1, 0, true>::Run},
+       {Groups<1, 1, false>::Run, Groups<1, 1, true>::Run},
+       {Groups<1, 2, false>::Run, Groups<1, 2, true>::Run}},
+      {{Groups<2, 0, false>::Run, Groups<2, 0, true>::Run},
+       {Groups<2, 1, false>::Run, Groups<2, 1, true>::Run},
+       {Groups<2, 2, false>::Run, Groups<2, 2, true>::Run}},
+  };
 };
+template <int kGray, int kOwn, bool kClasses>
+struct Avx2Groups {
+  static constexpr AddSquareMomentGroupsFn Run = AddSquareMomentGroupsAvx2<kGray, kOwn, kClasses>;
+};
+template <int kGray, int kOwn, bool kClasses>
+struct EvexGroups {
+  static constexpr AddSquareMomentGroupsFn Run = AddSquareMomentGroupsEvex<kGray, kOwn, kClasses>;
+};
+
+// Whole groups from `table`, the rest (fewer than a group) by the scalar row.
+int AddSquareMomentsRowWith(const MomentGroupsTable& table, const uint8_t* data, int pixels,
+                            const MomentCuts& cuts, const SquareStepTables& t,
+                            SquareMoments* m) {
+  const int64_t groups = pixels / kMomentGroup;
+  const int64_t added = table[cuts.gray][cuts.own][cuts.classes ? 1 : 0](data, groups, cuts, t, m);
+  if (added < groups) return static_cast<int>(kMomentGroup * added);
+  const int done = static_cast<int>(kMomentGroup * groups);
+  return done + AddSquareMomentsRow_C(data + kChannels * static_cast<int64_t>(done),
+                                      pixels - done, cuts, t, m);
+}
 
 }  // namespace
 
@@ -328,13 +371,13 @@ void AddSquaresRow_AVX2(const uint8_t* data, int pixels, const SquareTables& t,
 int AddSquareMomentsRow_AVX2(const uint8_t* data, int pixels,
                              const MomentCuts& cuts, const SquareStepTables& t,
                              SquareMoments* m) {
-  const int64_t groups = pixels / kMomentGroup;
-  const int64_t added =
-      kMomentGroups[cuts.gray][cuts.own][cuts.classes ? 1 : 0](data, groups, cuts, t, m);
-  if (added < groups) return static_cast<int>(kMomentGroup * added);
-  const int done = static_cast<int>(kMomentGroup * groups);
-  return done + AddSquareMomentsRow_C(data + kChannels * static_cast<int64_t>(done),
-                                      pixels - done, cuts, t, m);
+  return AddSquareMomentsRowWith(MomentGroupsFor<Avx2Groups>::kTable, data, pixels, cuts, t, m);
+}
+
+int AddSquareMomentsRow_AVX2_EVEX(const uint8_t* data, int pixels,
+                                  const MomentCuts& cuts, const SquareStepTables& t,
+                                  SquareMoments* m) {
+  return AddSquareMomentsRowWith(MomentGroupsFor<EvexGroups>::kTable, data, pixels, cuts, t, m);
 }
 
 void MinMaxRow_AVX2(const uint8_t* data, int pixels, uint8_t lo[3],
