@@ -157,7 +157,7 @@ SquareSums SumSquares(const uint8_t* data, int count, const MeanStats& centre) {
       }
     }
     const int left = count - i;
-    double offset;
+    double offset = 0.0;  // left unset where red has no binade yet
     int n = BiasedRedPixels(sums.red, max_square, &offset);
     if (n < std::min(left, kStdMinRun)) {
       // Near the top of red's binade (or before red has one): literal steps.
