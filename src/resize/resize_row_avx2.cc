@@ -514,6 +514,13 @@ void PatternRow(const uint8_t* src, int32_t src_width, int32_t first, int32_t wi
   Pattern::kScalar(src, src_width, 3, j, end - j, dst + static_cast<int64_t>(j - first) * 3);
 }
 
+// Both patterns weight their first three samples (3, 1), the next three
+// (1, 3), and so on, so they share one table.
+alignas(16) constexpr int8_t kAlternateColumnWeights[48] = {
+    3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3, 3, 1, 3, 1,
+    3, 1, 1, 3, 1, 3, 1, 3, 3, 1, 3, 1, 3, 1, 1, 3,
+    1, 3, 1, 3, 3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3};
+
 // Sample q of a step blends channel q % 3 of two pixels; the shuffles give
 // their byte offsets from each lane's load, the weights (4 - cx1, cx1).
 // 2x: from an odd column 2m + 1, pixels m + q / 6 and the next, (3, 1) for
@@ -527,10 +534,7 @@ struct DoubleColumns {
       0, 3, 1, 4, 2, 5, 0, 3, 1, 4, 2, 5, 3, 6, 4, 7,
       5, 8, 3, 6, 4, 7, 5, 8, 6, 9, 7, 10, 8, 11, 6, 9,
       7, 10, 8, 11, 9, 12, 10, 13, 11, 14, 9, 12, 10, 13, 11, 14};
-  alignas(16) static constexpr int8_t kWeights[48] = {
-      3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3, 3, 1, 3, 1,
-      3, 1, 1, 3, 1, 3, 1, 3, 3, 1, 3, 1, 3, 1, 1, 3,
-      1, 3, 1, 3, 3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3};
+  static constexpr const int8_t* kWeights = kAlternateColumnWeights;
 };
 
 // 3:2: from an even column 2m, even columns blend pixels 3m + 3i and the
@@ -545,10 +549,7 @@ struct ThreeHalvesColumns {
       0, 3, 1, 4, 2, 5, 3, 6, 4, 7, 5, 8, 9, 12, 10, 13,
       2, 5, 3, 6, 4, 7, 5, 8, 9, 12, 10, 13, 11, 14, 12, 15,
       1, 4, 2, 5, 6, 9, 7, 10, 8, 11, 9, 12, 10, 13, 11, 14};
-  alignas(16) static constexpr int8_t kWeights[48] = {
-      3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3, 3, 1, 3, 1,
-      3, 1, 1, 3, 1, 3, 1, 3, 3, 1, 3, 1, 3, 1, 1, 3,
-      1, 3, 1, 3, 3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3};
+  static constexpr const int8_t* kWeights = kAlternateColumnWeights;
 };
 
 }  // namespace
