@@ -63,6 +63,11 @@ struct ResizeKernels {
   // Rows of ResizeBilinearParallel gathered at an odd integer column ratio,
   // without a table; null where the table's row is faster.
   ResizeRowGatherVStepFn gather_v_step;
+  // Rows at the 2x column ratio, three channels, both passes at once: for
+  // ResizeBilinearParallel, and for ResizeBilinear too where they beat its
+  // kept rows (double_row_whole); null where neither is faster.
+  ResizeRowDoubleFn double_row;
+  bool double_row_whole;
 };
 
 const ResizeKernels& ResizeKernelsFor(Isa isa);

@@ -104,6 +104,19 @@ using ResizeRowHPatternBlendedFn = void (*)(const int16_t* v, int32_t v_first,
                                             int32_t width, int32_t shift,
                                             uint8_t* dst);
 
+// Both passes of a destination row at the 2x column ratio at once, straight
+// from its two source rows of src_width >= 2 pixels: columns first ..
+// first + width - 1 of kDoubleColumns, each h(r) = (4 - cx1) * r[pixel] + cx1 *
+// r[pixel + 1] per channel (at most 1020), then
+// dst = (h(row0) * cy0 + h(row1) * cy1) >> shift. The row weights are
+// multiples of 2^s with s >= 6, divided by it (cy0 + cy1 = 2^(11 - s) <= 32),
+// and shift is 13 - s, so every sum is below 2^15 and the products of pixels
+// by the weights of both passes, (4 - cx1) * cy and cx1 * cy, fit in a byte.
+using ResizeRowDoubleFn = void (*)(const uint8_t* row0, const uint8_t* row1,
+                                   int32_t src_width, int32_t channels, int32_t first,
+                                   int32_t width, int16_t cy0, int16_t cy1, int32_t shift,
+                                   uint8_t* dst);
+
 // The first pixel of column j of a pattern, before the clamps.
 inline int32_t PatternFirstPixel(const ColumnPairPattern& c, int32_t j) {
   return c.pixels_per_pair * (j / 2) + c.first_pixel[j % 2];
@@ -181,6 +194,9 @@ void ResizeRowVSource16_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
 void ResizeRowHDoubleBlended_C(const int16_t* v, int32_t v_first, int32_t v_count,
                                int32_t src_width, int32_t channels, int32_t first,
                                int32_t width, int32_t shift, uint8_t* dst);
+void ResizeRowDouble_C(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                       int32_t channels, int32_t first, int32_t width, int16_t cy0,
+                       int16_t cy1, int32_t shift, uint8_t* dst);
 void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
                         int32_t row_bytes, const int32_t* offsets,
                         int32_t width, int32_t channels, int16_t cy0,
@@ -290,6 +306,10 @@ void ResizeRowVSource16_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t c
 void ResizeRowH3DoubleBlended_AVX2(const int16_t* v, int32_t v_first, int32_t v_count,
                                    int32_t src_width, int32_t channels, int32_t first,
                                    int32_t width, int32_t shift, uint8_t* dst);
+// Three channels; other channel counts take the scalar row.
+void ResizeRowDouble_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                          int32_t channels, int32_t first, int32_t width, int16_t cy0,
+                          int16_t cy1, int32_t shift, uint8_t* dst);
 
 #undef PIXELPREP_DECLARE_RESIZE_ROW_H
 
