@@ -60,9 +60,10 @@ struct Plan {
   // Three channels at dw = 2 sw: the rows of ResizeBilinearParallel blended
   // vertically first in 16 bits, or null.
   ResizeRowHPatternBlendedFn double_blended_h3;
-  // Three channels at dw = 2 sw: rows straight from their source rows, or
-  // null.
+  // Three channels at dw = 2 sw: rows straight from their source rows, one
+  // or two at a time, or null.
   ResizeRowDoubleFn double_row;
+  ResizeRowsDoubleFn double_rows;
 
   const uint8_t* SrcRow(int32_t r) const {
     return src + static_cast<int64_t>(r) * sw * ch;
@@ -120,6 +121,7 @@ Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
          IsIntegerRatio(s.height, d.height) ? s.height / d.height : 0,
          nullptr,
          nullptr,
+         nullptr,
          nullptr};
   if (IsScaleOne(p.sw, p.sh, p.dw, p.dh)) {
     p.source = ColumnSource::kScaleOne;
@@ -141,6 +143,7 @@ Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
     if (p.pattern_h3 != nullptr && p.dw == 2 * int64_t{p.sw}) {
       p.double_blended_h3 = p.kernels->double_blended_h3;
       p.double_row = p.kernels->double_row;
+      p.double_rows = p.kernels->double_rows;
     }
   }
   return p;
@@ -363,8 +366,8 @@ Step StepFor(const Plan& p, const Columns& c, const RowBlend& b, bool keeps_rows
   // At 2:1 on both axes the four weights of a sample are all 2^20.
   if (c.half > 0 && b.cy0 == 1024 && b.cy1 == 1024) return Step::kBox;
   // Row weights of 2^6 or coarser keep the weights of both passes in bytes.
-  if (p.double_row != nullptr && RowWeightShift(b) >= 6 &&
-      (!keeps_rows || p.kernels->double_row_whole)) {
+  if ((keeps_rows ? p.double_rows != nullptr : p.double_row != nullptr) &&
+      RowWeightShift(b) >= 6) {
     return Step::kDouble;
   }
   // Row weights of 2^5 or coarser keep the 16-bit blend below 2^15.
@@ -635,6 +638,23 @@ void DoubleRow(const Plan& p, const RowBlend& b, int32_t i) {
                kResizeShift - 9 - shift, p.DstRow(i));
 }
 
+// Destination rows i and i + 1 (blend next) of ResizeBilinear, both of the
+// source rows of b, at once: true, or false with nothing done where they
+// are not.
+bool DoubleRowPair(const Plan& p, const Columns& c, const RowBlend& b, int32_t i) {
+  if (i + 1 >= p.dh) return false;
+  const RowBlend next = RowBlendOf(p, i + 1);
+  if (next.r0 != b.r0 || next.r1 != b.r1 || StepFor(p, c, next, true) != Step::kDouble) {
+    return false;
+  }
+  const int32_t shift = std::min(RowWeightShift(b), RowWeightShift(next));
+  p.double_rows(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw, p.ch, 0, p.dw,
+                static_cast<int16_t>(b.cy0 >> shift), static_cast<int16_t>(b.cy1 >> shift),
+                static_cast<int16_t>(next.cy0 >> shift), static_cast<int16_t>(next.cy1 >> shift),
+                kResizeShift - 9 - shift, p.DstRow(i), p.DstRow(i + 1));
+  return true;
+}
+
 // Span t of destination row i by a step that reads the table, filled there.
 void RunTableStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBlend& b,
                   const Span& t, bool keeps_rows, uint8_t* out) {
@@ -702,6 +722,10 @@ void ResizeWhole(const Plan& p) {
     const Step step = StepFor(p, c, b, true);
     // Every row is then a copy: all at once.
     if (step == Step::kCopy) return CopyScaleOneRows(p, i, p.dh);
+    if (step == Step::kDouble && DoubleRowPair(p, c, b, i)) {
+      ++i;
+      continue;
+    }
     RunStep(p, c, s, step, b, i);
   }
 }

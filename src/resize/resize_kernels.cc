@@ -30,8 +30,10 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowVSource16_C,
       ResizeRowHDoubleBlended_C,
       ResizeRowGatherVStep_C,
-      ResizeRowDouble_C,
-      false};
+      // The scalar rows of both passes at once are the reference only: the
+      // rows blended vertically first and kept horizontal rows are faster.
+      nullptr,
+      nullptr};
   static constexpr ResizeKernels kSse2 = {
       ResizeColumnsRow_SSE2,
       {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_SSE2<int32_t>,
@@ -56,7 +58,7 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       nullptr,
       nullptr,
       nullptr,
-      false};
+      nullptr};
   static constexpr ResizeKernels kAvx2 = {
       ResizeColumnsRow_AVX2,
       {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_AVX2<int32_t>,
@@ -83,7 +85,7 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowH3DoubleBlended_AVX2,
       ResizeRowGatherVStep_AVX2,
       ResizeRowDouble_AVX2,
-      true};
+      ResizeRowsDouble_AVX2};
   return KernelsForIsa(isa, kScalar, kSse2, kAvx2);
 }
 

@@ -63,11 +63,12 @@ struct ResizeKernels {
   // Rows of ResizeBilinearParallel gathered at an odd integer column ratio,
   // without a table; null where the table's row is faster.
   ResizeRowGatherVStepFn gather_v_step;
-  // Rows at the 2x column ratio, three channels, both passes at once: for
-  // ResizeBilinearParallel, and for ResizeBilinear too where they beat its
-  // kept rows (double_row_whole); null where neither is faster.
+  // Rows at the 2x column ratio, three channels, both passes at once: one
+  // at a time for ResizeBilinearParallel, null where its other steps are
+  // faster; two of the same source rows at a time for ResizeBilinear, null
+  // where its kept rows are faster (then double_row is too, or null).
   ResizeRowDoubleFn double_row;
-  bool double_row_whole;
+  ResizeRowsDoubleFn double_rows;
 };
 
 const ResizeKernels& ResizeKernelsFor(Isa isa);

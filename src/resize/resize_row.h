@@ -116,6 +116,13 @@ using ResizeRowDoubleFn = void (*)(const uint8_t* row0, const uint8_t* row1,
                                    int32_t src_width, int32_t channels, int32_t first,
                                    int32_t width, int16_t cy0, int16_t cy1, int32_t shift,
                                    uint8_t* dst);
+// Two such destination rows of the same two source rows, the second with
+// weights cy0_next, cy1_next, into dst_next.
+using ResizeRowsDoubleFn = void (*)(const uint8_t* row0, const uint8_t* row1,
+                                    int32_t src_width, int32_t channels, int32_t first,
+                                    int32_t width, int16_t cy0, int16_t cy1,
+                                    int16_t cy0_next, int16_t cy1_next, int32_t shift,
+                                    uint8_t* dst, uint8_t* dst_next);
 
 // The first pixel of column j of a pattern, before the clamps.
 inline int32_t PatternFirstPixel(const ColumnPairPattern& c, int32_t j) {
@@ -197,6 +204,10 @@ void ResizeRowHDoubleBlended_C(const int16_t* v, int32_t v_first, int32_t v_coun
 void ResizeRowDouble_C(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
                        int32_t channels, int32_t first, int32_t width, int16_t cy0,
                        int16_t cy1, int32_t shift, uint8_t* dst);
+void ResizeRowsDouble_C(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                        int32_t channels, int32_t first, int32_t width, int16_t cy0,
+                        int16_t cy1, int16_t cy0_next, int16_t cy1_next, int32_t shift,
+                        uint8_t* dst, uint8_t* dst_next);
 void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
                         int32_t row_bytes, const int32_t* offsets,
                         int32_t width, int32_t channels, int16_t cy0,
@@ -310,6 +321,10 @@ void ResizeRowH3DoubleBlended_AVX2(const int16_t* v, int32_t v_first, int32_t v_
 void ResizeRowDouble_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
                           int32_t channels, int32_t first, int32_t width, int16_t cy0,
                           int16_t cy1, int32_t shift, uint8_t* dst);
+void ResizeRowsDouble_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                           int32_t channels, int32_t first, int32_t width, int16_t cy0,
+                           int16_t cy1, int16_t cy0_next, int16_t cy1_next, int32_t shift,
+                           uint8_t* dst, uint8_t* dst_next);
 
 #undef PIXELPREP_DECLARE_RESIZE_ROW_H
 
