@@ -142,6 +142,8 @@ Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
     }
     if (p.pattern_h3 != nullptr && p.dw == 2 * int64_t{p.sw}) {
       p.double_blended_h3 = p.kernels->double_blended_h3;
+    }
+    if (p.ch == 3 && p.sw >= 3 && p.dw == 2 * int64_t{p.sw}) {
       p.double_row = p.kernels->double_row;
       p.double_rows = p.kernels->double_rows;
     }

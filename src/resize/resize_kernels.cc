@@ -57,7 +57,11 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       nullptr,
       nullptr,
       nullptr,
-      nullptr,
+      // On AMD family 26 model 2 the 2x upscale of 640 x 480 took 4.4 ms in
+      // ResizeBilinearParallel by rows blended vertically first, 1.0 ms by
+      // this row; ResizeBilinear's kept rows (0.65 ms) beat it one row at a
+      // time.
+      ResizeRowDouble_SSE2,
       nullptr};
   static constexpr ResizeKernels kAvx2 = {
       ResizeColumnsRow_AVX2,

@@ -269,6 +269,10 @@ void ResizeRowHBlended_SSE2(const int32_t* v, int32_t v_count,
                             const int32_t* offsets, const int16_t* weights,
                             int32_t width, int32_t channels, int32_t shift,
                             uint8_t* dst);
+// Three channels; other channel counts take the scalar row.
+void ResizeRowDouble_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                          int32_t channels, int32_t first, int32_t width, int16_t cy0,
+                          int16_t cy1, int32_t shift, uint8_t* dst);
 
 void ResizeColumnsRow_AVX2(float scale, int32_t src_width, int32_t channels,
                            int32_t first, int32_t width, int32_t* offsets,
