@@ -640,9 +640,9 @@ void DoubleRow(const Plan& p, const RowBlend& b, int32_t i) {
                kResizeShift - 9 - shift, p.DstRow(i));
 }
 
-// Destination rows i and i + 1 (blend next) of ResizeBilinear, both of the
-// source rows of b, at once: true, or false with nothing done where they
-// are not.
+// Destination rows i and i + 1 of ResizeBilinear at once where both are 2x
+// rows that blend the same two source rows (those of b): true, or false
+// with nothing done.
 bool DoubleRowPair(const Plan& p, const Columns& c, const RowBlend& b, int32_t i) {
   if (i + 1 >= p.dh) return false;
   const RowBlend next = RowBlendOf(p, i + 1);

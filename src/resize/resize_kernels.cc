@@ -30,8 +30,10 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowVSource16_C,
       ResizeRowHDoubleBlended_C,
       ResizeRowGatherVStep_C,
-      // The scalar rows of both passes at once are the reference only: the
-      // rows blended vertically first and kept horizontal rows are faster.
+      // The scalar rows of both passes at once are the reference of the SIMD
+      // ones: on AMD family 26 model 2 ResizeBilinear's kept rows ran the 2x
+      // upscale twice as fast, and ResizeBilinearParallel keeps its rows
+      // blended vertically first.
       nullptr,
       nullptr};
   static constexpr ResizeKernels kSse2 = {

@@ -65,8 +65,9 @@ struct ResizeKernels {
   ResizeRowGatherVStepFn gather_v_step;
   // Rows at the 2x column ratio, three channels, both passes at once: one
   // at a time for ResizeBilinearParallel, null where its other steps are
-  // faster; two of the same source rows at a time for ResizeBilinear, null
-  // where its kept rows are faster (then double_row is too, or null).
+  // faster; two rows of the same source rows at a time for ResizeBilinear
+  // (which takes double_row for a row without such a partner), null where
+  // its kept rows are faster.
   ResizeRowDoubleFn double_row;
   ResizeRowsDoubleFn double_rows;
 };
