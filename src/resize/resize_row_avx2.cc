@@ -461,12 +461,38 @@ namespace {
 // 0-15 from the 16 bytes at offsets kLoad[0] and kLoad[1] of the step's first
 // pixel (one per 128-bit lane), 16-23 from those at kLoad[2], each through
 // one shuffle pairing the bytes of a sample's two pixels and one multiply-add
-// of unsigned pixels by byte weights, exact below 2^15. A row of one step or
-// more ends with a step that overlaps the one before it; the columns that
-// take one pixel alone take the scalar row.
+// of unsigned pixels by byte weights, exact below 2^15.
 template <class Pattern>
-void PatternRow(const uint8_t* src, int32_t src_width, int32_t first, int32_t width,
-                int16_t* dst) {
+class PatternSamples {
+ public:
+  PatternSamples()
+      : pairs01_(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Pattern::kPairs))),
+        weights01_(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Pattern::kWeights))),
+        pairs2_(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Pattern::kPairs + 32))),
+        weights2_(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Pattern::kWeights + 32))) {}
+
+  // The samples of the step whose first pixel starts at p: 0-15 in lo, 16-23 in hi.
+  void Of(const uint8_t* p, __m256i& lo, __m128i& hi) const {
+    const __m256i bytes01 = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Pattern::kLoad[0]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Pattern::kLoad[1])), 1);
+    const __m128i bytes2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Pattern::kLoad[2]));
+    lo = _mm256_maddubs_epi16(_mm256_shuffle_epi8(bytes01, pairs01_), weights01_);
+    hi = _mm_maddubs_epi16(_mm_shuffle_epi8(bytes2, pairs2_), weights2_);
+  }
+
+ private:
+  __m256i pairs01_, weights01_;
+  __m128i pairs2_, weights2_;
+};
+
+// Columns first .. first + width - 1 of a three-channel pattern row: `step(at,
+// pixel)` for the eight columns from column at (first pixel `pixel`) where a
+// step's loads stay in a row, `scalar(j, n)` for the n columns from j around
+// them. A row of one step or more ends with a step that overlaps the one
+// before it; the columns that take one pixel alone go to the scalar row.
+template <class Pattern, class Scalar, class Step>
+void PatternSteps(int32_t src_width, int32_t first, int32_t width, Scalar scalar, Step step) {
   constexpr ColumnPairPattern kColumns = Pattern::kColumns;
   auto first_pixel = [&](int32_t j) {
     return kColumns.pixels_per_pair * (j / 2) + kColumns.first_pixel[j % 2];
@@ -477,41 +503,78 @@ void PatternRow(const uint8_t* src, int32_t src_width, int32_t first, int32_t wi
   while (stop > first && first_pixel(stop - 1) >= src_width - 2) --stop;
   int32_t j = first;
   while (j < stop && (j % 2 != Pattern::kParity || first_pixel(j) < 0)) ++j;
-  Pattern::kScalar(src, src_width, 3, first, j - first, dst);
+  scalar(first, j - first);
   const int32_t row_bytes = 3 * src_width;
   auto fits = [&](int32_t at) {
     return at + 8 <= stop && 3 * first_pixel(at) + Pattern::kLoad[2] + 16 <= row_bytes;
   };
   if (fits(j)) {
-    const __m256i pairs01 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Pattern::kPairs));
-    const __m256i weights01 =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Pattern::kWeights));
-    const __m128i pairs2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Pattern::kPairs + 32));
-    const __m128i weights2 =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(Pattern::kWeights + 32));
-    auto step = [&](int32_t at) {
-      const uint8_t* p = src + 3 * first_pixel(at);
-      const __m256i bytes01 = _mm256_inserti128_si256(
-          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Pattern::kLoad[0]))),
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Pattern::kLoad[1])), 1);
-      const __m128i bytes2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Pattern::kLoad[2]));
-      int16_t* out = dst + 3 * static_cast<int64_t>(at - first);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                          _mm256_maddubs_epi16(_mm256_shuffle_epi8(bytes01, pairs01), weights01));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
-                       _mm_maddubs_epi16(_mm_shuffle_epi8(bytes2, pairs2), weights2));
-    };
     int32_t at = j;
-    for (; fits(at); at += 8) step(at);
+    for (; fits(at); at += 8) step(at, first_pixel(at));
     // The last column of the step's parity that still fits.
     int32_t last = at - 8;
     for (int32_t k = at - 6; k > last && k < stop; k += 2) {
       if (fits(k)) last = k;
     }
-    if (last > at - 8) step(last);
+    if (last > at - 8) step(last, first_pixel(last));
     j = last + 8;
   }
-  Pattern::kScalar(src, src_width, 3, j, end - j, dst + static_cast<int64_t>(j - first) * 3);
+  scalar(j, end - j);
+}
+
+// The narrow horizontal row of a pattern.
+template <class Pattern>
+void PatternRow(const uint8_t* src, int32_t src_width, int32_t first, int32_t width,
+                int16_t* dst) {
+  const PatternSamples<Pattern> samples;
+  PatternSteps<Pattern>(
+      src_width, first, width,
+      [&](int32_t j, int32_t n) {
+        Pattern::kScalar(src, src_width, 3, j, n, dst + static_cast<int64_t>(j - first) * 3);
+      },
+      [&](int32_t at, int32_t pixel) {
+        __m256i lo;
+        __m128i hi;
+        samples.Of(src + 3 * pixel, lo, hi);
+        int16_t* out = dst + 3 * static_cast<int64_t>(at - first);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), hi);
+      });
+}
+
+// Both passes of a pattern row: each step's samples of the two rows blended
+// in unsigned 16-bit lanes (every sum below 2^16), shifted, packed to 24
+// bytes.
+template <class Pattern>
+void PatternFusedRow(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                     int32_t first, int32_t width, int16_t cy0, int16_t cy1, int32_t shift,
+                     uint8_t* dst) {
+  const PatternSamples<Pattern> samples;
+  const __m256i w0 = _mm256_set1_epi16(cy0);
+  const __m256i w1 = _mm256_set1_epi16(cy1);
+  const __m128i by = _mm_cvtsi32_si128(shift);
+  PatternSteps<Pattern>(
+      src_width, first, width,
+      [&](int32_t j, int32_t n) {
+        Pattern::kFusedScalar(row0, row1, src_width, 3, j, n, cy0, cy1, shift,
+                              dst + static_cast<int64_t>(j - first) * 3);
+      },
+      [&](int32_t at, int32_t pixel) {
+        __m256i lo0, lo1;
+        __m128i hi0, hi1;
+        samples.Of(row0 + 3 * pixel, lo0, hi0);
+        samples.Of(row1 + 3 * pixel, lo1, hi1);
+        const __m256i lo = _mm256_srl_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(lo0, w0), _mm256_mullo_epi16(lo1, w1)), by);
+        const __m128i hi = _mm_srl_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(hi0, _mm256_castsi256_si128(w0)),
+                          _mm_mullo_epi16(hi1, _mm256_castsi256_si128(w1))),
+            by);
+        uint8_t* out = dst + 3 * static_cast<int64_t>(at - first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_packus_epi16(_mm256_castsi256_si128(lo), _mm256_extracti128_si256(lo, 1)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm_packus_epi16(hi, hi));
+      });
 }
 
 // Both patterns weight their first three samples (3, 1), the next three
@@ -545,6 +608,7 @@ struct ThreeHalvesColumns {
   static constexpr int32_t kParity = 0;
   static constexpr int32_t kLoad[3] = {0, 9, 21};
   static constexpr ResizeRowHPatternFn kScalar = ResizeRowHThreeHalves_C;
+  static constexpr ResizeRowHPatternFusedFn kFusedScalar = ResizeRowHThreeHalvesFused_C;
   alignas(16) static constexpr int8_t kPairs[48] = {
       0, 3, 1, 4, 2, 5, 3, 6, 4, 7, 5, 8, 9, 12, 10, 13,
       2, 5, 3, 6, 4, 7, 5, 8, 9, 12, 10, 13, 11, 14, 12, 15,
@@ -566,6 +630,18 @@ void ResizeRowH3ThreeHalves_AVX2(const uint8_t* src, int32_t src_width, int32_t 
     return ResizeRowHThreeHalves_C(src, src_width, channels, first, width, dst);
   }
   PatternRow<ThreeHalvesColumns>(src, src_width, first, width, dst);
+}
+
+void ResizeRowH3ThreeHalvesFused_AVX2(const uint8_t* row0, const uint8_t* row1,
+                                      int32_t src_width, int32_t channels, int32_t first,
+                                      int32_t width, int16_t cy0, int16_t cy1, int32_t shift,
+                                      uint8_t* dst) {
+  if (channels != 3) {
+    return ResizeRowHThreeHalvesFused_C(row0, row1, src_width, channels, first, width, cy0,
+                                        cy1, shift, dst);
+  }
+  PatternFusedRow<ThreeHalvesColumns>(row0, row1, src_width, first, width, cy0, cy1, shift,
+                                      dst);
 }
 
 void ResizeRowHalf_AVX2(const uint8_t* src, int32_t width, int32_t channels,
