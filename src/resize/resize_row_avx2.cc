@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "resize/resize_coeffs.h"
 #include "resize/resize_row.h"
@@ -143,11 +144,15 @@ class EightColumns {
       index = _mm256_min_epi32(index, last_);
       fraction = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_or_si256(left, right)), fraction);
     }
-    const __m256i c0 = _mm256_cvttps_epi32(_mm256_mul_ps(
-        _mm256_set1_ps(static_cast<float>(kResizeOne)), _mm256_sub_ps(_mm256_set1_ps(1.0f), fraction)));
-    const __m256i c1 = _mm256_sub_epi32(_mm256_set1_epi32(kResizeOne), c0);
+    // One fused operation rounds 2048 - 2048 fraction once, which is 2048
+    // times 1 - fraction rounded, as the rule computes it: scaling by a power
+    // of two changes no significand (1 - fraction is 0 or at least 2^-24).
+    const __m256 one = _mm256_set1_ps(static_cast<float>(kResizeOne));
+    const __m256i c0 = _mm256_cvttps_epi32(_mm256_fnmadd_ps(one, fraction, one));
+    // c0 | (2048 - c0) << 16, with 0 <= c0 <= 2048.
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(weights),
-                        _mm256_or_si256(c0, _mm256_slli_epi32(c1, 16)));
+                        _mm256_add_epi32(_mm256_mullo_epi32(c0, _mm256_set1_epi32(-65535)),
+                                         _mm256_set1_epi32(kResizeOne << 16)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(offsets), _mm256_mullo_epi32(index, step_));
   }
 
@@ -412,18 +417,20 @@ void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_b
           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
       const __m256i twenty_four_first = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
-      auto eight = [&](int32_t m, __m256i all_weights) {
-        const __m256i w =
-            _mm256_permutevar8x32_epi32(all_weights, _mm256_setr_epi32(m, m, m, m, m + 4, m + 4,
-                                                                       m + 4, m + 4));
-        return blend(load16(row0, j + m, j + m + 4), load16(row1, j + m, j + m + 4), w);
+      // The weights of columns m and m + 4 are pair m of each 128-bit half.
+      auto eight = [&](auto m, __m256i all_weights) {
+        const __m256i w = _mm256_shuffle_epi32(all_weights, 0x55 * m.value);
+        return blend(load16(row0, j + m.value, j + m.value + 4),
+                     load16(row1, j + m.value, j + m.value + 4), w);
       };
       for (; j + 8 <= end16; j += 8) {
         const __m256i all_weights =
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 2 * j));
         const __m256i bytes = _mm256_packus_epi16(
-            _mm256_packs_epi32(eight(0, all_weights), eight(1, all_weights)),
-            _mm256_packs_epi32(eight(2, all_weights), eight(3, all_weights)));
+            _mm256_packs_epi32(eight(std::integral_constant<int32_t, 0>(), all_weights),
+                               eight(std::integral_constant<int32_t, 1>(), all_weights)),
+            _mm256_packs_epi32(eight(std::integral_constant<int32_t, 2>(), all_weights),
+                               eight(std::integral_constant<int32_t, 3>(), all_weights)));
         _mm256_storeu_si256(
             reinterpret_cast<__m256i*>(dst + 3 * static_cast<int64_t>(j)),
             _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(bytes, three_of_four),
