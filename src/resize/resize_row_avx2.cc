@@ -377,15 +377,16 @@ void ResizeRowGatherVStep_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t
 
 // Three channels: each row's horizontal pass as in ResizeRowH3_AVX2, one
 // column per 128-bit lane, the two blended with 32-bit multiplies and
-// shifted. Eight columns at a time where their 16-byte loads stay in the
-// rows: the four vectors pair columns j + m and j + m + 4, so that the packs
-// leave columns j .. j + 3 in order in the low lane and j + 4 .. j + 7 in
-// the high one, four bytes each; a shuffle and a permute make them 24 bytes
-// and one store of 32 writes 8 more, into the next three columns, which
-// overwrite them. Then two columns at a time, each column's three bytes
-// stored with 4, the last of which the next column overwrites. Other channel
-// counts, and the columns whose loads or stores would leave their rows, take
-// the scalar row.
+// shifted. Eight columns at a time: the four vectors pair columns j + m and
+// j + m + 4, so that the packs leave columns j .. j + 3 in order in the low
+// lane and j + 4 .. j + 7 in the high one, four bytes each; a shuffle and a
+// permute make them 24 bytes and one store of 32 writes 8 more, into the
+// next three columns, which overwrite them. Near the row's end the loads
+// end at the pixels read, and the last eight columns overlap the ones
+// before. Then two columns at a time, each column's three bytes stored with
+// 4, the last of which the next column overwrites. Other channel counts,
+// and the columns whose loads or stores would leave their rows, take the
+// scalar row.
 void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
                          const int32_t* offsets, const int16_t* weights, int32_t width,
                          int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst) {
@@ -397,45 +398,68 @@ void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_b
     const __m256i w0 = _mm256_set1_epi32(cy0);
     const __m256i w1 = _mm256_set1_epi32(cy1);
     // One column's pixels of a row in each lane, weighed by w.
-    auto horizontal = [&](__m256i both, __m256i w) {
-      return _mm256_madd_epi16(_mm256_shuffle_epi8(both, pairs_of_channels), w);
+    auto horizontal = [&](__m256i both, __m256i w, __m256i pairs) {
+      return _mm256_madd_epi16(_mm256_shuffle_epi8(both, pairs), w);
     };
     // The two rows' columns blended, as 32-bit values below 256.
-    auto blend = [&](__m256i both0, __m256i both1, __m256i w) {
-      const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(horizontal(both0, w), w0),
-                                           _mm256_mullo_epi32(horizontal(both1, w), w1));
+    auto blend = [&](__m256i both0, __m256i both1, __m256i w, __m256i pairs) {
+      const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(horizontal(both0, w, pairs), w0),
+                                           _mm256_mullo_epi32(horizontal(both1, w, pairs), w1));
       return _mm256_srli_epi32(sum, kResizeShift);
     };
-    auto load16 = [&](const uint8_t* row, int32_t a, int32_t b) {
+    // The 16 bytes from `back` bytes before the offsets of columns a and b.
+    auto load16 = [&](const uint8_t* row, int32_t a, int32_t b, int32_t back) {
       return _mm256_inserti128_si256(
-          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + offsets[a]))),
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + offsets[b])), 1);
+          _mm256_castsi128_si256(
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + (offsets[a] - back)))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + (offsets[b] - back))), 1);
+    };
+    const __m256i three_of_four = _mm256_setr_epi8(
+        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i twenty_four_first = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    // The 24 bytes of columns at .. at + 7 first, their pixels read from
+    // loads starting `back` bytes before them and paired by `pairs`. The
+    // weights of columns m and m + 4 are pair m of each 128-bit half.
+    auto eight_columns = [&](int32_t at, int32_t back,
+                             __m256i pairs) __attribute__((always_inline)) {
+      const __m256i all_weights =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 2 * at));
+      auto two = [&](auto m) {
+        const __m256i w = _mm256_shuffle_epi32(all_weights, 0x55 * m.value);
+        return blend(load16(row0, at + m.value, at + m.value + 4, back),
+                     load16(row1, at + m.value, at + m.value + 4, back), w, pairs);
+      };
+      const __m256i bytes = _mm256_packus_epi16(
+          _mm256_packs_epi32(two(std::integral_constant<int32_t, 0>()),
+                             two(std::integral_constant<int32_t, 1>())),
+          _mm256_packs_epi32(two(std::integral_constant<int32_t, 2>()),
+                             two(std::integral_constant<int32_t, 3>())));
+      return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(bytes, three_of_four),
+                                         twenty_four_first);
+    };
+    auto store32 = [&](int32_t at, __m256i v) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 3 * static_cast<int64_t>(at)), v);
     };
     const int32_t end16 = WideColumnsEnd(offsets, width - 3, row_bytes, 16);
-    if (j + 8 <= end16) {
-      const __m256i three_of_four = _mm256_setr_epi8(
-          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-      const __m256i twenty_four_first = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
-      // The weights of columns m and m + 4 are pair m of each 128-bit half.
-      auto eight = [&](auto m, __m256i all_weights) {
-        const __m256i w = _mm256_shuffle_epi32(all_weights, 0x55 * m.value);
-        return blend(load16(row0, j + m.value, j + m.value + 4),
-                     load16(row1, j + m.value, j + m.value + 4), w);
-      };
-      for (; j + 8 <= end16; j += 8) {
-        const __m256i all_weights =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 2 * j));
-        const __m256i bytes = _mm256_packus_epi16(
-            _mm256_packs_epi32(eight(std::integral_constant<int32_t, 0>(), all_weights),
-                               eight(std::integral_constant<int32_t, 1>(), all_weights)),
-            _mm256_packs_epi32(eight(std::integral_constant<int32_t, 2>(), all_weights),
-                               eight(std::integral_constant<int32_t, 3>(), all_weights)));
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(dst + 3 * static_cast<int64_t>(j)),
-            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(bytes, three_of_four),
-                                        twenty_four_first));
-      }
+    for (; j + 8 <= end16; j += 8) store32(j, eight_columns(j, 0, pairs_of_channels));
+    // The columns left read near the row's end (offsets never decrease):
+    // each lane loads the 16 bytes ending 6 bytes past its column's offset,
+    // where that offset is 10 or more, and the last step overlaps the one
+    // before it with a store of exactly 24 bytes.
+    constexpr int32_t kBack = 10;
+    const __m256i pairs_back = _mm256_setr_epi8(
+        10, -1, 13, -1, 11, -1, 14, -1, 12, -1, 15, -1, -1, -1, -1, -1,
+        10, -1, 13, -1, 11, -1, 14, -1, 12, -1, 15, -1, -1, -1, -1, -1);
+    if (j + 8 <= width - 3 && offsets[j] >= kBack) {
+      for (; j + 8 <= width - 3; j += 8) store32(j, eight_columns(j, kBack, pairs_back));
+    }
+    if (j < width && width - 8 >= 0 && width - 8 <= j && offsets[width - 8] >= kBack) {
+      const __m256i v = eight_columns(width - 8, kBack, pairs_back);
+      uint8_t* out = dst + 3 * static_cast<int64_t>(width - 8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(v));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(v, 1));
+      j = width;
     }
     const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
     const int32_t end = WideColumnsEnd(offsets, width - 1, row_bytes, 8);
@@ -448,7 +472,7 @@ void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_b
       const __m256i w = _mm256_permutevar8x32_epi32(
           _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + 2 * j))),
           spread);
-      const __m256i r = blend(load8(row0), load8(row1), w);
+      const __m256i r = blend(load8(row0), load8(row1), w, pairs_of_channels);
       const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(r, r), r);
       uint8_t* out = dst + 3 * static_cast<int64_t>(j);
       const int32_t first = _mm256_cvtsi256_si32(bytes);
