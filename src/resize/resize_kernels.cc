@@ -29,7 +29,8 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       false,
       ResizeRowVSource16_C,
       ResizeRowHDoubleBlended_C,
-      ResizeRowGatherVStep_C};
+      ResizeRowGatherVStep_C,
+      ResizeRowHThreeHalvesFused_C};
   static constexpr ResizeKernels kSse2 = {
       ResizeColumnsRow_SSE2,
       {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_SSE2<int32_t>,
@@ -50,6 +51,7 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowHBlended_SSE2,
       false,
       false,
+      nullptr,
       nullptr,
       nullptr,
       nullptr};
@@ -77,7 +79,8 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       true,
       ResizeRowVSource16_AVX2,
       ResizeRowH3DoubleBlended_AVX2,
-      ResizeRowGatherVStep_AVX2};
+      ResizeRowGatherVStep_AVX2,
+      ResizeRowH3ThreeHalvesFused_AVX2};
   return KernelsForIsa(isa, kScalar, kSse2, kAvx2);
 }
 
