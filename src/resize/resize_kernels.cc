@@ -35,7 +35,8 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       // upscale twice as fast, and ResizeBilinearParallel keeps its rows
       // blended vertically first.
       nullptr,
-      nullptr};
+      nullptr,
+      ResizeRowHThreeHalvesFused_C};
   static constexpr ResizeKernels kSse2 = {
       ResizeColumnsRow_SSE2,
       {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_SSE2<int32_t>,
@@ -64,6 +65,7 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       // this row; ResizeBilinear's kept rows (0.65 ms) beat it one row at a
       // time.
       ResizeRowDouble_SSE2,
+      nullptr,
       nullptr};
   static constexpr ResizeKernels kAvx2 = {
       ResizeColumnsRow_AVX2,
@@ -91,7 +93,8 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowH3DoubleBlended_AVX2,
       ResizeRowGatherVStep_AVX2,
       ResizeRowDouble_AVX2,
-      ResizeRowsDouble_AVX2};
+      ResizeRowsDouble_AVX2,
+      ResizeRowH3ThreeHalvesFused_AVX2};
   return KernelsForIsa(isa, kScalar, kSse2, kAvx2);
 }
 

@@ -70,6 +70,9 @@ struct ResizeKernels {
   // its kept rows are faster.
   ResizeRowDoubleFn double_row;
   ResizeRowsDoubleFn double_rows;
+  // Rows of ResizeBilinearParallel at 3:2 on both axes, three channels, both
+  // passes at once; null where two pattern rows and a blend are faster.
+  ResizeRowHPatternFusedFn three_halves_fused_h3;
 };
 
 const ResizeKernels& ResizeKernelsFor(Isa isa);
