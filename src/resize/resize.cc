@@ -391,6 +391,24 @@ bool ReadsNarrowWeights(const Columns& c, Step step) {
   return c.narrow && step == Step::kRows;
 }
 
+// One pixel of `channels` bytes: the channel counts that images have copy
+// without a call.
+void CopyPixel(uint8_t* to, const uint8_t* from, int32_t channels) {
+  switch (channels) {
+    case 1:
+      *to = *from;
+      return;
+    case 3:
+      std::memcpy(to, from, 3);
+      return;
+    case 4:
+      std::memcpy(to, from, 4);
+      return;
+    default:
+      std::memcpy(to, from, static_cast<size_t>(channels));
+  }
+}
+
 // Rows first .. end - 1 of the copy at scale 1: the source rows as one
 // block, then the last pixel of each row from the one before it.
 void CopyScaleOneRows(const Plan& p, int32_t first, int32_t end) {
@@ -404,8 +422,18 @@ void CopyScaleOneRows(const Plan& p, int32_t first, int32_t end) {
   }
   for (int32_t i = first; i < end; ++i) {
     uint8_t* last = p.DstRow(i) + row_bytes - p.ch;
-    std::memcpy(last, last - p.ch, p.ch);
+    CopyPixel(last, last - p.ch, p.ch);
   }
+}
+
+// Row i of the copy at scale 1 on its own: its source row but the last
+// pixel, then pixel sw - 2 once more, so that no byte is written twice.
+void CopyScaleOneRow(const Plan& p, int32_t i) {
+  const size_t row_bytes = static_cast<size_t>(p.dw) * p.ch;
+  const uint8_t* row = p.SrcRow(std::min(i, p.sh - 2));
+  uint8_t* out = p.DstRow(i);
+  std::memcpy(out, row, row_bytes - p.ch);
+  CopyPixel(out + row_bytes - p.ch, row + row_bytes - 2 * p.ch, p.ch);
 }
 
 // Columns first .. dw - 1 of destination row i (blend b) sample by sample
@@ -644,7 +672,7 @@ void RunStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBl
              int32_t i) {
   switch (step) {
     case Step::kCopy:
-      return CopyScaleOneRows(p, i, i + 1);
+      return CopyScaleOneRow(p, i);
     case Step::kDirect:
       return DirectColumns(p, b, i, 0, s);
     case Step::kBox:
@@ -743,7 +771,7 @@ void ResizeRowByRow(const Plan& p) {
   if (p.source == ColumnSource::kScaleOne) {
     for (int32_t i = 0; i < p.dh; ++i) {
       const Scratch s(p, 0, 0);
-      CopyScaleOneRows(p, i, i + 1);
+      CopyScaleOneRow(p, i);
     }
     return;
   }
