@@ -432,7 +432,7 @@ void CopyScaleOneRow(const Plan& p, int32_t i) {
   const size_t row_bytes = static_cast<size_t>(p.dw) * p.ch;
   const uint8_t* row = p.SrcRow(std::min(i, p.sh - 2));
   uint8_t* out = p.DstRow(i);
-  std::memcpy(out, row, row_bytes - p.ch);
+  p.kernels->copy(row, row_bytes - p.ch, out);
   CopyPixel(out + row_bytes - p.ch, row + row_bytes - 2 * p.ch, p.ch);
 }
 

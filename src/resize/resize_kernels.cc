@@ -29,7 +29,8 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       false,
       ResizeRowVSource16_C,
       ResizeRowHDoubleBlended_C,
-      ResizeRowGatherVStep_C};
+      ResizeRowGatherVStep_C,
+      ResizeRowCopy_C};
   static constexpr ResizeKernels kSse2 = {
       ResizeColumnsRow_SSE2,
       {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_SSE2<int32_t>,
@@ -52,7 +53,8 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       false,
       nullptr,
       nullptr,
-      nullptr};
+      nullptr,
+      ResizeRowCopy_C};
   static constexpr ResizeKernels kAvx2 = {
       ResizeColumnsRow_AVX2,
       {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_AVX2<int32_t>,
@@ -77,7 +79,8 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       true,
       ResizeRowVSource16_AVX2,
       ResizeRowH3DoubleBlended_AVX2,
-      ResizeRowGatherVStep_AVX2};
+      ResizeRowGatherVStep_AVX2,
+      ResizeRowCopy_AVX2};
   return KernelsForIsa(isa, kScalar, kSse2, kAvx2);
 }
 

@@ -63,6 +63,7 @@ struct ResizeKernels {
   // Rows of ResizeBilinearParallel gathered at an odd integer column ratio,
   // without a table; null where the table's row is faster.
   ResizeRowGatherVStepFn gather_v_step;
+  ResizeRowCopyFn copy;
 };
 
 const ResizeKernels& ResizeKernelsFor(Isa isa);
