@@ -3,7 +3,7 @@
 // and bytes from both entry points and every kernel set, the destination
 // untouched on failure. Now and then one side of an image is long (up to
 // 2^16), for extreme scale factors, or the destination width is an exact
-// ratio of the source's (2x, 3:2, 2:1, 3:1; 2:1 or 2x on both axes), whose
+// ratio of the source's (2x, 3:2, 2:1, 3:1; 2:1, 2x or 3:2 on both axes), whose
 // rows have kernels of their own.
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       // Both axes 2x: row weights of 512 and 1536.
       dst.width = 2 * src.width;
       if (src.height > 0 && src.height <= 65535) dst.height = 2 * src.height;
+      break;
+    case 6:
+      // Both axes 3:2: row weights of 512 and 1536 again.
+      if (src.width % 3 == 0 && src.height > 0 && src.height <= 65535 && src.height % 3 == 0) {
+        dst.width = 2 * src.width / 3;
+        dst.height = 2 * src.height / 3;
+      }
       break;
     default:
       break;

@@ -235,6 +235,29 @@ const KernelCase kKernelCases[] = {
                         row(src->data(), src_width, ch, first, n, reinterpret_cast<int16_t*>(out));
                       }};
      }},
+    // Spans of 3:2 from every phase and from the row's start, rows of every
+    // second or third byte 255 (the largest sums), row weights multiples of
+    // 2^s for s = 5 to 11, divided by it.
+    {"3:2 pattern, both passes", {9}, EveryChannelCount(), Widths(),
+     [](std::mt19937& rng, int, int ch, int width) {
+       const int src_width = 3 * (1 + static_cast<int>(rng() % (width / 2 + 4)));
+       const int dst_width = 2 * src_width / 3;
+       const int first = rng() % 3 == 0 ? 0 : static_cast<int>(rng() % dst_width);
+       const int n = std::min(width, dst_width - first);
+       const size_t bytes = static_cast<size_t>(src_width) * ch;
+       auto row0 = RandomRow(rng, bytes, 2), row1 = RandomRow(rng, bytes, 3);
+       const int s = 5 + static_cast<int>(rng() % 7);
+       const int16_t cy0 = static_cast<int16_t>(rng() % ((2048 >> s) + 1));
+       const int16_t cy1 = static_cast<int16_t>((2048 >> s) - cy0);
+       return RowCall{static_cast<size_t>(n) * ch, [=](const ResizeKernels& k, uint8_t* out) {
+                        // A set without the row has the scalar one stand in.
+                        auto row = k.three_halves_fused_h3
+                                       ? k.three_halves_fused_h3
+                                       : pixelprep::detail::ResizeRowHThreeHalvesFused_C;
+                        row(row0->data(), row1->data(), src_width, ch, first, n, cy0, cy1,
+                            13 - s, out);
+                      }};
+     }},
     {"box", {10}, EveryChannelCount(), Widths(),
      [](std::mt19937& rng, int, int ch, int width) {
        const size_t bytes = 2 * static_cast<size_t>(width) * ch;

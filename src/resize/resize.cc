@@ -60,6 +60,9 @@ struct Plan {
   // Three channels at dw = 2 sw: the rows of ResizeBilinearParallel blended
   // vertically first in 16 bits, or null.
   ResizeRowHPatternBlendedFn double_blended_h3;
+  // Three channels at 2 sw = 3 dw: the rows of ResizeBilinearParallel in
+  // both passes at once, or null.
+  ResizeRowHPatternFusedFn three_halves_fused_h3;
 
   const uint8_t* SrcRow(int32_t r) const {
     return src + static_cast<int64_t>(r) * sw * ch;
@@ -116,6 +119,7 @@ Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
          {},
          IsIntegerRatio(s.height, d.height) ? s.height / d.height : 0,
          nullptr,
+         nullptr,
          nullptr};
   if (IsScaleOne(p.sw, p.sh, p.dw, p.dh)) {
     p.source = ColumnSource::kScaleOne;
@@ -132,7 +136,10 @@ Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
     // 3 columns on the table's weights 1536, 512 and 2048 give t = 9.
     if (p.ch == 3 && p.sw >= 3) {
       if (p.dw == 2 * int64_t{p.sw}) p.pattern_h3 = p.kernels->double_h3;
-      if (2 * int64_t{p.sw} == 3 * int64_t{p.dw}) p.pattern_h3 = p.kernels->three_halves_h3;
+      if (2 * int64_t{p.sw} == 3 * int64_t{p.dw}) {
+        p.pattern_h3 = p.kernels->three_halves_h3;
+        if (p.pattern_h3 != nullptr) p.three_halves_fused_h3 = p.kernels->three_halves_fused_h3;
+      }
     }
     if (p.pattern_h3 != nullptr && p.dw == 2 * int64_t{p.sw}) {
       p.double_blended_h3 = p.kernels->double_blended_h3;
@@ -340,6 +347,7 @@ enum class Step {
   kFused,          // both passes at once, three channels through full weights
   kRows,           // two horizontal rows, then the vertical blend
   kDoubleVerticalFirst,  // 2x columns: the source rows blended in 16 bits, one pass
+  kThreeHalvesFused,     // 3:2 columns: both passes at once in 16 bits
 };
 
 // The power of two that both row weights of b are multiples of.
@@ -359,6 +367,9 @@ Step StepFor(const Plan& p, const Columns& c, const RowBlend& b, bool keeps_rows
   // Row weights of 2^5 or coarser keep the 16-bit blend below 2^15.
   if (!keeps_rows && p.double_blended_h3 != nullptr && c.narrow && RowWeightShift(b) >= 5) {
     return Step::kDoubleVerticalFirst;
+  }
+  if (!keeps_rows && p.three_halves_fused_h3 != nullptr && c.narrow && RowWeightShift(b) >= 5) {
+    return Step::kThreeHalvesFused;
   }
   if (c.vertical_first && !keeps_rows) return Step::kVerticalFirst;
   // Kept rows are of use only while destination rows share source rows,
@@ -666,6 +677,13 @@ void RunTableStep(const Plan& p, const Columns& c, Scratch& s, Step step, const 
                               t.weights, t.n, p.ch, b.cy0, b.cy1, out);
     case Step::kDoubleVerticalFirst:
       return DoubleVerticalFirstRow(p, s, t, b, out);
+    case Step::kThreeHalvesFused: {
+      const int32_t shift = RowWeightShift(b);
+      return p.three_halves_fused_h3(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw, p.ch, t.first, t.n,
+                                     static_cast<int16_t>(b.cy0 >> shift),
+                                     static_cast<int16_t>(b.cy1 >> shift),
+                                     kResizeShift - 9 - shift, out);
+    }
     case Step::kRows:
       if (c.narrow) return HorizontalFirstRow<int16_t>(p, c, s, t, b, keeps_rows, out);
       return HorizontalFirstRow<int32_t>(p, c, s, t, b, keeps_rows, out);
@@ -754,8 +772,8 @@ void ChunkedRow(const Plan& p, const Columns& c, Scratch& s, Step step, const Ro
   const bool narrow = ReadsNarrowWeights(c, step);
   // Narrow rows of a column pattern, and its rows blended vertically first,
   // need no table.
-  const bool fill =
-      !(p.pattern_h3 != nullptr && (narrow || step == Step::kDoubleVerticalFirst));
+  const bool fill = !(p.pattern_h3 != nullptr && (narrow || step == Step::kDoubleVerticalFirst ||
+                                                   step == Step::kThreeHalvesFused));
   const bool steps_offsets = StepsOffsets(p, step);
   for (int32_t first = 0; first < p.dw; first += chunk) {
     const Span t{first, std::min(chunk, p.dw - first), s.offsets(), s.weights()};
@@ -804,7 +822,8 @@ void ResizeRowByRow(const Plan& p) {
       RunStep(p, *classes, s, step, b, i);
       continue;
     }
-    Scratch s(p, StepsOffsets(p, step) ? 0 : chunk, WritesRows(step) ? chunk_samples : 0);
+    const bool table = !StepsOffsets(p, step) && step != Step::kThreeHalvesFused;
+    Scratch s(p, table ? chunk : 0, WritesRows(step) ? chunk_samples : 0);
     ChunkedRow(p, *classes, s, step, b, i, chunk);
   }
 }

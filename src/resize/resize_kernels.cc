@@ -30,6 +30,7 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowVSource16_C,
       ResizeRowHDoubleBlended_C,
       ResizeRowGatherVStep_C,
+      ResizeRowHThreeHalvesFused_C,
       ResizeRowCopy_C};
   static constexpr ResizeKernels kSse2 = {
       ResizeColumnsRow_SSE2,
@@ -51,6 +52,7 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowHBlended_SSE2,
       false,
       false,
+      nullptr,
       nullptr,
       nullptr,
       nullptr,
@@ -80,6 +82,7 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowVSource16_AVX2,
       ResizeRowH3DoubleBlended_AVX2,
       ResizeRowGatherVStep_AVX2,
+      ResizeRowH3ThreeHalvesFused_AVX2,
       ResizeRowCopy_AVX2};
   return KernelsForIsa(isa, kScalar, kSse2, kAvx2);
 }

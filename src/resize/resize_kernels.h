@@ -63,6 +63,9 @@ struct ResizeKernels {
   // Rows of ResizeBilinearParallel gathered at an odd integer column ratio,
   // without a table; null where the table's row is faster.
   ResizeRowGatherVStepFn gather_v_step;
+  // Rows of ResizeBilinearParallel at 3:2 on both axes, three channels, both
+  // passes at once; null where two pattern rows and a blend are faster.
+  ResizeRowHPatternFusedFn three_halves_fused_h3;
   ResizeRowCopyFn copy;
 };
 

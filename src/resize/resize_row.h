@@ -87,6 +87,16 @@ using ResizeRowHPatternFn = void (*)(const uint8_t* src, int32_t src_width,
                                      int32_t channels, int32_t first,
                                      int32_t width, int16_t* dst);
 
+// Both passes of a row at such a ratio for row weights that are multiples of
+// 2^s with s >= 5, divided by it (cy0 + cy1 = 2^(11 - s) <= 64): the narrow
+// horizontal samples h of the two source rows, then
+// dst = (h(row0) * cy0 + h(row1) * cy1) >> shift (13 - s), every sum below
+// 2^16. Columns first .. first + width - 1.
+using ResizeRowHPatternFusedFn = void (*)(const uint8_t* row0, const uint8_t* row1,
+                                          int32_t src_width, int32_t channels, int32_t first,
+                                          int32_t width, int16_t cy0, int16_t cy1,
+                                          int32_t shift, uint8_t* dst);
+
 // Rows blended vertically first in 16 bits, for row weights that are
 // multiples of 2^s with s >= 5, divided by it (cy0 + cy1 = 2^(11 - s) <= 64):
 // dst[n] = row0[n] * cy0 + row1[n] * cy1 < 2^15 for n < count.
@@ -179,6 +189,9 @@ void ResizeRowHDouble_C(const uint8_t* src, int32_t src_width, int32_t channels,
                         int32_t first, int32_t width, int16_t* dst);
 void ResizeRowHThreeHalves_C(const uint8_t* src, int32_t src_width, int32_t channels,
                              int32_t first, int32_t width, int16_t* dst);
+void ResizeRowHThreeHalvesFused_C(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                                  int32_t channels, int32_t first, int32_t width, int16_t cy0,
+                                  int16_t cy1, int32_t shift, uint8_t* dst);
 void ResizeRowBox_C(const uint8_t* row0, const uint8_t* row1, int32_t width,
                     int32_t channels, uint8_t* dst);
 void ResizeRowVSource16_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
@@ -272,6 +285,11 @@ void ResizeRowH3Double_AVX2(const uint8_t* src, int32_t src_width, int32_t chann
                             int32_t first, int32_t width, int16_t* dst);
 void ResizeRowH3ThreeHalves_AVX2(const uint8_t* src, int32_t src_width, int32_t channels,
                                  int32_t first, int32_t width, int16_t* dst);
+// Three channels; other channel counts take the scalar row.
+void ResizeRowH3ThreeHalvesFused_AVX2(const uint8_t* row0, const uint8_t* row1,
+                                      int32_t src_width, int32_t channels, int32_t first,
+                                      int32_t width, int16_t cy0, int16_t cy1, int32_t shift,
+                                      uint8_t* dst);
 void ResizeRowBox_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t width,
                        int32_t channels, uint8_t* dst);
 void ResizeRowV_AVX2(const int32_t* h0, const int32_t* h1, int16_t cy0,

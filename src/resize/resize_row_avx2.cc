@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "resize/resize_coeffs.h"
 #include "resize/resize_row.h"
@@ -143,11 +144,15 @@ class EightColumns {
       index = _mm256_min_epi32(index, last_);
       fraction = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_or_si256(left, right)), fraction);
     }
-    const __m256i c0 = _mm256_cvttps_epi32(_mm256_mul_ps(
-        _mm256_set1_ps(static_cast<float>(kResizeOne)), _mm256_sub_ps(_mm256_set1_ps(1.0f), fraction)));
-    const __m256i c1 = _mm256_sub_epi32(_mm256_set1_epi32(kResizeOne), c0);
+    // One fused operation rounds 2048 - 2048 fraction once, which is 2048
+    // times 1 - fraction rounded, as the rule computes it: scaling by a power
+    // of two changes no significand (1 - fraction is 0 or at least 2^-24).
+    const __m256 one = _mm256_set1_ps(static_cast<float>(kResizeOne));
+    const __m256i c0 = _mm256_cvttps_epi32(_mm256_fnmadd_ps(one, fraction, one));
+    // c0 | (2048 - c0) << 16, with 0 <= c0 <= 2048.
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(weights),
-                        _mm256_or_si256(c0, _mm256_slli_epi32(c1, 16)));
+                        _mm256_add_epi32(_mm256_mullo_epi32(c0, _mm256_set1_epi32(-65535)),
+                                         _mm256_set1_epi32(kResizeOne << 16)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(offsets), _mm256_mullo_epi32(index, step_));
   }
 
@@ -372,15 +377,16 @@ void ResizeRowGatherVStep_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t
 
 // Three channels: each row's horizontal pass as in ResizeRowH3_AVX2, one
 // column per 128-bit lane, the two blended with 32-bit multiplies and
-// shifted. Eight columns at a time where their 16-byte loads stay in the
-// rows: the four vectors pair columns j + m and j + m + 4, so that the packs
-// leave columns j .. j + 3 in order in the low lane and j + 4 .. j + 7 in
-// the high one, four bytes each; a shuffle and a permute make them 24 bytes
-// and one store of 32 writes 8 more, into the next three columns, which
-// overwrite them. Then two columns at a time, each column's three bytes
-// stored with 4, the last of which the next column overwrites. Other channel
-// counts, and the columns whose loads or stores would leave their rows, take
-// the scalar row.
+// shifted. Eight columns at a time: the four vectors pair columns j + m and
+// j + m + 4, so that the packs leave columns j .. j + 3 in order in the low
+// lane and j + 4 .. j + 7 in the high one, four bytes each; a shuffle and a
+// permute make them 24 bytes and one store of 32 writes 8 more, into the
+// next three columns, which overwrite them. Near the row's end the loads
+// end at the pixels read, and the last eight columns overlap the ones
+// before. Then two columns at a time, each column's three bytes stored with
+// 4, the last of which the next column overwrites. Other channel counts,
+// and the columns whose loads or stores would leave their rows, take the
+// scalar row.
 void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
                          const int32_t* offsets, const int16_t* weights, int32_t width,
                          int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst) {
@@ -392,43 +398,68 @@ void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_b
     const __m256i w0 = _mm256_set1_epi32(cy0);
     const __m256i w1 = _mm256_set1_epi32(cy1);
     // One column's pixels of a row in each lane, weighed by w.
-    auto horizontal = [&](__m256i both, __m256i w) {
-      return _mm256_madd_epi16(_mm256_shuffle_epi8(both, pairs_of_channels), w);
+    auto horizontal = [&](__m256i both, __m256i w, __m256i pairs) {
+      return _mm256_madd_epi16(_mm256_shuffle_epi8(both, pairs), w);
     };
     // The two rows' columns blended, as 32-bit values below 256.
-    auto blend = [&](__m256i both0, __m256i both1, __m256i w) {
-      const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(horizontal(both0, w), w0),
-                                           _mm256_mullo_epi32(horizontal(both1, w), w1));
+    auto blend = [&](__m256i both0, __m256i both1, __m256i w, __m256i pairs) {
+      const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(horizontal(both0, w, pairs), w0),
+                                           _mm256_mullo_epi32(horizontal(both1, w, pairs), w1));
       return _mm256_srli_epi32(sum, kResizeShift);
     };
-    auto load16 = [&](const uint8_t* row, int32_t a, int32_t b) {
+    // The 16 bytes from `back` bytes before the offsets of columns a and b.
+    auto load16 = [&](const uint8_t* row, int32_t a, int32_t b, int32_t back) {
       return _mm256_inserti128_si256(
-          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + offsets[a]))),
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + offsets[b])), 1);
+          _mm256_castsi128_si256(
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + (offsets[a] - back)))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + (offsets[b] - back))), 1);
+    };
+    const __m256i three_of_four = _mm256_setr_epi8(
+        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i twenty_four_first = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    // The 24 bytes of columns at .. at + 7 first, their pixels read from
+    // loads starting `back` bytes before them and paired by `pairs`. The
+    // weights of columns m and m + 4 are pair m of each 128-bit half.
+    auto eight_columns = [&](int32_t at, int32_t back,
+                             __m256i pairs) __attribute__((always_inline)) {
+      const __m256i all_weights =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 2 * at));
+      auto two = [&](auto m) {
+        const __m256i w = _mm256_shuffle_epi32(all_weights, 0x55 * m.value);
+        return blend(load16(row0, at + m.value, at + m.value + 4, back),
+                     load16(row1, at + m.value, at + m.value + 4, back), w, pairs);
+      };
+      const __m256i bytes = _mm256_packus_epi16(
+          _mm256_packs_epi32(two(std::integral_constant<int32_t, 0>()),
+                             two(std::integral_constant<int32_t, 1>())),
+          _mm256_packs_epi32(two(std::integral_constant<int32_t, 2>()),
+                             two(std::integral_constant<int32_t, 3>())));
+      return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(bytes, three_of_four),
+                                         twenty_four_first);
+    };
+    auto store32 = [&](int32_t at, __m256i v) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 3 * static_cast<int64_t>(at)), v);
     };
     const int32_t end16 = WideColumnsEnd(offsets, width - 3, row_bytes, 16);
-    if (j + 8 <= end16) {
-      const __m256i three_of_four = _mm256_setr_epi8(
-          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-      const __m256i twenty_four_first = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
-      auto eight = [&](int32_t m, __m256i all_weights) {
-        const __m256i w =
-            _mm256_permutevar8x32_epi32(all_weights, _mm256_setr_epi32(m, m, m, m, m + 4, m + 4,
-                                                                       m + 4, m + 4));
-        return blend(load16(row0, j + m, j + m + 4), load16(row1, j + m, j + m + 4), w);
-      };
-      for (; j + 8 <= end16; j += 8) {
-        const __m256i all_weights =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 2 * j));
-        const __m256i bytes = _mm256_packus_epi16(
-            _mm256_packs_epi32(eight(0, all_weights), eight(1, all_weights)),
-            _mm256_packs_epi32(eight(2, all_weights), eight(3, all_weights)));
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(dst + 3 * static_cast<int64_t>(j)),
-            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(bytes, three_of_four),
-                                        twenty_four_first));
-      }
+    for (; j + 8 <= end16; j += 8) store32(j, eight_columns(j, 0, pairs_of_channels));
+    // The columns left read near the row's end (offsets never decrease):
+    // each lane loads the 16 bytes ending 6 bytes past its column's offset,
+    // where that offset is 10 or more, and the last step overlaps the one
+    // before it with a store of exactly 24 bytes.
+    constexpr int32_t kBack = 10;
+    const __m256i pairs_back = _mm256_setr_epi8(
+        10, -1, 13, -1, 11, -1, 14, -1, 12, -1, 15, -1, -1, -1, -1, -1,
+        10, -1, 13, -1, 11, -1, 14, -1, 12, -1, 15, -1, -1, -1, -1, -1);
+    if (j + 8 <= width - 3 && offsets[j] >= kBack) {
+      for (; j + 8 <= width - 3; j += 8) store32(j, eight_columns(j, kBack, pairs_back));
+    }
+    if (j < width && width - 8 >= 0 && width - 8 <= j && offsets[width - 8] >= kBack) {
+      const __m256i v = eight_columns(width - 8, kBack, pairs_back);
+      uint8_t* out = dst + 3 * static_cast<int64_t>(width - 8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(v));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(v, 1));
+      j = width;
     }
     const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
     const int32_t end = WideColumnsEnd(offsets, width - 1, row_bytes, 8);
@@ -441,7 +472,7 @@ void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_b
       const __m256i w = _mm256_permutevar8x32_epi32(
           _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + 2 * j))),
           spread);
-      const __m256i r = blend(load8(row0), load8(row1), w);
+      const __m256i r = blend(load8(row0), load8(row1), w, pairs_of_channels);
       const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(r, r), r);
       uint8_t* out = dst + 3 * static_cast<int64_t>(j);
       const int32_t first = _mm256_cvtsi256_si32(bytes);
@@ -461,12 +492,38 @@ namespace {
 // 0-15 from the 16 bytes at offsets kLoad[0] and kLoad[1] of the step's first
 // pixel (one per 128-bit lane), 16-23 from those at kLoad[2], each through
 // one shuffle pairing the bytes of a sample's two pixels and one multiply-add
-// of unsigned pixels by byte weights, exact below 2^15. A row of one step or
-// more ends with a step that overlaps the one before it; the columns that
-// take one pixel alone take the scalar row.
+// of unsigned pixels by byte weights, exact below 2^15.
 template <class Pattern>
-void PatternRow(const uint8_t* src, int32_t src_width, int32_t first, int32_t width,
-                int16_t* dst) {
+class PatternSamples {
+ public:
+  PatternSamples()
+      : pairs01_(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Pattern::kPairs))),
+        weights01_(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Pattern::kWeights))),
+        pairs2_(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Pattern::kPairs + 32))),
+        weights2_(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Pattern::kWeights + 32))) {}
+
+  // The samples of the step whose first pixel starts at p: 0-15 in lo, 16-23 in hi.
+  void Of(const uint8_t* p, __m256i& lo, __m128i& hi) const {
+    const __m256i bytes01 = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Pattern::kLoad[0]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Pattern::kLoad[1])), 1);
+    const __m128i bytes2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Pattern::kLoad[2]));
+    lo = _mm256_maddubs_epi16(_mm256_shuffle_epi8(bytes01, pairs01_), weights01_);
+    hi = _mm_maddubs_epi16(_mm_shuffle_epi8(bytes2, pairs2_), weights2_);
+  }
+
+ private:
+  __m256i pairs01_, weights01_;
+  __m128i pairs2_, weights2_;
+};
+
+// Columns first .. first + width - 1 of a three-channel pattern row: `step(at,
+// pixel)` for the eight columns from column at (first pixel `pixel`) where a
+// step's loads stay in a row, `scalar(j, n)` for the n columns from j around
+// them. A row of one step or more ends with a step that overlaps the one
+// before it; the columns that take one pixel alone go to the scalar row.
+template <class Pattern, class Scalar, class Step>
+void PatternSteps(int32_t src_width, int32_t first, int32_t width, Scalar scalar, Step step) {
   constexpr ColumnPairPattern kColumns = Pattern::kColumns;
   auto first_pixel = [&](int32_t j) {
     return kColumns.pixels_per_pair * (j / 2) + kColumns.first_pixel[j % 2];
@@ -477,41 +534,78 @@ void PatternRow(const uint8_t* src, int32_t src_width, int32_t first, int32_t wi
   while (stop > first && first_pixel(stop - 1) >= src_width - 2) --stop;
   int32_t j = first;
   while (j < stop && (j % 2 != Pattern::kParity || first_pixel(j) < 0)) ++j;
-  Pattern::kScalar(src, src_width, 3, first, j - first, dst);
+  scalar(first, j - first);
   const int32_t row_bytes = 3 * src_width;
   auto fits = [&](int32_t at) {
     return at + 8 <= stop && 3 * first_pixel(at) + Pattern::kLoad[2] + 16 <= row_bytes;
   };
   if (fits(j)) {
-    const __m256i pairs01 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Pattern::kPairs));
-    const __m256i weights01 =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Pattern::kWeights));
-    const __m128i pairs2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Pattern::kPairs + 32));
-    const __m128i weights2 =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(Pattern::kWeights + 32));
-    auto step = [&](int32_t at) {
-      const uint8_t* p = src + 3 * first_pixel(at);
-      const __m256i bytes01 = _mm256_inserti128_si256(
-          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Pattern::kLoad[0]))),
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Pattern::kLoad[1])), 1);
-      const __m128i bytes2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Pattern::kLoad[2]));
-      int16_t* out = dst + 3 * static_cast<int64_t>(at - first);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                          _mm256_maddubs_epi16(_mm256_shuffle_epi8(bytes01, pairs01), weights01));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
-                       _mm_maddubs_epi16(_mm_shuffle_epi8(bytes2, pairs2), weights2));
-    };
     int32_t at = j;
-    for (; fits(at); at += 8) step(at);
+    for (; fits(at); at += 8) step(at, first_pixel(at));
     // The last column of the step's parity that still fits.
     int32_t last = at - 8;
     for (int32_t k = at - 6; k > last && k < stop; k += 2) {
       if (fits(k)) last = k;
     }
-    if (last > at - 8) step(last);
+    if (last > at - 8) step(last, first_pixel(last));
     j = last + 8;
   }
-  Pattern::kScalar(src, src_width, 3, j, end - j, dst + static_cast<int64_t>(j - first) * 3);
+  scalar(j, end - j);
+}
+
+// The narrow horizontal row of a pattern.
+template <class Pattern>
+void PatternRow(const uint8_t* src, int32_t src_width, int32_t first, int32_t width,
+                int16_t* dst) {
+  const PatternSamples<Pattern> samples;
+  PatternSteps<Pattern>(
+      src_width, first, width,
+      [&](int32_t j, int32_t n) {
+        Pattern::kScalar(src, src_width, 3, j, n, dst + static_cast<int64_t>(j - first) * 3);
+      },
+      [&](int32_t at, int32_t pixel) {
+        __m256i lo;
+        __m128i hi;
+        samples.Of(src + 3 * pixel, lo, hi);
+        int16_t* out = dst + 3 * static_cast<int64_t>(at - first);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), hi);
+      });
+}
+
+// Both passes of a pattern row: each step's samples of the two rows blended
+// in unsigned 16-bit lanes (every sum below 2^16), shifted, packed to 24
+// bytes.
+template <class Pattern>
+void PatternFusedRow(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                     int32_t first, int32_t width, int16_t cy0, int16_t cy1, int32_t shift,
+                     uint8_t* dst) {
+  const PatternSamples<Pattern> samples;
+  const __m256i w0 = _mm256_set1_epi16(cy0);
+  const __m256i w1 = _mm256_set1_epi16(cy1);
+  const __m128i by = _mm_cvtsi32_si128(shift);
+  PatternSteps<Pattern>(
+      src_width, first, width,
+      [&](int32_t j, int32_t n) {
+        Pattern::kFusedScalar(row0, row1, src_width, 3, j, n, cy0, cy1, shift,
+                              dst + static_cast<int64_t>(j - first) * 3);
+      },
+      [&](int32_t at, int32_t pixel) {
+        __m256i lo0, lo1;
+        __m128i hi0, hi1;
+        samples.Of(row0 + 3 * pixel, lo0, hi0);
+        samples.Of(row1 + 3 * pixel, lo1, hi1);
+        const __m256i lo = _mm256_srl_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(lo0, w0), _mm256_mullo_epi16(lo1, w1)), by);
+        const __m128i hi = _mm_srl_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(hi0, _mm256_castsi256_si128(w0)),
+                          _mm_mullo_epi16(hi1, _mm256_castsi256_si128(w1))),
+            by);
+        uint8_t* out = dst + 3 * static_cast<int64_t>(at - first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_packus_epi16(_mm256_castsi256_si128(lo), _mm256_extracti128_si256(lo, 1)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm_packus_epi16(hi, hi));
+      });
 }
 
 // Both patterns weight their first three samples (3, 1), the next three
@@ -545,6 +639,7 @@ struct ThreeHalvesColumns {
   static constexpr int32_t kParity = 0;
   static constexpr int32_t kLoad[3] = {0, 9, 21};
   static constexpr ResizeRowHPatternFn kScalar = ResizeRowHThreeHalves_C;
+  static constexpr ResizeRowHPatternFusedFn kFusedScalar = ResizeRowHThreeHalvesFused_C;
   alignas(16) static constexpr int8_t kPairs[48] = {
       0, 3, 1, 4, 2, 5, 3, 6, 4, 7, 5, 8, 9, 12, 10, 13,
       2, 5, 3, 6, 4, 7, 5, 8, 9, 12, 10, 13, 11, 14, 12, 15,
@@ -566,6 +661,18 @@ void ResizeRowH3ThreeHalves_AVX2(const uint8_t* src, int32_t src_width, int32_t 
     return ResizeRowHThreeHalves_C(src, src_width, channels, first, width, dst);
   }
   PatternRow<ThreeHalvesColumns>(src, src_width, first, width, dst);
+}
+
+void ResizeRowH3ThreeHalvesFused_AVX2(const uint8_t* row0, const uint8_t* row1,
+                                      int32_t src_width, int32_t channels, int32_t first,
+                                      int32_t width, int16_t cy0, int16_t cy1, int32_t shift,
+                                      uint8_t* dst) {
+  if (channels != 3) {
+    return ResizeRowHThreeHalvesFused_C(row0, row1, src_width, channels, first, width, cy0,
+                                        cy1, shift, dst);
+  }
+  PatternFusedRow<ThreeHalvesColumns>(row0, row1, src_width, first, width, cy0, cy1, shift,
+                                      dst);
 }
 
 void ResizeRowHalf_AVX2(const uint8_t* src, int32_t width, int32_t channels,

@@ -63,17 +63,33 @@ void ResizeRowHalf_C(const uint8_t* src, int32_t width, int32_t channels,
 
 namespace {
 
+// Column j of a pattern: the offset of its first pixel in a row, and its
+// weights in units of 512 (cx1 of 0 for a column that takes one pixel alone).
+struct PatternColumn {
+  int64_t offset;
+  int32_t cx1;
+
+  PatternColumn(const ColumnPairPattern& pattern, int32_t src_width, int32_t channels,
+                int32_t j) {
+    const int32_t last = src_width - 2;
+    const int32_t pixel = PatternFirstPixel(pattern, j);
+    const bool alone = pixel < 0 || pixel >= last;
+    offset = static_cast<int64_t>(std::clamp(pixel, 0, last)) * channels;
+    cx1 = alone ? 0 : pattern.cx1[j % 2];
+  }
+  // The narrow horizontal sample of channel k of row r.
+  int32_t Sample(const uint8_t* r, int32_t channels, int32_t k) const {
+    return (4 - cx1) * r[offset + k] + cx1 * r[offset + channels + k];
+  }
+};
+
 void PatternRow(const ColumnPairPattern& pattern, const uint8_t* src, int32_t src_width,
                 int32_t channels, int32_t first, int32_t width, int16_t* dst) {
-  const int32_t last = src_width - 2;
   for (int32_t j = first; j < first + width; ++j) {
-    const int32_t pixel = pattern.pixels_per_pair * (j / 2) + pattern.first_pixel[j % 2];
-    const bool alone = pixel < 0 || pixel >= last;
-    const int32_t cx1 = pattern.cx1[j % 2];
-    const uint8_t* p = src + static_cast<int64_t>(std::clamp(pixel, 0, last)) * channels;
+    const PatternColumn c(pattern, src_width, channels, j);
     int16_t* out = dst + static_cast<int64_t>(j - first) * channels;
     for (int32_t k = 0; k < channels; ++k) {
-      out[k] = static_cast<int16_t>(alone ? 4 * p[k] : (4 - cx1) * p[k] + cx1 * p[k + channels]);
+      out[k] = static_cast<int16_t>(c.Sample(src, channels, k));
     }
   }
 }
@@ -88,6 +104,19 @@ void ResizeRowHDouble_C(const uint8_t* src, int32_t src_width, int32_t channels,
 void ResizeRowHThreeHalves_C(const uint8_t* src, int32_t src_width, int32_t channels,
                              int32_t first, int32_t width, int16_t* dst) {
   PatternRow(kThreeHalvesColumns, src, src_width, channels, first, width, dst);
+}
+
+void ResizeRowHThreeHalvesFused_C(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                                  int32_t channels, int32_t first, int32_t width, int16_t cy0,
+                                  int16_t cy1, int32_t shift, uint8_t* dst) {
+  for (int32_t j = first; j < first + width; ++j) {
+    const PatternColumn c(kThreeHalvesColumns, src_width, channels, j);
+    uint8_t* out = dst + static_cast<int64_t>(j - first) * channels;
+    for (int32_t k = 0; k < channels; ++k) {
+      const int32_t sum = c.Sample(row0, channels, k) * cy0 + c.Sample(row1, channels, k) * cy1;
+      out[k] = static_cast<uint8_t>(sum >> shift);
+    }
+  }
 }
 
 void ResizeRowBox_C(const uint8_t* row0, const uint8_t* row1, int32_t width,
