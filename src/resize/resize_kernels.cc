@@ -30,7 +30,8 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowVSource16_C,
       ResizeRowHDoubleBlended_C,
       ResizeRowGatherVStep_C,
-      ResizeRowHThreeHalvesFused_C};
+      ResizeRowHThreeHalvesFused_C,
+      ResizeRowCopy_C};
   static constexpr ResizeKernels kSse2 = {
       ResizeColumnsRow_SSE2,
       {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_SSE2<int32_t>,
@@ -54,7 +55,8 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       nullptr,
       nullptr,
       nullptr,
-      nullptr};
+      nullptr,
+      ResizeRowCopy_C};
   static constexpr ResizeKernels kAvx2 = {
       ResizeColumnsRow_AVX2,
       {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_AVX2<int32_t>,
@@ -80,7 +82,8 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowVSource16_AVX2,
       ResizeRowH3DoubleBlended_AVX2,
       ResizeRowGatherVStep_AVX2,
-      ResizeRowH3ThreeHalvesFused_AVX2};
+      ResizeRowH3ThreeHalvesFused_AVX2,
+      ResizeRowCopy_AVX2};
   return KernelsForIsa(isa, kScalar, kSse2, kAvx2);
 }
 

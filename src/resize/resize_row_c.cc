@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #include "resize/resize_coeffs.h"
@@ -247,6 +248,10 @@ void ResizeRowHDoubleBlended_C(const int16_t* v, int32_t v_first, int32_t, int32
                                 first, width, shift, dst);
   }
   DoubleBlendedColumns(v, v_first, src_width, channels, first, width, shift, dst);
+}
+
+void ResizeRowCopy_C(const uint8_t* src, size_t bytes, uint8_t* dst) {
+  std::memcpy(dst, src, bytes);
 }
 
 }  // namespace pixelprep::detail
