@@ -58,6 +58,10 @@ struct Images {
         copy_memory(dst_bytes) {
     const std::vector<uint8_t> photo = PhotoContent(w.sw, w.sh, w.ch);
     std::memcpy(src_memory.data, photo.data(), src_bytes);
+    // Written once, so that the floor copies from pages of its own: memory
+    // never written may all map to one shared zero page, which reads from
+    // the cache and made the floor up to a third faster than any real copy.
+    std::memset(copy_memory.data, 0x5A, dst_bytes);
     src = {w.sw, w.sh, w.ch, src_memory.data};
     dst = {w.dw, w.dh, w.ch, dst_memory.data};
   }

@@ -167,6 +167,12 @@ std::vector<int> SampleCounts() {
   return counts;
 }
 
+std::vector<int> CopyByteCounts() {
+  std::vector<int> counts = SampleCounts();
+  for (int n : {2047, 2048, 2049, 2100}) counts.push_back(n);
+  return counts;
+}
+
 template <typename Sample>
 RowCall HorizontalCall(std::mt19937& rng, int t, int ch, int width,
                        const pixelprep::detail::HorizontalKernels<Sample> ResizeKernels::*set) {
@@ -420,6 +426,15 @@ const KernelCase kKernelCases[] = {
                                                 : pixelprep::detail::ResizeRowVSource16_C;
                         row(row0->data(), row1->data(), cy0, cy1, count,
                                      reinterpret_cast<int16_t*>(out));
+                      }};
+     }},
+    // Byte counts below one vector, on every tail, and around the length
+    // from which a set may hand its rows to the C runtime's copy.
+    {"copy", {0}, {1}, CopyByteCounts(),
+     [](std::mt19937& rng, int, int, int count) {
+       auto src = RandomRow(rng, count);
+       return RowCall{static_cast<size_t>(count), [=](const ResizeKernels& k, uint8_t* out) {
+                        k.copy(src->data(), static_cast<size_t>(count), out);
                       }};
      }},
     // Spans of the 2x column ratio starting at every phase, over blended

@@ -419,6 +419,24 @@ bool ReadsNarrowWeights(const Columns& c, Step step) {
   return c.narrow && step == Step::kRows;
 }
 
+// One pixel of `channels` bytes: the channel counts that images have copy
+// without a call.
+void CopyPixel(uint8_t* to, const uint8_t* from, int32_t channels) {
+  switch (channels) {
+    case 1:
+      *to = *from;
+      return;
+    case 3:
+      std::memcpy(to, from, 3);
+      return;
+    case 4:
+      std::memcpy(to, from, 4);
+      return;
+    default:
+      std::memcpy(to, from, static_cast<size_t>(channels));
+  }
+}
+
 // Rows first .. end - 1 of the copy at scale 1: the source rows as one
 // block, then the last pixel of each row from the one before it.
 void CopyScaleOneRows(const Plan& p, int32_t first, int32_t end) {
@@ -432,8 +450,18 @@ void CopyScaleOneRows(const Plan& p, int32_t first, int32_t end) {
   }
   for (int32_t i = first; i < end; ++i) {
     uint8_t* last = p.DstRow(i) + row_bytes - p.ch;
-    std::memcpy(last, last - p.ch, p.ch);
+    CopyPixel(last, last - p.ch, p.ch);
   }
+}
+
+// Row i of the copy at scale 1 on its own: its source row but the last
+// pixel, then pixel sw - 2 once more, so that no byte is written twice.
+void CopyScaleOneRow(const Plan& p, int32_t i) {
+  const size_t row_bytes = static_cast<size_t>(p.dw) * p.ch;
+  const uint8_t* row = p.SrcRow(std::min(i, p.sh - 2));
+  uint8_t* out = p.DstRow(i);
+  p.kernels->copy(row, row_bytes - p.ch, out);
+  CopyPixel(out + row_bytes - p.ch, row + row_bytes - 2 * p.ch, p.ch);
 }
 
 // Columns first .. dw - 1 of destination row i (blend b) sample by sample
@@ -469,32 +497,38 @@ void DirectColumns(const Plan& p, const RowBlend& b, int32_t i, int32_t first,
 // At the integer ratio (sw = 2 dw) the one column left takes column sw - 2
 // alone, the mean of its two rows; the box row runs over it too, which keeps
 // its reads in the rows (pixels sw - 2, sw - 1) and its last step whole, and
-// the column is then overwritten. Other tables' columns are summed one by one.
+// the column is then overwritten.
+void IntegerRatioBoxRow(const Plan& p, const uint8_t* row0, const uint8_t* row1,
+                        uint8_t* out) {
+  p.kernels->box(row0, row1, p.dw, p.ch, out);
+  const int64_t last = static_cast<int64_t>(p.sw - 2) * p.ch;
+  out += static_cast<int64_t>(p.dw - 1) * p.ch;
+  for (int32_t k = 0; k < p.ch; ++k) {
+    out[k] = static_cast<uint8_t>((row0[last + k] + row1[last + k]) >> 1);
+  }
+}
+
+// Other tables' columns past the leading ones are summed one by one.
 void BoxRow(const Plan& p, const Columns& c, const RowBlend& b, int32_t i, Scratch& s) {
   const uint8_t* row0 = p.SrcRow(b.r0);
   const uint8_t* row1 = p.SrcRow(b.r1);
   uint8_t* out = p.DstRow(i);
-  if (p.source == ColumnSource::kIntegerRatio) {
-    p.kernels->box(row0, row1, p.dw, p.ch, out);
-    const int64_t last = static_cast<int64_t>(p.sw - 2) * p.ch;
-    out += static_cast<int64_t>(p.dw - 1) * p.ch;
-    for (int32_t k = 0; k < p.ch; ++k) {
-      out[k] = static_cast<uint8_t>((row0[last + k] + row1[last + k]) >> 1);
-    }
-    return;
-  }
+  if (p.source == ColumnSource::kIntegerRatio) return IntegerRatioBoxRow(p, row0, row1, out);
   p.kernels->box(row0, row1, c.half, p.ch, out);
   DirectColumns(p, b, i, c.half, s);
 }
 
 // At 2:1 on both axes every row is a box row of source rows 2i and 2i + 1
-// (IntegerRatioRowCoeff at k = 2): the rows need no step of their own.
+// (IntegerRatioRowCoeff at k = 2): the rows need no step of their own, and
+// their loop no more than the kernel call and the last column.
 bool AllBoxRows(const Plan& p, const Columns& c) {
   return p.source == ColumnSource::kIntegerRatio && p.row_ratio == 2 && c.half > 0;
 }
 
-void BoxRows(const Plan& p, const Columns& c, Scratch& s) {
-  for (int32_t i = 0; i < p.dh; ++i) BoxRow(p, c, {2 * i, 2 * i + 1, 1024, 1024}, i, s);
+void BoxRows(const Plan& p) {
+  for (int32_t i = 0; i < p.dh; ++i) {
+    IntegerRatioBoxRow(p, p.SrcRow(2 * i), p.SrcRow(2 * i + 1), p.DstRow(i));
+  }
 }
 
 // A destination row that takes one source row with full weight, through a
@@ -705,7 +739,7 @@ void RunStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBl
              int32_t i) {
   switch (step) {
     case Step::kCopy:
-      return CopyScaleOneRows(p, i, i + 1);
+      return CopyScaleOneRow(p, i);
     case Step::kDirect:
       return DirectColumns(p, b, i, 0, s);
     case Step::kBox:
@@ -736,7 +770,7 @@ void ResizeWhole(const Plan& p) {
     // Steps keeping rows never blend vertically first: narrow weights.
     if (c.narrow) NarrowWeights(t, kResizeShift - c.shift);
   }
-  if (AllBoxRows(p, c)) return BoxRows(p, c, s);
+  if (AllBoxRows(p, c)) return BoxRows(p);
   for (int32_t i = 0; i < p.dh; ++i) {
     const RowBlend b = RowBlendOf(p, i);
     const Step step = StepFor(p, c, b, true);
@@ -810,7 +844,7 @@ void ResizeRowByRow(const Plan& p) {
   if (p.source == ColumnSource::kScaleOne) {
     for (int32_t i = 0; i < p.dh; ++i) {
       const Scratch s(p, 0, 0);
-      CopyScaleOneRows(p, i, i + 1);
+      CopyScaleOneRow(p, i);
     }
     return;
   }

@@ -36,7 +36,8 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       // blended vertically first.
       nullptr,
       nullptr,
-      ResizeRowHThreeHalvesFused_C};
+      ResizeRowHThreeHalvesFused_C,
+      ResizeRowCopy_C};
   static constexpr ResizeKernels kSse2 = {
       ResizeColumnsRow_SSE2,
       {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_SSE2<int32_t>,
@@ -66,7 +67,8 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       // time.
       ResizeRowDouble_SSE2,
       nullptr,
-      nullptr};
+      nullptr,
+      ResizeRowCopy_C};
   static constexpr ResizeKernels kAvx2 = {
       ResizeColumnsRow_AVX2,
       {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_AVX2<int32_t>,
@@ -94,7 +96,8 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowGatherVStep_AVX2,
       ResizeRowDouble_AVX2,
       ResizeRowsDouble_AVX2,
-      ResizeRowH3ThreeHalvesFused_AVX2};
+      ResizeRowH3ThreeHalvesFused_AVX2,
+      ResizeRowCopy_AVX2};
   return KernelsForIsa(isa, kScalar, kSse2, kAvx2);
 }
 

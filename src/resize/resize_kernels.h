@@ -73,6 +73,7 @@ struct ResizeKernels {
   // Rows of ResizeBilinearParallel at 3:2 on both axes, three channels, both
   // passes at once; null where two pattern rows and a blend are faster.
   ResizeRowHPatternFusedFn three_halves_fused_h3;
+  ResizeRowCopyFn copy;
 };
 
 const ResizeKernels& ResizeKernelsFor(Isa isa);

@@ -16,6 +16,7 @@
 #ifndef PIXELPREP_SRC_RESIZE_RESIZE_ROW_H_
 #define PIXELPREP_SRC_RESIZE_RESIZE_ROW_H_
 
+#include <cstddef>
 #include <cstdint>
 
 namespace pixelprep::detail {
@@ -189,6 +190,10 @@ using ResizeRowHBlendedFn = void (*)(const int32_t* v, int32_t v_count,
                                      int32_t channels, int32_t shift,
                                      uint8_t* dst);
 
+// A source row's first `bytes` bytes copied to dst, for the rows at scale 1
+// that are copied one at a time. The two do not overlap.
+using ResizeRowCopyFn = void (*)(const uint8_t* src, size_t bytes, uint8_t* dst);
+
 // The scalar rows: the meaning of every kernel, and the tails of the SIMD
 // ones.
 void ResizeColumnsRow_C(float scale, int32_t src_width, int32_t channels,
@@ -242,6 +247,7 @@ void ResizeRowHBlended_C(const int32_t* v, int32_t v_count,
                          const int32_t* offsets, const int16_t* weights,
                          int32_t width, int32_t channels, int32_t shift,
                          uint8_t* dst);
+void ResizeRowCopy_C(const uint8_t* src, size_t bytes, uint8_t* dst);
 
 // The SIMD rows, each giving the bytes of its _C twin on every input: the
 // SSE2 ones (the x86-64 baseline) and the AVX2 ones, the only code built for
@@ -347,6 +353,7 @@ void ResizeRowsDouble_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t src
                            int32_t channels, int32_t first, int32_t width, int16_t cy0,
                            int16_t cy1, int16_t cy0_next, int16_t cy1_next, int32_t shift,
                            uint8_t* dst, uint8_t* dst_next);
+void ResizeRowCopy_AVX2(const uint8_t* src, size_t bytes, uint8_t* dst);
 
 #undef PIXELPREP_DECLARE_RESIZE_ROW_H
 

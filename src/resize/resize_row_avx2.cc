@@ -960,4 +960,32 @@ void ResizeRowsDouble_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t src
   DoubleRows<2>(row0, row1, src_width, channels, first, width, cy, shift, out);
 }
 
+// 128 bytes per step, then 32, the last step overlapping the one before it.
+// On AMD family 26 model 2 this took a 512 x 512 three-channel row of
+// ResizeBilinearParallel at scale 1 (with its scratch) 15-20 % less time
+// than the C runtime's copy; from about 2 KiB on, where that copy switches
+// to a string move, and below one vector the C runtime's is as fast or
+// faster.
+void ResizeRowCopy_AVX2(const uint8_t* src, size_t bytes, uint8_t* dst) {
+  constexpr size_t kVector = 32;
+  if (bytes < kVector || bytes >= 2048) return ResizeRowCopy_C(src, bytes, dst);
+  auto copy = [&](size_t n) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + n)));
+  };
+  size_t n = 0;
+  for (; n + 4 * kVector <= bytes; n += 4 * kVector) {
+    const __m256i* from = reinterpret_cast<const __m256i*>(src + n);
+    const __m256i a = _mm256_loadu_si256(from), b = _mm256_loadu_si256(from + 1);
+    const __m256i c = _mm256_loadu_si256(from + 2), d = _mm256_loadu_si256(from + 3);
+    __m256i* to = reinterpret_cast<__m256i*>(dst + n);
+    _mm256_storeu_si256(to, a);
+    _mm256_storeu_si256(to + 1, b);
+    _mm256_storeu_si256(to + 2, c);
+    _mm256_storeu_si256(to + 3, d);
+  }
+  for (; n + kVector <= bytes; n += kVector) copy(n);
+  if (n < bytes) copy(bytes - kVector);
+}
+
 }  // namespace pixelprep::detail

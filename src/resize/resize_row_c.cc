@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #include "resize/resize_coeffs.h"
@@ -292,6 +293,10 @@ void ResizeRowsDouble_C(const uint8_t* row0, const uint8_t* row1, int32_t src_wi
   ResizeRowDouble_C(row0, row1, src_width, channels, first, width, cy0, cy1, shift, dst);
   ResizeRowDouble_C(row0, row1, src_width, channels, first, width, cy0_next, cy1_next, shift,
                     dst_next);
+}
+
+void ResizeRowCopy_C(const uint8_t* src, size_t bytes, uint8_t* dst) {
+  std::memcpy(dst, src, bytes);
 }
 
 }  // namespace pixelprep::detail
