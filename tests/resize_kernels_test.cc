@@ -185,6 +185,38 @@ RowCall HorizontalCall(std::mt19937& rng, int t, int ch, int width,
           }};
 }
 
+// Spans of `rows` 2x rows (1 or 2, of the same two source rows) straight
+// from the source rows, from any column or the row's start, the row weights
+// multiples of 2^s for s = 6 to 11, divided by it (each row with its own, a
+// multiple of the same 2^s); the width counts destination columns.
+RowCall DoubleRowCall(std::mt19937& rng, int ch, int width, int rows) {
+  const int src_width = 2 + static_cast<int>(rng() % (width / 2 + 10));
+  const int dst_width = 2 * src_width;
+  const int first = rng() % 3 == 0 ? 0 : static_cast<int>(rng() % dst_width);
+  const int n = std::min(width, dst_width - first);
+  const size_t row_bytes = static_cast<size_t>(src_width) * ch;
+  auto row0 = RandomRow(rng, row_bytes, 3), row1 = RandomRow(rng, row_bytes, 7);
+  const int s = 6 + static_cast<int>(rng() % 6);
+  int16_t cy[2][2];
+  for (auto& pair : cy) {
+    pair[0] = static_cast<int16_t>(rng() % ((2048 >> s) + 1));
+    pair[1] = static_cast<int16_t>((2048 >> s) - pair[0]);
+  }
+  const size_t row_out = static_cast<size_t>(n) * ch;
+  return RowCall{rows * row_out, [=](const ResizeKernels& k, uint8_t* out) {
+                   using namespace pixelprep::detail;
+                   // A set without the row has the scalar one stand in.
+                   if (rows == 1) {
+                     auto row = k.double_row ? k.double_row : ResizeRowDouble_C;
+                     return row(row0->data(), row1->data(), src_width, ch, first, n, cy[0][0],
+                                cy[0][1], 13 - s, out);
+                   }
+                   auto pair = k.double_rows ? k.double_rows : ResizeRowsDouble_C;
+                   pair(row0->data(), row1->data(), src_width, ch, first, n, cy[0][0], cy[0][1],
+                        cy[1][0], cy[1][1], 13 - s, out, out + row_out);
+                 }};
+}
+
 const KernelCase kKernelCases[] = {
     {"wide horizontal", {0}, EveryChannelCount(), Widths(),
      [](std::mt19937& rng, int t, int ch, int width) {
@@ -425,6 +457,10 @@ const KernelCase kKernelCases[] = {
                         row(v->data(), v_first, v_count, src_width, ch, first, n, 13 - s, out);
                       }};
      }},
+    {"2x rows from source rows", {0}, EveryChannelCount(), Widths(),
+     [](std::mt19937& rng, int, int ch, int width) { return DoubleRowCall(rng, ch, width, 1); }},
+    {"2x row pairs from source rows", {0}, EveryChannelCount(), Widths(),
+     [](std::mt19937& rng, int, int ch, int width) { return DoubleRowCall(rng, ch, width, 2); }},
 };
 
 // Every row kernel against the scalar one on the same inputs, with the bytes

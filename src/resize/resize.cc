@@ -60,6 +60,10 @@ struct Plan {
   // Three channels at dw = 2 sw: the rows of ResizeBilinearParallel blended
   // vertically first in 16 bits, or null.
   ResizeRowHPatternBlendedFn double_blended_h3;
+  // Three channels at dw = 2 sw: rows straight from their source rows, one
+  // or two at a time, or null.
+  ResizeRowDoubleFn double_row;
+  ResizeRowsDoubleFn double_rows;
   // Three channels at 2 sw = 3 dw: the rows of ResizeBilinearParallel in
   // both passes at once, or null.
   ResizeRowHPatternFusedFn three_halves_fused_h3;
@@ -120,6 +124,8 @@ Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
          IsIntegerRatio(s.height, d.height) ? s.height / d.height : 0,
          nullptr,
          nullptr,
+         nullptr,
+         nullptr,
          nullptr};
   if (IsScaleOne(p.sw, p.sh, p.dw, p.dh)) {
     p.source = ColumnSource::kScaleOne;
@@ -143,6 +149,10 @@ Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
     }
     if (p.pattern_h3 != nullptr && p.dw == 2 * int64_t{p.sw}) {
       p.double_blended_h3 = p.kernels->double_blended_h3;
+    }
+    if (p.ch == 3 && p.sw >= 3 && p.dw == 2 * int64_t{p.sw}) {
+      p.double_row = p.kernels->double_row;
+      p.double_rows = p.kernels->double_rows;
     }
   }
   return p;
@@ -347,6 +357,7 @@ enum class Step {
   kFused,          // both passes at once, three channels through full weights
   kRows,           // two horizontal rows, then the vertical blend
   kDoubleVerticalFirst,  // 2x columns: the source rows blended in 16 bits, one pass
+  kDouble,         // 2x columns: both passes at once, straight from the source rows
   kThreeHalvesFused,     // 3:2 columns: both passes at once in 16 bits
 };
 
@@ -364,6 +375,11 @@ Step StepFor(const Plan& p, const Columns& c, const RowBlend& b, bool keeps_rows
   if (c.gather) return b.cy0 == 0 || b.cy1 == 0 ? Step::kGather : Step::kGatherBlend;
   // At 2:1 on both axes the four weights of a sample are all 2^20.
   if (c.half > 0 && b.cy0 == 1024 && b.cy1 == 1024) return Step::kBox;
+  // Row weights of 2^6 or coarser keep the weights of both passes in bytes.
+  if ((keeps_rows ? p.double_rows != nullptr : p.double_row != nullptr) &&
+      RowWeightShift(b) >= 6) {
+    return Step::kDouble;
+  }
   // Row weights of 2^5 or coarser keep the 16-bit blend below 2^15.
   if (!keeps_rows && p.double_blended_h3 != nullptr && c.narrow && RowWeightShift(b) >= 5) {
     return Step::kDoubleVerticalFirst;
@@ -381,7 +397,8 @@ Step StepFor(const Plan& p, const Columns& c, const RowBlend& b, bool keeps_rows
 }
 
 bool ReadsTable(Step step) {
-  return step != Step::kCopy && step != Step::kDirect && step != Step::kBox;
+  return step != Step::kCopy && step != Step::kDirect && step != Step::kBox &&
+         step != Step::kDouble;
 }
 
 // Whether the step reads the table's weights: gathered columns take one
@@ -659,6 +676,32 @@ void DoubleVerticalFirstRow(const Plan& p, Scratch& s, const Span& t, const RowB
                       kResizeShift - 9 - shift, out);
 }
 
+// Destination row i at the 2x column ratio straight from its two source rows,
+// the row weights divided by their power of two 2^s, with shift 22 - 9 - s.
+void DoubleRow(const Plan& p, const RowBlend& b, int32_t i) {
+  const int32_t shift = RowWeightShift(b);
+  p.double_row(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw, p.ch, 0, p.dw,
+               static_cast<int16_t>(b.cy0 >> shift), static_cast<int16_t>(b.cy1 >> shift),
+               kResizeShift - 9 - shift, p.DstRow(i));
+}
+
+// Destination rows i and i + 1 of ResizeBilinear at once where both are 2x
+// rows that blend the same two source rows (those of b): true, or false
+// with nothing done.
+bool DoubleRowPair(const Plan& p, const Columns& c, const RowBlend& b, int32_t i) {
+  if (i + 1 >= p.dh) return false;
+  const RowBlend next = RowBlendOf(p, i + 1);
+  if (next.r0 != b.r0 || next.r1 != b.r1 || StepFor(p, c, next, true) != Step::kDouble) {
+    return false;
+  }
+  const int32_t shift = std::min(RowWeightShift(b), RowWeightShift(next));
+  p.double_rows(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw, p.ch, 0, p.dw,
+                static_cast<int16_t>(b.cy0 >> shift), static_cast<int16_t>(b.cy1 >> shift),
+                static_cast<int16_t>(next.cy0 >> shift), static_cast<int16_t>(next.cy1 >> shift),
+                kResizeShift - 9 - shift, p.DstRow(i), p.DstRow(i + 1));
+  return true;
+}
+
 // Span t of destination row i by a step that reads the table, filled there.
 void RunTableStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBlend& b,
                   const Span& t, bool keeps_rows, uint8_t* out) {
@@ -701,6 +744,8 @@ void RunStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBl
       return DirectColumns(p, b, i, 0, s);
     case Step::kBox:
       return BoxRow(p, c, b, i, s);
+    case Step::kDouble:
+      return DoubleRow(p, b, i);
     default:
       return RunTableStep(p, c, s, step, b, {0, p.dw, s.offsets(), s.weights()}, true,
                           p.DstRow(i));
@@ -731,6 +776,10 @@ void ResizeWhole(const Plan& p) {
     const Step step = StepFor(p, c, b, true);
     // Every row is then a copy: all at once.
     if (step == Step::kCopy) return CopyScaleOneRows(p, i, p.dh);
+    if (step == Step::kDouble && DoubleRowPair(p, c, b, i)) {
+      ++i;
+      continue;
+    }
     RunStep(p, c, s, step, b, i);
   }
 }

@@ -30,6 +30,12 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowVSource16_C,
       ResizeRowHDoubleBlended_C,
       ResizeRowGatherVStep_C,
+      // The scalar rows of both passes at once are the reference of the SIMD
+      // ones: on AMD family 26 model 2 ResizeBilinear's kept rows ran the 2x
+      // upscale twice as fast, and ResizeBilinearParallel keeps its rows
+      // blended vertically first.
+      nullptr,
+      nullptr,
       ResizeRowHThreeHalvesFused_C,
       ResizeRowCopy_C};
   static constexpr ResizeKernels kSse2 = {
@@ -54,6 +60,12 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       false,
       nullptr,
       nullptr,
+      nullptr,
+      // On AMD family 26 model 2 the 2x upscale of 640 x 480 took 4.4 ms in
+      // ResizeBilinearParallel by rows blended vertically first, 1.0 ms by
+      // this row; ResizeBilinear's kept rows (0.65 ms) beat it one row at a
+      // time.
+      ResizeRowDouble_SSE2,
       nullptr,
       nullptr,
       ResizeRowCopy_C};
@@ -82,6 +94,8 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
       ResizeRowVSource16_AVX2,
       ResizeRowH3DoubleBlended_AVX2,
       ResizeRowGatherVStep_AVX2,
+      ResizeRowDouble_AVX2,
+      ResizeRowsDouble_AVX2,
       ResizeRowH3ThreeHalvesFused_AVX2,
       ResizeRowCopy_AVX2};
   return KernelsForIsa(isa, kScalar, kSse2, kAvx2);

@@ -63,6 +63,13 @@ struct ResizeKernels {
   // Rows of ResizeBilinearParallel gathered at an odd integer column ratio,
   // without a table; null where the table's row is faster.
   ResizeRowGatherVStepFn gather_v_step;
+  // Rows at the 2x column ratio, three channels, both passes at once: one
+  // at a time for ResizeBilinearParallel, null where its other steps are
+  // faster; two rows of the same source rows at a time for ResizeBilinear
+  // (which takes double_row for a row without such a partner), null where
+  // its kept rows are faster.
+  ResizeRowDoubleFn double_row;
+  ResizeRowsDoubleFn double_rows;
   // Rows of ResizeBilinearParallel at 3:2 on both axes, three channels, both
   // passes at once; null where two pattern rows and a blend are faster.
   ResizeRowHPatternFusedFn three_halves_fused_h3;

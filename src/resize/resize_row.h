@@ -115,6 +115,26 @@ using ResizeRowHPatternBlendedFn = void (*)(const int16_t* v, int32_t v_first,
                                             int32_t width, int32_t shift,
                                             uint8_t* dst);
 
+// Both passes of a destination row at the 2x column ratio at once, straight
+// from its two source rows of src_width >= 2 pixels: columns first ..
+// first + width - 1 of kDoubleColumns, each h(r) = (4 - cx1) * r[pixel] + cx1 *
+// r[pixel + 1] per channel (at most 1020), then
+// dst = (h(row0) * cy0 + h(row1) * cy1) >> shift. The row weights are
+// multiples of 2^s with s >= 6, divided by it (cy0 + cy1 = 2^(11 - s) <= 32),
+// and shift is 13 - s, so every sum is below 2^15 and the products of pixels
+// by the weights of both passes, (4 - cx1) * cy and cx1 * cy, fit in a byte.
+using ResizeRowDoubleFn = void (*)(const uint8_t* row0, const uint8_t* row1,
+                                   int32_t src_width, int32_t channels, int32_t first,
+                                   int32_t width, int16_t cy0, int16_t cy1, int32_t shift,
+                                   uint8_t* dst);
+// Two such destination rows of the same two source rows, the second with
+// weights cy0_next, cy1_next, into dst_next.
+using ResizeRowsDoubleFn = void (*)(const uint8_t* row0, const uint8_t* row1,
+                                    int32_t src_width, int32_t channels, int32_t first,
+                                    int32_t width, int16_t cy0, int16_t cy1,
+                                    int16_t cy0_next, int16_t cy1_next, int32_t shift,
+                                    uint8_t* dst, uint8_t* dst_next);
+
 // The first pixel of column j of a pattern, before the clamps.
 inline int32_t PatternFirstPixel(const ColumnPairPattern& c, int32_t j) {
   return c.pixels_per_pair * (j / 2) + c.first_pixel[j % 2];
@@ -199,6 +219,13 @@ void ResizeRowVSource16_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
 void ResizeRowHDoubleBlended_C(const int16_t* v, int32_t v_first, int32_t v_count,
                                int32_t src_width, int32_t channels, int32_t first,
                                int32_t width, int32_t shift, uint8_t* dst);
+void ResizeRowDouble_C(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                       int32_t channels, int32_t first, int32_t width, int16_t cy0,
+                       int16_t cy1, int32_t shift, uint8_t* dst);
+void ResizeRowsDouble_C(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                        int32_t channels, int32_t first, int32_t width, int16_t cy0,
+                        int16_t cy1, int16_t cy0_next, int16_t cy1_next, int32_t shift,
+                        uint8_t* dst, uint8_t* dst_next);
 void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
                         int32_t row_bytes, const int32_t* offsets,
                         int32_t width, int32_t channels, int16_t cy0,
@@ -261,6 +288,10 @@ void ResizeRowHBlended_SSE2(const int32_t* v, int32_t v_count,
                             const int32_t* offsets, const int16_t* weights,
                             int32_t width, int32_t channels, int32_t shift,
                             uint8_t* dst);
+// Three channels; other channel counts take the scalar row.
+void ResizeRowDouble_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                          int32_t channels, int32_t first, int32_t width, int16_t cy0,
+                          int16_t cy1, int32_t shift, uint8_t* dst);
 
 void ResizeColumnsRow_AVX2(float scale, int32_t src_width, int32_t channels,
                            int32_t first, int32_t width, int32_t* offsets,
@@ -314,6 +345,14 @@ void ResizeRowVSource16_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t c
 void ResizeRowH3DoubleBlended_AVX2(const int16_t* v, int32_t v_first, int32_t v_count,
                                    int32_t src_width, int32_t channels, int32_t first,
                                    int32_t width, int32_t shift, uint8_t* dst);
+// Three channels; other channel counts take the scalar row.
+void ResizeRowDouble_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                          int32_t channels, int32_t first, int32_t width, int16_t cy0,
+                          int16_t cy1, int32_t shift, uint8_t* dst);
+void ResizeRowsDouble_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                           int32_t channels, int32_t first, int32_t width, int16_t cy0,
+                           int16_t cy1, int16_t cy0_next, int16_t cy1_next, int32_t shift,
+                           uint8_t* dst, uint8_t* dst_next);
 void ResizeRowCopy_AVX2(const uint8_t* src, size_t bytes, uint8_t* dst);
 
 #undef PIXELPREP_DECLARE_RESIZE_ROW_H

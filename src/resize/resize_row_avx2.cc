@@ -823,6 +823,143 @@ void ResizeRowH3DoubleBlended_AVX2(const int16_t* v, int32_t v_first, int32_t v_
                             dst + 3 * static_cast<int64_t>(j - first));
 }
 
+namespace {
+
+// Sample q of a 2x step from pixel m is channel q % 3 of column 2m + 1 + q / 3,
+// which blends pixel m + q / 6 and the next; the byte offsets of its two
+// pixels in the 16 bytes loaded at byte 0 (samples 0-15), 5 (16-31) or 12
+// (32-47) of pixel m.
+alignas(32) constexpr int8_t kDoubleStepPairs[96] = {
+    0, 3, 1, 4, 2, 5, 0, 3, 1, 4, 2, 5, 3, 6, 4, 7,
+    5, 8, 3, 6, 4, 7, 5, 8, 6, 9, 7, 10, 8, 11, 6, 9,
+    2, 5, 3, 6, 4, 7, 5, 8, 6, 9, 4, 7, 5, 8, 6, 9,
+    7, 10, 8, 11, 9, 12, 7, 10, 8, 11, 9, 12, 10, 13, 11, 14,
+    5, 8, 3, 6, 4, 7, 5, 8, 6, 9, 7, 10, 8, 11, 6, 9,
+    7, 10, 8, 11, 9, 12, 10, 13, 11, 14, 9, 12, 10, 13, 11, 14};
+constexpr int32_t kDoubleStepLoads[3] = {0, 5, 12};
+
+// Sixteen columns (48 bytes) of kOut destination rows at a time from an odd
+// column 2m + 1: per source row three 16-byte loads, each broadcast to both
+// 128-bit lanes, and one shuffle pairing the bytes of each sample's two
+// pixels, which the destination rows share; per destination row one
+// multiply-add per source row by the column weights times the row's weight,
+// (3, 1) * cy or (1, 3) * cy, all bytes (cy <= 32); the two sums (below
+// 2^15) are added and shifted, packed and stored. The last step overlaps the
+// one before it; column 0, the columns that take pixel src_width - 2 alone
+// and rows too short for a step take the scalar row.
+template <int kOut>
+void DoubleRows(const uint8_t* row0, const uint8_t* row1, int32_t src_width, int32_t channels,
+                int32_t first, int32_t width, const int16_t (&cy)[kOut][2], int32_t shift,
+                uint8_t* const (&dst)[kOut]) {
+  const int32_t end = first + width;
+  // A step from pixel m writes columns 2m + 1 .. 2m + 16, which blend two
+  // pixels while 2m + 16 <= 2 src_width - 4, and reads bytes 3m .. 3m + 27.
+  const int32_t m_first = first / 2;
+  int32_t m_last = src_width - 10;
+  if (m_last > (end - 17) / 2) m_last = (end - 17) / 2;
+  bool fits = channels == 3 && end >= 17 && m_first <= m_last;
+  for (int r = 0; r < kOut; ++r) fits = fits && cy[r][0] + cy[r][1] <= 32;
+  auto scalar = [&](int32_t from, int32_t to) {
+    for (int r = 0; r < kOut; ++r) {
+      ResizeRowDouble_C(row0, row1, src_width, channels, from, to - from, cy[r][0], cy[r][1],
+                        shift, dst[r] + static_cast<int64_t>(from - first) * channels);
+    }
+  };
+  if (!fits) return scalar(first, end);
+  // Columns from..to - 1 at the row's ends: column 0 and those from
+  // 2 src_width - 3 on take one pixel alone, whose blend times 4 each of
+  // them holds; any others take the scalar row.
+  auto ends = [&](int32_t from, int32_t to) {
+    auto alone = [&](int32_t pixel, int32_t lo, int32_t hi) {
+      for (int r = 0; r < kOut; ++r) {
+        uint8_t bytes[3];
+        for (int k = 0; k < 3; ++k) {
+          bytes[k] = static_cast<uint8_t>(
+              (4 * (row0[3 * pixel + k] * cy[r][0] + row1[3 * pixel + k] * cy[r][1])) >> shift);
+        }
+        for (int32_t j = lo; j < hi; ++j) std::memcpy(dst[r] + 3 * (j - first), bytes, 3);
+      }
+    };
+    if (from == 0 && to > 0) {
+      alone(0, 0, 1);
+      from = 1;
+    }
+    const int32_t right = 2 * src_width - 3;
+    if (to > right && to > from) {
+      alone(src_width - 2, right > from ? right : from, to);
+      to = right > from ? right : from;
+    }
+    if (from < to) scalar(from, to);
+  };
+  ends(first, 2 * m_first + 1);
+  __m256i pairs[3], weights[kOut][2][3];
+  for (int g = 0; g < 3; ++g) {
+    pairs[g] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kDoubleStepPairs + 32 * g));
+    // Samples 16 g .. 16 g + 15 repeat the weights of 24 samples earlier.
+    const int8_t* w = kAlternateColumnWeights;
+    const __m256i column = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + (32 * g) % 48))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + (32 * g + 16) % 48)), 1);
+    // Each byte times cy stays below 256: no carry into the byte above.
+    for (int r = 0; r < kOut; ++r) {
+      for (int b = 0; b < 2; ++b) {
+        weights[r][b][g] = _mm256_mullo_epi16(column, _mm256_set1_epi16(cy[r][b]));
+      }
+    }
+  }
+  const __m128i by = _mm_cvtsi32_si128(shift);
+  auto step = [&](int32_t m) {
+    const uint8_t* p[2] = {row0 + 3 * static_cast<int64_t>(m), row1 + 3 * static_cast<int64_t>(m)};
+    __m256i paired[2][3];
+    for (int b = 0; b < 2; ++b) {
+      for (int g = 0; g < 3; ++g) {
+        paired[b][g] = _mm256_shuffle_epi8(
+            _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[b] + kDoubleStepLoads[g]))),
+            pairs[g]);
+      }
+    }
+    for (int r = 0; r < kOut; ++r) {
+      __m256i sum[3];
+      for (int g = 0; g < 3; ++g) {
+        sum[g] = _mm256_srl_epi16(
+            _mm256_add_epi16(_mm256_maddubs_epi16(paired[0][g], weights[r][0][g]),
+                             _mm256_maddubs_epi16(paired[1][g], weights[r][1][g])),
+            by);
+      }
+      uint8_t* out = dst[r] + 3 * static_cast<int64_t>(2 * m + 1 - first);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                          _mm256_permute4x64_epi64(_mm256_packus_epi16(sum[0], sum[1]), 0xD8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
+                       _mm256_castsi256_si128(_mm256_permute4x64_epi64(
+                           _mm256_packus_epi16(sum[2], sum[2]), 0x08)));
+    }
+  };
+  int32_t m = m_first;
+  for (; m <= m_last; m += 8) step(m);
+  if (m - 8 < m_last) step(m_last);
+  ends(2 * m_last + 17, end);
+}
+
+}  // namespace
+
+void ResizeRowDouble_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                          int32_t channels, int32_t first, int32_t width, int16_t cy0,
+                          int16_t cy1, int32_t shift, uint8_t* dst) {
+  const int16_t cy[1][2] = {{cy0, cy1}};
+  uint8_t* const out[1] = {dst};
+  DoubleRows<1>(row0, row1, src_width, channels, first, width, cy, shift, out);
+}
+
+void ResizeRowsDouble_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                           int32_t channels, int32_t first, int32_t width, int16_t cy0,
+                           int16_t cy1, int16_t cy0_next, int16_t cy1_next, int32_t shift,
+                           uint8_t* dst, uint8_t* dst_next) {
+  const int16_t cy[2][2] = {{cy0, cy1}, {cy0_next, cy1_next}};
+  uint8_t* const out[2] = {dst, dst_next};
+  DoubleRows<2>(row0, row1, src_width, channels, first, width, cy, shift, out);
+}
+
 // 128 bytes per step, then 32, the last step overlapping the one before it.
 // On AMD family 26 model 2 this took a 512 x 512 three-channel row of
 // ResizeBilinearParallel at scale 1 (with its scratch) 15-20 % less time

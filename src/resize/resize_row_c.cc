@@ -250,6 +250,51 @@ void ResizeRowHDoubleBlended_C(const int16_t* v, int32_t v_first, int32_t, int32
   DoubleBlendedColumns(v, v_first, src_width, channels, first, width, shift, dst);
 }
 
+namespace {
+
+// Channels is a constant where the caller knows it (3: the ends of the
+// three-channel SIMD rows), so that each column's samples unroll.
+template <typename Channels>
+void DoubleColumnsOfRows(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                         Channels channels, int32_t first, int32_t width, int16_t cy0,
+                         int16_t cy1, int32_t shift, uint8_t* dst) {
+  const int32_t last = src_width - 2;
+  for (int32_t j = first; j < first + width; ++j) {
+    const int32_t pixel = PatternFirstPixel(kDoubleColumns, j);
+    const bool alone = pixel < 0 || pixel >= last;
+    const int32_t cx1 = alone ? 0 : kDoubleColumns.cx1[j % 2];
+    const int64_t at = static_cast<int64_t>(std::clamp(pixel, 0, last)) * channels;
+    uint8_t* out = dst + static_cast<int64_t>(j - first) * channels;
+    for (int32_t k = 0; k < channels; ++k) {
+      auto h = [&](const uint8_t* r) {
+        return (4 - cx1) * r[at + k] + cx1 * r[at + k + channels];
+      };
+      out[k] = static_cast<uint8_t>((h(row0) * cy0 + h(row1) * cy1) >> shift);
+    }
+  }
+}
+
+}  // namespace
+
+void ResizeRowDouble_C(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                       int32_t channels, int32_t first, int32_t width, int16_t cy0,
+                       int16_t cy1, int32_t shift, uint8_t* dst) {
+  if (channels == 3) {
+    return DoubleColumnsOfRows(row0, row1, src_width, std::integral_constant<int32_t, 3>(),
+                               first, width, cy0, cy1, shift, dst);
+  }
+  DoubleColumnsOfRows(row0, row1, src_width, channels, first, width, cy0, cy1, shift, dst);
+}
+
+void ResizeRowsDouble_C(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                        int32_t channels, int32_t first, int32_t width, int16_t cy0,
+                        int16_t cy1, int16_t cy0_next, int16_t cy1_next, int32_t shift,
+                        uint8_t* dst, uint8_t* dst_next) {
+  ResizeRowDouble_C(row0, row1, src_width, channels, first, width, cy0, cy1, shift, dst);
+  ResizeRowDouble_C(row0, row1, src_width, channels, first, width, cy0_next, cy1_next, shift,
+                    dst_next);
+}
+
 void ResizeRowCopy_C(const uint8_t* src, size_t bytes, uint8_t* dst) {
   std::memcpy(dst, src, bytes);
 }
