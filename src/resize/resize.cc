@@ -525,8 +525,12 @@ bool AllBoxRows(const Plan& p, const Columns& c) {
   return p.source == ColumnSource::kIntegerRatio && p.row_ratio == 2 && c.half > 0;
 }
 
-void BoxRows(const Plan& p) {
+// `obtain` gives what each row holds while it is computed: nothing, or the
+// row's own scratch.
+template <typename Obtain>
+void BoxRows(const Plan& p, Obtain obtain) {
   for (int32_t i = 0; i < p.dh; ++i) {
+    [[maybe_unused]] const auto held = obtain();
     IntegerRatioBoxRow(p, p.SrcRow(2 * i), p.SrcRow(2 * i + 1), p.DstRow(i));
   }
 }
@@ -770,7 +774,7 @@ void ResizeWhole(const Plan& p) {
     // Steps keeping rows never blend vertically first: narrow weights.
     if (c.narrow) NarrowWeights(t, kResizeShift - c.shift);
   }
-  if (AllBoxRows(p, c)) return BoxRows(p);
+  if (AllBoxRows(p, c)) return BoxRows(p, [] { return 0; });
   for (int32_t i = 0; i < p.dh; ++i) {
     const RowBlend b = RowBlendOf(p, i);
     const Step step = StepFor(p, c, b, true);
@@ -848,6 +852,7 @@ void ResizeRowByRow(const Plan& p) {
     }
     return;
   }
+  if (AllBoxRows(p, p.known)) return BoxRows(p, [&p] { return Scratch(p, 0, 0); });
   const int32_t chunk = ChunkColumns(p);
   const int64_t chunk_samples = static_cast<int64_t>(chunk) * p.ch;
   std::optional<Columns> classes;
