@@ -2,6 +2,10 @@
 """Runs the resize benchmarks and prints their medians as a table of ratios.
 
 Usage: python3 bench/resize_table.py [path/to/pixelprep_bench] [extra args]
+
+The repetitions of all benchmarks run in random interleaved order, so that a
+shared machine's slow and fast phases fall on every column alike rather than
+on whichever benchmark happened to run during them.
 """
 import json
 import subprocess
@@ -28,7 +32,8 @@ def processor():
 def main():
     out = subprocess.run(
         [BENCH, "--benchmark_filter=BM_Resize/", "--benchmark_repetitions=5",
-         "--benchmark_report_aggregates_only=true", "--benchmark_format=json"]
+         "--benchmark_report_aggregates_only=true", "--benchmark_format=json",
+         "--benchmark_enable_random_interleaving=true"]
         + sys.argv[2:], check=True, capture_output=True, text=True).stdout
     report = json.loads(out)
     times = {}  # (workload, implementation) -> median real time in us
