@@ -94,6 +94,24 @@ void PatternRow(const ColumnPairPattern& pattern, const uint8_t* src, int32_t sr
   }
 }
 
+// Both passes of a pattern's columns first .. first + width - 1 from two
+// source rows, through row weights divided by their power of two, shifted by
+// `shift`. Channels is a constant where the caller knows it (3: the ends of
+// the three-channel SIMD rows), so that each column's samples unroll.
+template <typename Channels>
+void FusedPatternRow(const ColumnPairPattern& pattern, const uint8_t* row0, const uint8_t* row1,
+                     int32_t src_width, Channels channels, int32_t first, int32_t width,
+                     int16_t cy0, int16_t cy1, int32_t shift, uint8_t* dst) {
+  for (int32_t j = first; j < first + width; ++j) {
+    const PatternColumn c(pattern, src_width, channels, j);
+    uint8_t* out = dst + static_cast<int64_t>(j - first) * channels;
+    for (int32_t k = 0; k < channels; ++k) {
+      const int32_t sum = c.Sample(row0, channels, k) * cy0 + c.Sample(row1, channels, k) * cy1;
+      out[k] = static_cast<uint8_t>(sum >> shift);
+    }
+  }
+}
+
 }  // namespace
 
 void ResizeRowHDouble_C(const uint8_t* src, int32_t src_width, int32_t channels,
@@ -109,14 +127,8 @@ void ResizeRowHThreeHalves_C(const uint8_t* src, int32_t src_width, int32_t chan
 void ResizeRowHThreeHalvesFused_C(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
                                   int32_t channels, int32_t first, int32_t width, int16_t cy0,
                                   int16_t cy1, int32_t shift, uint8_t* dst) {
-  for (int32_t j = first; j < first + width; ++j) {
-    const PatternColumn c(kThreeHalvesColumns, src_width, channels, j);
-    uint8_t* out = dst + static_cast<int64_t>(j - first) * channels;
-    for (int32_t k = 0; k < channels; ++k) {
-      const int32_t sum = c.Sample(row0, channels, k) * cy0 + c.Sample(row1, channels, k) * cy1;
-      out[k] = static_cast<uint8_t>(sum >> shift);
-    }
-  }
+  FusedPatternRow(kThreeHalvesColumns, row0, row1, src_width, channels, first, width, cy0, cy1,
+                  shift, dst);
 }
 
 void ResizeRowBox_C(const uint8_t* row0, const uint8_t* row1, int32_t width,
@@ -250,40 +262,16 @@ void ResizeRowHDoubleBlended_C(const int16_t* v, int32_t v_first, int32_t, int32
   DoubleBlendedColumns(v, v_first, src_width, channels, first, width, shift, dst);
 }
 
-namespace {
-
-// Channels is a constant where the caller knows it (3: the ends of the
-// three-channel SIMD rows), so that each column's samples unroll.
-template <typename Channels>
-void DoubleColumnsOfRows(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
-                         Channels channels, int32_t first, int32_t width, int16_t cy0,
-                         int16_t cy1, int32_t shift, uint8_t* dst) {
-  const int32_t last = src_width - 2;
-  for (int32_t j = first; j < first + width; ++j) {
-    const int32_t pixel = PatternFirstPixel(kDoubleColumns, j);
-    const bool alone = pixel < 0 || pixel >= last;
-    const int32_t cx1 = alone ? 0 : kDoubleColumns.cx1[j % 2];
-    const int64_t at = static_cast<int64_t>(std::clamp(pixel, 0, last)) * channels;
-    uint8_t* out = dst + static_cast<int64_t>(j - first) * channels;
-    for (int32_t k = 0; k < channels; ++k) {
-      auto h = [&](const uint8_t* r) {
-        return (4 - cx1) * r[at + k] + cx1 * r[at + k + channels];
-      };
-      out[k] = static_cast<uint8_t>((h(row0) * cy0 + h(row1) * cy1) >> shift);
-    }
-  }
-}
-
-}  // namespace
-
 void ResizeRowDouble_C(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
                        int32_t channels, int32_t first, int32_t width, int16_t cy0,
                        int16_t cy1, int32_t shift, uint8_t* dst) {
   if (channels == 3) {
-    return DoubleColumnsOfRows(row0, row1, src_width, std::integral_constant<int32_t, 3>(),
-                               first, width, cy0, cy1, shift, dst);
+    return FusedPatternRow(kDoubleColumns, row0, row1, src_width,
+                           std::integral_constant<int32_t, 3>(), first, width, cy0, cy1, shift,
+                           dst);
   }
-  DoubleColumnsOfRows(row0, row1, src_width, channels, first, width, cy0, cy1, shift, dst);
+  FusedPatternRow(kDoubleColumns, row0, row1, src_width, channels, first, width, cy0, cy1, shift,
+                  dst);
 }
 
 void ResizeRowsDouble_C(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
