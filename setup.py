@@ -1,6 +1,6 @@
 """Builds the shared libraries with CMake and carries them in the wheel.
 
-Only the library targets are built (no tests, examples or benchmarks), with
+Only the library targets are built (no program, tests or benchmarks), with
 CMAKE_BUILD_PARALLEL_LEVEL jobs when set. The metadata is in pyproject.toml;
 the version is the library's, from include/pixelprep.h.
 """
@@ -19,8 +19,8 @@ MAJOR = VERSION.split(".")[0]
 # (CMake target, file it builds under the build folder, name in the package)
 LIBRARIES = [
     ("pixelprep", f"libpixelprep.so.{MAJOR}", f"libpixelprep.so.{MAJOR}"),
-    ("pixelprep_reader", f"python/reader/libpixelprep_reader.so.{MAJOR}",
-     f"libpixelprep_reader.so.{MAJOR}"),
+    ("pixelprep_pipeline", f"pipeline/libpixelprep_pipeline.so.{MAJOR}",
+     f"libpixelprep_pipeline.so.{MAJOR}"),
 ]
 
 
@@ -45,9 +45,9 @@ class BuildWithLibraries(build_py):
             raise RuntimeError("building pixelprep needs cmake (Debian: apt install cmake)")
         subprocess.check_call([
             "cmake", "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
-            "-DPIXELPREP_BUILD_TESTS=OFF", "-DPIXELPREP_BUILD_EXAMPLES=OFF",
+            "-DPIXELPREP_BUILD_TESTS=OFF", "-DPIXELPREP_BUILD_PROGRAM=OFF",
             "-DPIXELPREP_BUILD_BENCH=OFF", "-DPIXELPREP_BUILD_FUZZ=OFF",
-            "-DPIXELPREP_BUILD_PYTHON=ON"])
+            "-DPIXELPREP_BUILD_PIPELINE=ON"])
         jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(os.cpu_count() or 1)
         subprocess.check_call(["cmake", "--build", build_dir, "--parallel", jobs, "--target",
                                *[target for target, _built, _name in LIBRARIES]])

@@ -1,6 +1,7 @@
-# Installs the header, the shared library with its SONAME links, a CMake
-# package (find_package(pixelprep CONFIG) gives pixelprep::pixelprep) and a
-# pkg-config file.
+# Installs the headers, the shared libraries with their SONAME links, a
+# CMake package (find_package(pixelprep CONFIG) gives pixelprep::pixelprep
+# and, where the pipeline library is built, pixelprep::pipeline) and
+# pkg-config files.
 include(CMakePackageConfigHelpers)
 
 set(PIXELPREP_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/pixelprep)
@@ -10,6 +11,14 @@ install(TARGETS pixelprep EXPORT pixelprepTargets
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/pixelprep.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(TARGET pixelprep_pipeline)
+  set_target_properties(pixelprep_pipeline PROPERTIES EXPORT_NAME pipeline)
+  install(TARGETS pixelprep_pipeline EXPORT pixelprepTargets
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/include/pixelprep/pipeline.h
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pixelprep)
+endif()
 install(EXPORT pixelprepTargets NAMESPACE pixelprep::
         DESTINATION ${PIXELPREP_CMAKE_DIR})
 
@@ -33,7 +42,11 @@ else()
   file(RELATIVE_PATH _pixelprep_pc_up "/p/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/p")
   set(PIXELPREP_PC_PREFIX "\${pcfiledir}/${_pixelprep_pc_up}")
 endif()
-configure_file(${CMAKE_CURRENT_LIST_DIR}/pixelprep.pc.in
-               ${PROJECT_BINARY_DIR}/pixelprep.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/pixelprep.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+set(_pixelprep_pc_files pixelprep)
+if(TARGET pixelprep_pipeline)
+  list(APPEND _pixelprep_pc_files pixelprep-pipeline)
+endif()
+foreach(pc IN LISTS _pixelprep_pc_files)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()

@@ -20,7 +20,7 @@ class Golden : public pixelprep::test::ForcedIsaTest {};
 TEST_P(Golden, EveryCaseHashesToTheModelsDigest) {
   pixelprep::golden::Photos photos;
   std::string error;
-  ASSERT_TRUE(pixelprep::golden::LoadPhotos(PIXELPREP_SOURCE_DIR "/examples/data", &photos,
+  ASSERT_TRUE(pixelprep::golden::LoadPhotos(PIXELPREP_SOURCE_DIR "/testdata/photos", &photos,
                                             &error))
       << error;
   const std::map<std::string, std::string> digests =

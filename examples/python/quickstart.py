@@ -4,7 +4,7 @@ import pixelprep as pp
 
 # A photo as pixelprep-letterbox reads it: height x width x blue, green, red
 # (a cv2.imread array works the same).
-photo = pp.read_image(os.path.join(os.path.dirname(__file__), "..", "data", "rocket.jpg"))
+photo = pp.read_image(os.path.join(os.path.dirname(__file__), "..", "..", "testdata", "photos", "rocket.jpg"))
 
 # Fit into 640 x 640 on gray 114, ImageNet-normalised, N x C x H x W float32.
 tensor, placement = pp.letterbox(photo, 640, pad=114, mean=(0.485, 0.456, 0.406),

@@ -15,9 +15,10 @@ ValueError; a non-zero status raises PixelprepError (a ValueError) naming
 the code and its meaning.
 
 The library is loaded from $PIXELPREP_LIBRARY, else from this package's
-folder, else as libpixelprep.so.1 from the system's library path. read_image
-decodes photos with a second library, libpixelprep_reader, found the same
-way through $PIXELPREP_READER_LIBRARY.
+folder, else as libpixelprep.so.1 from the system's library path.
+read_image, letterbox and the Dask job use a second library,
+libpixelprep_pipeline (the program's photo reader, fit and tensors), found
+the same way through $PIXELPREP_PIPELINE_LIBRARY.
 """
 import ctypes
 from typing import Any, Callable, Optional, Sequence, Tuple

@@ -1,6 +1,6 @@
-"""letterbox and letterbox_batch: pixelprep-letterbox's job on arrays, with
-its options, its geometry and its library calls in its order, so the same
-pixels give the same float bits as the program's .npy file."""
+"""letterbox and letterbox_batch: pixelprep-letterbox's job on arrays,
+through the pipeline library's code for it, so the same pixels give the same
+float bits as the program's .npy file."""
 import ctypes
 import math
 import os
@@ -10,15 +10,10 @@ from typing import Any, List, Optional, Sequence, Tuple, Union
 
 import numpy
 
-from . import _call, _checks
-from ._memory import F32P, U8P, image_record
-from .records import (ExtractParams, ImageBuffer, ImageRect, LayoutInterleaved, LayoutPlanar,
-                      StatGiven, StatNone)
+from . import _checks, _pipeline
+from ._memory import image_record
 
-# As the program: a canvas of MAX_SIZE^2 three-byte pixels stays below 2^31
-# bytes.
-MAX_SIZE = 16384
-_LAYOUTS = {"nchw": LayoutPlanar, "nhwc": LayoutInterleaved}
+_LAYOUTS = ("nchw", "nhwc")
 _FITS = ("letterbox", "stretch")
 
 
@@ -48,12 +43,10 @@ class Placement:
 
 @dataclass(frozen=True)
 class _Options:
+    record: _pipeline.TensorOptions
     size: int
-    pad_bgr: Tuple[int, int, int]
-    params: ExtractParams
     gray: bool
     interleaved: bool
-    stretch: bool
 
     def tensor_shape(self) -> Tuple[int, int, int]:
         channels = 1 if self.gray else 3
@@ -75,11 +68,9 @@ def _triple(value: Any, name: str) -> List[float]:
 def _options(size: Any, pad: Any, mean: Any, std: Any, layout: Any, dtype: Any, fit: Any,
              gray: Any) -> Tuple[_Options, numpy.dtype]:
     size = _checks.integer(size, "size")
-    if not 1 <= size <= MAX_SIZE:
-        raise ValueError(f"size must be 1 to {MAX_SIZE}, got {size}")
     if isinstance(pad, (int, numpy.integer)):
         pad = (pad, pad, pad)
-    red, green, blue = _checks.integers(pad, "pad", 3, "red, green, blue", _checks.UINT8)
+    pad = _checks.integers(pad, "pad", 3, "red, green, blue", _checks.UINT8)
     if not isinstance(layout, str) or layout.lower() not in _LAYOUTS:
         raise ValueError(f"layout must be 'nchw' or 'nhwc', got {layout!r}")
     if fit not in _FITS:
@@ -89,34 +80,22 @@ def _options(size: Any, pad: Any, mean: Any, std: Any, layout: Any, dtype: Any, 
     out_type = numpy.dtype(dtype)
     if out_type.kind != "f":
         raise TypeError(f"dtype must be a floating-point type, got {out_type}")
-    # (v / 255 - mean) / std on the [0, 1] scale is (v - 255 mean) / (255
-    # std) on the byte scale, each product rounded to single precision.
-    f = numpy.float32
-    params = ExtractParams(
-        meanMode=StatNone if mean is None else StatGiven,
-        mean=[f(255) * f(v) for v in (_triple(mean, "mean") if mean is not None else (0, 0, 0))],
-        stdMode=StatGiven,
-        stdDev=[f(255) * f(v) for v in (_triple(std, "std") if std is not None else (1, 1, 1))],
-        layout=_LAYOUTS[layout.lower()])
-    return _Options(size, (blue, green, red), params, gray, params.layout == LayoutInterleaved,
-                    fit == "stretch"), out_type
-
-
-def _round_half_away(value: float) -> int:
-    """std::lround of a non-negative double, exactly."""
-    whole = math.floor(value)
-    return whole + 1 if value - whole >= 0.5 else whole
-
-
-def _place(width: int, height: int, options: _Options) -> Placement:
-    size = options.size
-    if options.stretch:
-        return Placement((size / width, size / height), (0, 0), (size, size), (width, height))
-    scale = min(size / width, size / height)
-    resized = tuple(min(max(_round_half_away(extent * scale), 1), size)
-                    for extent in (width, height))
-    offset = ((size - resized[0]) // 2, (size - resized[1]) // 2)
-    return Placement((scale, scale), offset, resized, (width, height))
+    record = _pipeline.library().PixelprepDefaultTensorOptions()
+    record.width = record.height = max(min(size, 2**31 - 1), -2**31)
+    record.fit = _pipeline.FITS[fit]
+    record.pad_rgb[:] = pad
+    if mean is not None:
+        record.subtract_mean = 1
+        record.mean_rgb[:] = _triple(mean, "mean")
+    if std is not None:
+        record.std_rgb[:] = _triple(std, "std")
+    record.gray = gray
+    record.interleaved = layout.lower() == "nhwc"
+    reason = ctypes.create_string_buffer(_pipeline.MESSAGE_BYTES)
+    if _pipeline.library().PixelprepCheckTensorOptions(ctypes.byref(record), reason,
+                                                       len(reason)) != 0:
+        raise ValueError(reason.value.decode())
+    return _Options(record, size, gray, bool(record.interleaved)), out_type
 
 
 def _check_image(image: Any, what: str) -> None:
@@ -132,41 +111,25 @@ def _check_image(image: Any, what: str) -> None:
         raise ValueError(f"{what} is too large ({image.shape[1]}x{image.shape[0]})")
 
 
-class _Canvas:
-    """One thread's canvas and resize memory, reused from image to image.
-    The library is called directly, with records made once: the options were
-    checked when they were made, and the memory is this object's own."""
-
-    def __init__(self, options: _Options) -> None:
-        size = options.size
-        self.options = options
-        self.pixels = numpy.empty((size, size, 3), numpy.uint8)
-        self.scratch = numpy.empty(size * size * 3, numpy.uint8)
-        self.scratch_data = self.scratch.ctypes.data_as(U8P)
-        self.record, _keep = image_record(self.pixels, "canvas", writable=True)
-        self.canvas = ctypes.byref(self.record)
-        self.pad = (ctypes.c_uint8 * 3)(*options.pad_bgr)
-        self.params = ctypes.byref(options.params)
-        self.extract = "ExtractRGB24AsGray" if options.gray else "ExtractRGB24AsColor"
-
-    def letterbox_into(self, image: Any, tensor: numpy.ndarray, what: str) -> Placement:
-        """Writes image's tensor into tensor (float32, C-contiguous, of
-        tensor_shape()), with the program's library calls in its order."""
-        _check_image(image, what)
-        source, _keep = image_record(image, what)
-        placement = _place(image.shape[1], image.shape[0], self.options)
-        _call("FillWithPadValue", self.canvas, self.pad)
-        # At scale 1 the bilinear filter would repeat the next-to-last row
-        # and column in place of the last ones, so an image that already
-        # fits is pasted as it is.
-        piece = source
-        if placement.resized != placement.original:
-            piece = ImageBuffer(*placement.resized, 3, self.scratch_data)
-            _call("ResizeBilinear", ctypes.byref(source), ctypes.byref(piece))
-        rect = ImageRect(*placement.offset, *placement.resized)
-        _call("PasteRect", ctypes.byref(piece), ctypes.byref(rect), self.canvas)
-        _call(self.extract, self.canvas, tensor.ctypes.data_as(F32P), self.params)
-        return placement
+def _letterbox_into(image: Any, options: _Options, tensor: numpy.ndarray,
+                    what: str) -> Placement:
+    """Writes image's tensor into tensor (float32, C-contiguous, of
+    options.tensor_shape()) through the pipeline library, the program's
+    code: one call, made without Python's lock."""
+    _check_image(image, what)
+    source, _keep = image_record(image, what)
+    placement = _pipeline.Placement()
+    reason = ctypes.create_string_buffer(_pipeline.MESSAGE_BYTES)
+    if _pipeline.library().PixelprepTensor(
+            ctypes.byref(source), ctypes.byref(options.record), ctypes.byref(placement),
+            tensor.ctypes.data, tensor.nbytes, reason, len(reason)) != 0:
+        text = reason.value.decode("utf-8", "replace")
+        if text == "out of memory":
+            raise MemoryError(f"{what}: {text}")
+        raise ValueError(f"{what}: {text}")
+    p = placement
+    return Placement((p.scale_x, p.scale_y), (p.offset_x, p.offset_y),
+                     (p.resized_width, p.resized_height), (p.width, p.height))
 
 
 def letterbox(image: Any, size: int = 640, *, pad: Union[int, Sequence[int]] = 114,
@@ -178,8 +141,10 @@ def letterbox(image: Any, size: int = 640, *, pad: Union[int, Sequence[int]] = 1
     input: resized with its aspect ratio kept to fit a size x size canvas of
     the pad colour (red, green, blue, or one value for all), centred (odd
     slack leaves the extra pixel right or bottom), and turned into floats
-    (v / 255 - mean) / std, red, green, blue (or one gray channel), mean and
-    std on the [0, 1] scale like pixelprep-letterbox's --mean and --std.
+    (v - 255 mean) / (255 std), each product and the quotient rounded to
+    single precision, red, green, blue (or one gray channel), mean and std on
+    the [0, 1] scale like pixelprep-letterbox's --mean and --std (this
+    differs from (v / 255 - mean) / std in the last bits).
 
     Returns (tensor, placement): tensor has shape (1, C, size, size) for
     layout "nchw" or (1, size, size, C) for "nhwc", computed in float32 (the
@@ -189,7 +154,7 @@ def letterbox(image: Any, size: int = 640, *, pad: Union[int, Sequence[int]] = 1
     """
     options, out_type = _options(size, pad, mean, std, layout, dtype, fit, gray)
     tensor = numpy.empty((1,) + options.tensor_shape(), numpy.float32)
-    placement = _Canvas(options).letterbox_into(image, tensor[0], "image")
+    placement = _letterbox_into(image, options, tensor[0], "image")
     return tensor.astype(out_type, copy=False), placement
 
 
@@ -219,12 +184,10 @@ def letterbox_batch(images: Sequence[Any], size: int = 640, *,
     placements: List[Optional[Placement]] = [None] * len(images)
 
     def work(first: int) -> None:
-        # Every workers-th image from first: mixed sizes spread evenly, and
-        # one canvas per thread.
-        canvas = _Canvas(options)
+        # Every workers-th image from first: mixed sizes spread evenly.
         for index in range(first, len(images), workers):
-            placements[index] = canvas.letterbox_into(images[index], batch[index],
-                                                      f"images[{index}]")
+            placements[index] = _letterbox_into(images[index], options, batch[index],
+                                                f"images[{index}]")
 
     if workers <= 1:
         work(0)

@@ -1,40 +1,18 @@
-"""read_image: photos decoded by the letterbox program's own reader, from
-libpixelprep_reader (loaded from $PIXELPREP_READER_LIBRARY, else from this
-package's folder, else from the system's library path) on first use."""
+"""read_image: photos decoded by the pipeline library's reader, the one
+pixelprep-letterbox reads them with."""
 import ctypes
 import os
-import threading
 from dataclasses import dataclass
-from typing import Any, Optional, Sequence, Tuple, Union
+from typing import Any, Sequence, Tuple, Union
 
-from . import _checks, _library
-
-READER_ENV = "PIXELPREP_READER_LIBRARY"
-_SONAME = "libpixelprep_reader.so.1"
-_ERROR_BYTES = 1024
-
+from . import _checks, _pipeline
+from ._pipeline import DecodedImage, MESSAGE_BYTES
 
 # The reader's limits: 2^28 pixels (16384 x 16384) unless told otherwise,
 # at most three bytes per pixel below 2^31.
 DEFAULT_MAX_PIXELS = 1 << 28
 LARGEST_MAX_PIXELS = (1 << 31) // 3 - 1
 _ALPHA = {"drop": 0, "pad": 1}
-
-
-class DecodedImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int32), ("height", ctypes.c_int32),
-                ("pixels", ctypes.POINTER(ctypes.c_uint8)), ("owner", ctypes.c_void_p)]
-
-
-class _ReadOptions(ctypes.Structure):
-    _fields_ = [("apply_orientation", ctypes.c_int32), ("alpha_pad", ctypes.c_int32),
-                ("pad_rgb", ctypes.c_uint8 * 3), ("allow_damaged", ctypes.c_int32),
-                ("max_pixels", ctypes.c_int64)]
-
-
-class _ReadInfo(ctypes.Structure):
-    _fields_ = [("stored_width", ctypes.c_int32), ("stored_height", ctypes.c_int32),
-                ("orientation", ctypes.c_int32), ("damaged", ctypes.c_int32)]
 
 
 @dataclass(frozen=True)
@@ -54,48 +32,8 @@ class ImageReadError(OSError):
     form the reader refuses. The message is the reader's one-line reason."""
 
 
-def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
-    lib.PixelprepReadImage.argtypes = [ctypes.c_char_p, ctypes.POINTER(_ReadOptions),
-                                       ctypes.POINTER(DecodedImage), ctypes.POINTER(_ReadInfo),
-                                       ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p,
-                                       ctypes.c_size_t]
-    lib.PixelprepReadImage.restype = ctypes.c_int
-    lib.PixelprepReleaseImage.argtypes = [ctypes.POINTER(DecodedImage)]
-    lib.PixelprepReleaseImage.restype = None
-    lib.PixelprepJsonNumber.argtypes = [ctypes.c_double, ctypes.c_char_p, ctypes.c_size_t]
-    lib.PixelprepJsonNumber.restype = ctypes.c_size_t
-    lib.PixelprepShortestDecimal.argtypes = [ctypes.c_float]
-    lib.PixelprepShortestDecimal.restype = ctypes.c_double
-    return lib
-
-
-_lib: Optional[ctypes.CDLL] = None
-_loading = threading.Lock()
-
-
-def _reader() -> ctypes.CDLL:
-    global _lib
-    with _loading:
-        if _lib is None:
-            _lib = _library.open_first(READER_ENV, _SONAME, _declare)
-        return _lib
-
-
-def json_number(value: float) -> str:
-    """value as the program's manifests write it."""
-    text = ctypes.create_string_buffer(40)
-    _reader().PixelprepJsonNumber(value, text, len(text))
-    return text.value.decode("ascii")
-
-
-def shortest_decimal(value: float) -> float:
-    """The shortest decimal that reads back to the single-precision value,
-    read as a double: what the program's manifests record for its options."""
-    return _reader().PixelprepShortestDecimal(value)
-
-
 def _read_options(ignore_orientation: Any, alpha: Any, pad: Any, allow_damaged: Any,
-                  max_pixels: Any) -> _ReadOptions:
+                  max_pixels: Any) -> _pipeline.ReadOptions:
     for name, value in (("ignore_orientation", ignore_orientation),
                         ("allow_damaged", allow_damaged)):
         if not isinstance(value, bool):
@@ -108,7 +46,7 @@ def _read_options(ignore_orientation: Any, alpha: Any, pad: Any, allow_damaged: 
     max_pixels = _checks.integer(max_pixels, "max_pixels", ("int64", -2 ** 63, 2 ** 63 - 1))
     if not 1 <= max_pixels <= LARGEST_MAX_PIXELS:
         raise ValueError(f"max_pixels must be 1 to {LARGEST_MAX_PIXELS}, got {max_pixels}")
-    return _ReadOptions(not ignore_orientation, _ALPHA[alpha], (ctypes.c_uint8 * 3)(*pad),
+    return _pipeline.ReadOptions(not ignore_orientation, _ALPHA[alpha], (ctypes.c_uint8 * 3)(*pad),
                         allow_damaged, max_pixels)
 
 
@@ -120,17 +58,17 @@ def read_image_with_info(path: Union[str, bytes, "os.PathLike[Any]"], *,
     import numpy
 
     options = _read_options(ignore_orientation, alpha, pad, allow_damaged, max_pixels)
-    lib = _reader()
+    lib = _pipeline.library()
     name = os.fsencode(path)
     if b"\0" in name:
         raise ValueError("path must not contain a NUL character")
     decoded = DecodedImage()
-    info = _ReadInfo()
-    damage = ctypes.create_string_buffer(_ERROR_BYTES)
-    error = ctypes.create_string_buffer(_ERROR_BYTES)
+    info = _pipeline.ReadInfo()
+    damage = ctypes.create_string_buffer(MESSAGE_BYTES)
+    error = ctypes.create_string_buffer(MESSAGE_BYTES)
     if lib.PixelprepReadImage(name, ctypes.byref(options), ctypes.byref(decoded),
-                              ctypes.byref(info), damage, _ERROR_BYTES, error,
-                              _ERROR_BYTES) != 0:
+                              ctypes.byref(info), damage, MESSAGE_BYTES, error,
+                              MESSAGE_BYTES) != 0:
         raise ImageReadError(error.value.decode("utf-8", "replace"))
     try:
         image = numpy.empty((decoded.height, decoded.width, 3), numpy.uint8)

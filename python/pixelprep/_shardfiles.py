@@ -9,7 +9,7 @@ import secrets
 import struct
 from typing import Any, Dict, List, Optional, Sequence, Tuple
 
-from ._reader import json_number
+from ._pipeline import json_number
 
 _MAGIC = b"\x93NUMPY\x01\x00"
 _LARGEST_COUNT = 2 ** 63 - 1

@@ -27,7 +27,8 @@ from typing import Any, Dict, List, Optional, Sequence, Tuple
 import numpy
 
 from . import __version__, _dask_tasks, _inputs, _shardfiles
-from ._reader import DEFAULT_MAX_PIXELS, LARGEST_MAX_PIXELS, shortest_decimal
+from ._pipeline import shortest_decimal
+from ._reader import DEFAULT_MAX_PIXELS, LARGEST_MAX_PIXELS
 
 PROGRAM = "pixelprep.dask"
 MAX_SIZE = 16384

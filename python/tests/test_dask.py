@@ -21,7 +21,7 @@ from requires import require, skip  # noqa: E402  (this folder)
 
 np, PIL_Image, _, distributed = require("numpy", "PIL.Image", "dask", "distributed")
 
-PHOTOS = os.path.join(HERE, "..", "..", "examples", "data")
+PHOTOS = os.path.join(HERE, "..", "..", "testdata", "photos")
 PROGRAM = os.environ.get("LETTERBOX")
 if not PROGRAM:
     skip("LETTERBOX does not name the pixelprep-letterbox program")

@@ -34,7 +34,7 @@ class PipInstall(unittest.TestCase):
                        check=True)
         cls.python = os.path.join(venv, "bin", "python")
         cls.env = {k: v for k, v in os.environ.items()
-                   if k not in ("PYTHONPATH", "PIXELPREP_LIBRARY", "PIXELPREP_READER_LIBRARY")}
+                   if k not in ("PYTHONPATH", "PIXELPREP_LIBRARY", "PIXELPREP_PIPELINE_LIBRARY")}
         # Cheap on a small machine: two compile jobs, the libraries alone.
         cls.env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", "2")
         cls.env["PIP_DISABLE_PIP_VERSION_CHECK"] = "1"
@@ -81,10 +81,10 @@ class PipInstall(unittest.TestCase):
         self.assertEqual(version, header_version)
 
     def test_the_photo_reader_comes_with_it(self):
-        photo = os.path.join(self.clone, "examples", "data", "chelsea.png")
+        photo = os.path.join(self.clone, "testdata", "photos", "chelsea.png")
         shape = self.run_in_venv("-c", "import pixelprep, os; "
                                  f"print(pixelprep.read_image({photo!r}).shape); "
-                                 "print(os.path.dirname(pixelprep._reader._lib._name))")
+                                 "print(os.path.dirname(pixelprep._pipeline.library()._name))")
         self.assertEqual(shape.splitlines(),
                          ["(300, 451, 3)", os.path.join(self.site, "pixelprep")])
 

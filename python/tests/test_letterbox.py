@@ -17,7 +17,7 @@ from requires import require, skip  # noqa: E402  (this folder)
 np, PIL_Image = require("numpy", "PIL.Image")
 import pixelprep as pp  # noqa: E402
 
-PHOTOS = os.path.join(HERE, "..", "..", "examples", "data")
+PHOTOS = os.path.join(HERE, "..", "..", "testdata", "photos")
 PROGRAM = os.environ.get("LETTERBOX")
 if not PROGRAM:
     skip("LETTERBOX does not name the pixelprep-letterbox program")
@@ -159,8 +159,8 @@ class Options(unittest.TestCase):
     def test_wrong_options_are_refused(self):
         image = self.IMAGE
         cases = [
-            (ValueError, r"size must be 1 to 16384, got 0", lambda: pp.letterbox(image, 0)),
-            (ValueError, r"size must be 1 to 16384", lambda: pp.letterbox(image, 16385)),
+            (ValueError, r"canvas must be 1 to 16384 pixels a side, got 0x0", lambda: pp.letterbox(image, 0)),
+            (ValueError, r"canvas must be 1 to 16384 pixels a side", lambda: pp.letterbox(image, 16385)),
             (OverflowError, r"size = 4294967296 does not fit int32",
              lambda: pp.letterbox(image, 2**32)),
             (OverflowError, r"pad\[0\] = 256 does not fit uint8",

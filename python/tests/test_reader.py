@@ -19,7 +19,7 @@ from requires import require  # noqa: E402  (this folder)
 np, PIL_Image = require("numpy", "PIL.Image")
 import pixelprep as pp  # noqa: E402
 
-PHOTOS = os.path.join(HERE, "..", "..", "examples", "data")
+PHOTOS = os.path.join(HERE, "..", "..", "testdata", "photos")
 PROGRAM = os.environ.get("LETTERBOX")
 ORIENTATION_TAG = 0x0112
 

@@ -16,7 +16,7 @@ require("torchvision", "PIL")
 import pixelprep as pp  # noqa: E402
 import torch_dataset  # noqa: E402
 
-PHOTOS = [os.path.join(HERE, "..", "..", "examples", "data", name)
+PHOTOS = [os.path.join(HERE, "..", "..", "testdata", "photos", name)
           for name in ("chelsea.png", "rocket.jpg", "coffee.png", "chelsea.png", "coffee.png")]
 
 

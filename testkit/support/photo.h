@@ -1,4 +1,4 @@
-// The bundled photographs (examples/data) as test and benchmark content.
+// The bundled photographs (testdata/photos) as test and benchmark content.
 #ifndef PIXELPREP_TESTKIT_SUPPORT_PHOTO_H_
 #define PIXELPREP_TESTKIT_SUPPORT_PHOTO_H_
 

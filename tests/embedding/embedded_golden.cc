@@ -11,7 +11,7 @@
 int main() {
   pixelprep::golden::Photos photos;
   std::string error;
-  if (!pixelprep::golden::LoadPhotos(PIXELPREP_SOURCE_DIR "/examples/data", &photos, &error)) {
+  if (!pixelprep::golden::LoadPhotos(PIXELPREP_SOURCE_DIR "/testdata/photos", &photos, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }

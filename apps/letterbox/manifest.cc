@@ -1,0 +1,168 @@
+#include "manifest.h"
+
+#include <nlohmann/json.hpp>
+
+#include "pixelprep.h"
+#include "pixelprep/pipeline.h"
+
+#include "sha256.h"
+
+namespace pixelprep::letterbox {
+namespace {
+
+// Keys in the order written, not sorted.
+using Json = nlohmann::ordered_json;
+
+bool IsUtf8(const std::string& text) {
+  try {
+    (void)Json(text).dump();
+    return true;
+  } catch (const Json::type_error&) {
+    return false;
+  }
+}
+
+// object[key] = name; the replacement of bad bytes happens in dump.
+void PutName(Json* object, const std::string& key, const std::string& name) {
+  (*object)[key] = name;
+  if (!IsUtf8(name)) (*object)[key + "_hex"] = Hex(name.data(), name.size());
+}
+
+
+Json Triple(const float* values) {
+  return Json::array({PixelprepShortestDecimal(values[0]), PixelprepShortestDecimal(values[1]),
+                      PixelprepShortestDecimal(values[2])});
+}
+
+// What the extraction subtracts and divides by, on the byte scale, with
+// the gray ones the library derives from them; null where nothing is.
+Json Applied(const Options& o) {
+  Json applied = Json::object();
+  const bool normalise = o.dtype != Dtype::kUint8;
+  float mean[3];
+  float deviation[3];
+  for (int c = 0; c < 3; ++c) {
+    mean[c] = 255.0f * o.mean_rgb[c];
+    deviation[c] = 255.0f * o.std_rgb[c];
+  }
+  const bool subtract = normalise && o.subtract_mean;
+  if (o.gray) {
+    applied["gray_mean"] =
+        subtract ? Json(PixelprepShortestDecimal(PixelRGBToGray(mean[0], mean[1], mean[2])))
+                 : Json(nullptr);
+    applied["gray_std"] =
+        normalise ? Json(PixelprepShortestDecimal(
+                        PixelRGBToGray(deviation[0], deviation[1], deviation[2])))
+                  : Json(nullptr);
+  } else {
+    applied["mean"] = subtract ? Triple(mean) : Json(nullptr);
+    applied["std"] = normalise ? Triple(deviation) : Json(nullptr);
+  }
+  return applied;
+}
+
+Json Pair(int a, int b) { return Json::array({a, b}); }
+
+// What reading the photo found: its stored size, the EXIF orientation
+// applied to it, and whether it was kept although damaged.
+void PutPhotoFields(Json* image, const io::ReadInfo& read) {
+  (*image)["stored"] = {read.stored_width, read.stored_height};
+  (*image)["orientation"] = read.orientation;
+  (*image)["damaged"] = read.damaged;
+  if (read.damaged) (*image)["damage"] = read.damage;
+}
+
+Json ImageJson(const ManifestEntry& e, const Manifest& m) {
+  const Placement& p = e.placement;
+  const Options& o = m.options;
+  Json image = Json::object();
+  if (m.shard_size > 0) image["shard"] = e.shard;
+  image["index"] = e.index;
+  PutName(&image, "file", e.file);
+  image["width"] = p.width;
+  image["height"] = p.height;
+  PutPhotoFields(&image, e.read);
+  image["fit"] = FitName(o.fit);
+  image["scale"] = p.scale_x == p.scale_y
+                       ? Json(p.scale_x)
+                       : Json::array({p.scale_x, p.scale_y});
+  image["resized"] = Pair(p.resized_width, p.resized_height);
+  if (o.fit == Fit::kCrop) {
+    image["crop"] = {p.crop_x, p.crop_y, p.crop_width, p.crop_height};
+  }
+  image["offset"] = Pair(p.offset_x, p.offset_y);
+  if (o.minimal) image["canvas"] = Pair(p.canvas_width, p.canvas_height);
+  image["sha256"] = e.sha256;
+  if (e.preview) {
+    PutName(&image, "preview", e.preview->name);
+    image["preview_sha256"] = e.preview->sha256;
+  }
+  return image;
+}
+
+}  // namespace
+
+std::string VersionText() {
+  return std::to_string(PIXELPREP_VERSION_MAJOR) + "." +
+         std::to_string(PIXELPREP_VERSION_MINOR) + "." +
+         std::to_string(PIXELPREP_VERSION_PATCH);
+}
+
+std::string ManifestJson(const Manifest& m) {
+  const Options& o = m.options;
+  Json j = Json::object();
+  j["program"] = "pixelprep-letterbox";
+  j["version"] = VersionText();
+  j["library_version"] = VersionText();
+  if (m.shard_size > 0) {
+    Json shards = Json::array();
+    for (const ShardFile& s : m.shards) {
+      Json shard = Json::object();
+      PutName(&shard, "file", s.name);
+      shard["images"] = s.images;
+      shard["bytes"] = s.bytes;
+      shard["sha256"] = s.sha256;
+      shards.push_back(std::move(shard));
+    }
+    j["shards"] = std::move(shards);
+    j["shard_size"] = m.shard_size;
+  } else {
+    PutName(&j, "tensor", m.tensor);
+    j["tensor_bytes"] = m.tensor_bytes;
+  }
+  j["tensor_data_offset"] = m.tensor_data_offset;
+  j["dtype"] = DtypeName(o.dtype);
+  j["shape"] = m.shape;
+  j["layout"] = m.layout;
+  j["channels"] = o.gray ? "gray" : o.bgr ? "bgr" : "rgb";
+  j["size"] = Pair(o.width, o.height);
+  j["fit"] = FitName(o.fit);
+  j["align"] = AlignName(o.align);
+  j["no_upscale"] = o.no_upscale;
+  j["stride"] = o.minimal ? Json(o.stride) : Json(nullptr);
+  j["pad"] = Json::array({o.pad_rgb[0], o.pad_rgb[1], o.pad_rgb[2]});
+  j["mean"] = o.subtract_mean ? Triple(o.mean_rgb) : Json(nullptr);
+  j["std"] = Triple(o.std_rgb);
+  j["applied"] = Applied(o);
+  if (m.preview) {
+    PutName(&j, "preview", m.preview->name);
+    j["preview_bytes"] = m.preview->bytes;
+    j["preview_sha256"] = m.preview->sha256;
+  } else {
+    j["preview"] = nullptr;
+  }
+  Json images = Json::array();
+  for (const ManifestEntry& e : m.images) images.push_back(ImageJson(e, m));
+  j["images"] = std::move(images);
+  Json skipped = Json::array();
+  for (const SkippedEntry& s : m.skipped) {
+    Json entry = Json::object();
+    PutName(&entry, "file", s.file);
+    entry["reason"] = s.reason;
+    skipped.push_back(std::move(entry));
+  }
+  j["skipped"] = std::move(skipped);
+  return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace pixelprep::letterbox

@@ -1,0 +1,193 @@
+/*
+ * libpixelprep_pipeline: a photo file to a model's input, around the core
+ * library (pixelprep.h). Decoding (PNG through libpng, JPEG through libjpeg,
+ * EXIF orientation through libexif), the fit of an image to a canvas and
+ * where it lands, padding, conversion to float32, float16 or uint8 tensors,
+ * and the number text of the manifests. pixelprep-letterbox, the Python
+ * package and its Dask job are built on these calls, so each rule lives here
+ * once.
+ *
+ * Every call has C linkage, takes the caller's records and memory, runs on
+ * the calling thread and keeps nothing between calls; calls on separate
+ * buffers may run in parallel. Build with
+ * `pkg-config --cflags --libs pixelprep-pipeline`, or link
+ * pixelprep::pipeline from the CMake package.
+ */
+#ifndef PIXELPREP_PIPELINE_H_
+#define PIXELPREP_PIPELINE_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <pixelprep.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Reading photos ---------------------------------------------------- */
+
+/* Images with more pixels than this are refused from their header unless a
+ * caller sets another limit: 2^28, a 16384 x 16384 photograph. */
+#define PIXELPREP_DEFAULT_MAX_PIXELS (INT64_C(1) << 28)
+/* The highest limit a caller may set: three bytes per pixel stay below
+ * 2^31, the largest image record the core library takes. */
+#define PIXELPREP_LARGEST_MAX_PIXELS ((INT64_C(1) << 31) / 3 - 1)
+
+/* A decoded photo: width * height * 3 bytes at pixels, packed rows, blue,
+ * green, red; owner holds the memory until PixelprepReleaseImage. */
+typedef struct PixelprepDecodedImage {
+  int32_t width;
+  int32_t height;
+  const uint8_t* pixels;
+  void* owner;
+} PixelprepDecodedImage;
+
+/* How to decode, as pixelprep-letterbox's options say. */
+typedef struct PixelprepReadOptions {
+  int32_t apply_orientation; /* 1: turn upright by the EXIF tag */
+  int32_t alpha_pad;         /* 1: composite alpha onto pad_rgb; 0: drop it */
+  uint8_t pad_rgb[3];        /* red, green, blue */
+  int32_t allow_damaged;     /* 1: keep images the decoder recovered from */
+  int64_t max_pixels;        /* refuse larger images; 1 to PIXELPREP_LARGEST_MAX_PIXELS */
+} PixelprepReadOptions;
+
+/* What the reader found besides the pixels. */
+typedef struct PixelprepReadInfo {
+  int32_t stored_width; /* before the orientation is applied */
+  int32_t stored_height;
+  int32_t orientation;  /* the EXIF orientation applied, 1 (none) to 8 */
+  int32_t damaged;      /* 1: kept although the decoder reported damage */
+} PixelprepReadInfo;
+
+/* Decodes the PNG or JPEG file at path (told apart by its first bytes) with
+ * options (null: the defaults). Gray and palette images become three equal
+ * channels, 16-bit samples v become round(v * 255 / 65535), CMYK and YCCK
+ * JPEGs are converted to RGB. Returns 0 and fills image, info (may be null)
+ * and, for a damaged image kept, the decoder's message in damage; or 1 with
+ * image zeroed and a one-line reason starting with the path in error. Messages
+ * are cut to size - 1 bytes and always terminated. */
+int PixelprepReadImage(const char* path, const PixelprepReadOptions* options,
+                       PixelprepDecodedImage* image, PixelprepReadInfo* info,
+                       char* damage, size_t damage_size, char* error,
+                       size_t error_size);
+
+/* Frees what PixelprepReadImage gave image and zeroes it; a zeroed image is
+ * left alone. */
+void PixelprepReleaseImage(PixelprepDecodedImage* image);
+
+/* ---- Fitting an image to a canvas, and its tensor ---------------------- */
+
+/* The largest canvas side: a canvas of 16384^2 three-byte pixels stays below
+ * 2^31 bytes. */
+#define PIXELPREP_MAX_CANVAS_SIDE 16384
+/* The largest stride of a minimal canvas. */
+#define PIXELPREP_MAX_STRIDE 4096
+
+typedef enum PixelprepFit {
+  PixelprepFitLetterbox = 0, /* the whole image, aspect ratio kept, padded */
+  PixelprepFitCrop = 1,      /* the shorter side fitted, the overhang cut off */
+  PixelprepFitStretch = 2    /* resized to the canvas, aspect ratio not kept */
+} PixelprepFit;
+
+typedef enum PixelprepAlign {
+  PixelprepAlignCenter = 0, /* odd slack leaves the extra pixel right or bottom */
+  PixelprepAlignTopLeft = 1
+} PixelprepAlign;
+
+typedef enum PixelprepDtype {
+  PixelprepFloat32 = 0, /* (v - 255 mean) / (255 std), single precision */
+  PixelprepFloat16 = 1, /* the float32 values rounded to nearest even */
+  PixelprepUint8 = 2    /* the canvas bytes themselves */
+} PixelprepDtype;
+
+/* The canvas, the fit and the samples, with pixelprep-letterbox's defaults
+ * from PixelprepDefaultTensorOptions. Means and deviations are red, green,
+ * blue on the [0, 1] scale. */
+typedef struct PixelprepTensorOptions {
+  int32_t width;  /* canvas, 1 to PIXELPREP_MAX_CANVAS_SIDE; with minimal, */
+  int32_t height; /* the largest one */
+  int32_t fit;    /* a PixelprepFit */
+  int32_t align;  /* a PixelprepAlign */
+  int32_t no_upscale; /* 1: scale at most 1 */
+  int32_t minimal;    /* 1: the smallest canvas of stride multiples (letterbox fit) */
+  int32_t stride;     /* 1 to PIXELPREP_MAX_STRIDE */
+  uint8_t pad_rgb[3]; /* canvas colour */
+  int32_t subtract_mean; /* 1: subtract mean_rgb */
+  float mean_rgb[3];
+  float std_rgb[3];      /* each positive */
+  int32_t gray;          /* 1: one gray channel instead of three */
+  int32_t interleaved;   /* 1: height x width x channels instead of planes */
+  int32_t bgr;           /* 1: blue, green, red, the stored order */
+  int32_t dtype;         /* a PixelprepDtype; uint8 without gray or mean */
+} PixelprepTensorOptions;
+
+/* Where an image lands on the canvas: it is resized to resized_width x
+ * resized_height, the part crop_* of that (all of it unless cut) goes to the
+ * canvas at offset_*. A canvas point (x, y) maps back to the original as
+ * ((x - offset_x + crop_x) / scale_x, (y - offset_y + crop_y) / scale_y). */
+typedef struct PixelprepPlacement {
+  int32_t width; /* original size */
+  int32_t height;
+  int32_t canvas_width;
+  int32_t canvas_height;
+  double scale_x; /* canvas pixels per original pixel */
+  double scale_y; /* the same as scale_x unless stretched */
+  int32_t resized_width;
+  int32_t resized_height;
+  int32_t crop_x;
+  int32_t crop_y;
+  int32_t crop_width;
+  int32_t crop_height;
+  int32_t offset_x;
+  int32_t offset_y;
+} PixelprepPlacement;
+
+/* pixelprep-letterbox's defaults: a 640 x 640 letterbox canvas, centred,
+ * pad 114, no mean, deviation 1, red, green, blue planes of float32. */
+PixelprepTensorOptions PixelprepDefaultTensorOptions(void);
+
+/* 0 when options are within their ranges and fit together, else 1 with a
+ * one-line reason in error (cut to error_size - 1 bytes, terminated). */
+int PixelprepCheckTensorOptions(const PixelprepTensorOptions* options, char* error,
+                                size_t error_size);
+
+/* The placement of a width x height image (each at least 1) under checked
+ * options: the scale of the fit (at most 1 with no_upscale), resized extents
+ * rounded half away from zero to whole pixels (at least 1; at most the
+ * canvas unless cropped), the canvas (or the smallest stride multiples
+ * holding the resized image) and the slack split by the alignment. Returns 0,
+ * or 1 (placement untouched) for an empty image or null records. */
+int PixelprepPlace(int32_t width, int32_t height, const PixelprepTensorOptions* options,
+                   PixelprepPlacement* placement);
+
+/* Bytes of the tensor of one image at placement: channels (1 with gray,
+ * else 3) * canvas width * canvas height * the dtype's sample size. */
+size_t PixelprepTensorBytes(const PixelprepPlacement* placement,
+                            const PixelprepTensorOptions* options);
+
+/* The tensor of image (three channels, blue, green, red) under checked
+ * options: fitted, placed on the pad colour and converted, written to tensor
+ * (tensor_bytes, at least PixelprepTensorBytes), with placement (may be null)
+ * set to where the image landed. Returns 0, or 1 with a one-line reason in
+ * error when the image or a buffer is unfit or memory runs out. */
+int PixelprepTensor(const ImageBuffer* image, const PixelprepTensorOptions* options,
+                    PixelprepPlacement* placement, void* tensor, size_t tensor_bytes,
+                    char* error, size_t error_size);
+
+/* ---- Manifest numbers -------------------------------------------------- */
+
+/* Writes value as the manifests' JSON text into text (cut to size - 1 bytes,
+ * always terminated); returns the text's full length. */
+size_t PixelprepJsonNumber(double value, char* text, size_t size);
+
+/* The shortest decimal that reads back to value, read as a double: what the
+ * manifests record for a single-precision option (0.485, not
+ * 0.48500001430511475). */
+double PixelprepShortestDecimal(float value);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#endif /* PIXELPREP_PIPELINE_H_ */

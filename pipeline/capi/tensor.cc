@@ -1,0 +1,180 @@
+// The fit, placement and tensor C entry points over letterbox.h: the C
+// records are converted field by field, and no exception crosses into the
+// caller.
+#include <cmath>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "letterbox.h"
+#include "pixelprep/pipeline.h"
+#include "report.h"
+
+namespace {
+
+using pixelprep::capi::Report;
+namespace lb = pixelprep::letterbox;
+
+bool Flag(int32_t value) { return value == 0 || value == 1; }
+
+// The reason options are refused, or "" when they are sound.
+std::string Refusal(const PixelprepTensorOptions& o) {
+  const auto side = [](int32_t v) { return v >= 1 && v <= PIXELPREP_MAX_CANVAS_SIDE; };
+  if (!side(o.width) || !side(o.height)) {
+    return "the canvas must be 1 to " + std::to_string(PIXELPREP_MAX_CANVAS_SIDE) +
+           " pixels a side, got " + std::to_string(o.width) + "x" + std::to_string(o.height);
+  }
+  if (o.fit < PixelprepFitLetterbox || o.fit > PixelprepFitStretch) return "unknown fit";
+  if (o.align != PixelprepAlignCenter && o.align != PixelprepAlignTopLeft) {
+    return "unknown alignment";
+  }
+  if (o.dtype < PixelprepFloat32 || o.dtype > PixelprepUint8) return "unknown dtype";
+  if (!Flag(o.no_upscale) || !Flag(o.minimal) || !Flag(o.subtract_mean) || !Flag(o.gray) ||
+      !Flag(o.interleaved) || !Flag(o.bgr)) {
+    return "a switch is neither 0 nor 1";
+  }
+  if (o.stride < 1 || o.stride > PIXELPREP_MAX_STRIDE) {
+    return "the stride must be 1 to " + std::to_string(PIXELPREP_MAX_STRIDE);
+  }
+  if (o.minimal && o.fit != PixelprepFitLetterbox) return "a minimal canvas is for the letterbox fit";
+  for (int c = 0; c < 3; ++c) {
+    if (!std::isfinite(o.mean_rgb[c]) || !std::isfinite(o.std_rgb[c])) {
+      return "means and deviations must be finite";
+    }
+    if (!(o.std_rgb[c] > 0)) return "deviations must be positive";
+  }
+  if (o.dtype == PixelprepUint8 && o.gray) return "uint8 gives the canvas bytes, which have no gray channel";
+  if (o.dtype == PixelprepUint8 &&
+      (o.subtract_mean || o.std_rgb[0] != 1 || o.std_rgb[1] != 1 || o.std_rgb[2] != 1)) {
+    return "uint8 gives the canvas bytes, without a mean or deviation";
+  }
+  return "";
+}
+
+lb::Options ToOptions(const PixelprepTensorOptions& in) {
+  lb::Options out;
+  out.width = in.width;
+  out.height = in.height;
+  out.fit = static_cast<lb::Fit>(in.fit);
+  out.align = in.align == PixelprepAlignTopLeft ? lb::Align::kTopLeft : lb::Align::kCenter;
+  out.no_upscale = in.no_upscale != 0;
+  out.minimal = in.minimal != 0;
+  out.stride = in.stride;
+  out.subtract_mean = in.subtract_mean != 0;
+  for (int c = 0; c < 3; ++c) {
+    out.pad_rgb[c] = in.pad_rgb[c];
+    out.mean_rgb[c] = in.mean_rgb[c];
+    out.std_rgb[c] = in.std_rgb[c];
+  }
+  out.gray = in.gray != 0;
+  out.interleaved = in.interleaved != 0;
+  out.bgr = in.bgr != 0;
+  out.dtype = static_cast<lb::Dtype>(in.dtype);
+  return out;
+}
+
+PixelprepPlacement ToRecord(const lb::Placement& p) {
+  return PixelprepPlacement{p.width,         p.height,         p.canvas_width, p.canvas_height,
+                            p.scale_x,       p.scale_y,        p.resized_width,
+                            p.resized_height, p.crop_x,        p.crop_y,       p.crop_width,
+                            p.crop_height,   p.offset_x,       p.offset_y};
+}
+
+}  // namespace
+
+extern "C" PixelprepTensorOptions PixelprepDefaultTensorOptions(void) {
+  const lb::Options d;
+  PixelprepTensorOptions o = {};
+  o.width = d.width;
+  o.height = d.height;
+  o.fit = static_cast<int32_t>(d.fit);
+  o.align = d.align == lb::Align::kTopLeft ? PixelprepAlignTopLeft : PixelprepAlignCenter;
+  o.no_upscale = d.no_upscale;
+  o.minimal = d.minimal;
+  o.stride = d.stride;
+  o.subtract_mean = d.subtract_mean;
+  for (int c = 0; c < 3; ++c) {
+    o.pad_rgb[c] = static_cast<uint8_t>(d.pad_rgb[c]);
+    o.mean_rgb[c] = d.mean_rgb[c];
+    o.std_rgb[c] = d.std_rgb[c];
+  }
+  o.gray = d.gray;
+  o.interleaved = d.interleaved;
+  o.bgr = d.bgr;
+  o.dtype = static_cast<int32_t>(d.dtype);
+  return o;
+}
+
+extern "C" int PixelprepCheckTensorOptions(const PixelprepTensorOptions* options,
+                                           char* error, size_t error_size) {
+  Report("", error, error_size);
+  if (options == nullptr) {
+    Report("no options given", error, error_size);
+    return 1;
+  }
+  try {
+    const std::string refusal = Refusal(*options);
+    Report(refusal, error, error_size);
+    return refusal.empty() ? 0 : 1;
+  } catch (...) {  // no memory for the reason's text
+    return 1;
+  }
+}
+
+extern "C" int PixelprepPlace(int32_t width, int32_t height,
+                              const PixelprepTensorOptions* options,
+                              PixelprepPlacement* placement) {
+  if (options == nullptr || placement == nullptr || width < 1 || height < 1) return 1;
+  *placement = ToRecord(lb::Place(width, height, ToOptions(*options)));
+  return 0;
+}
+
+extern "C" size_t PixelprepTensorBytes(const PixelprepPlacement* placement,
+                                       const PixelprepTensorOptions* options) {
+  if (placement == nullptr || options == nullptr) return 0;
+  const lb::Options o = ToOptions(*options);
+  return static_cast<size_t>(o.gray ? 1 : 3) * placement->canvas_width *
+         placement->canvas_height * lb::SampleBytes(o.dtype);
+}
+
+extern "C" int PixelprepTensor(const ImageBuffer* image, const PixelprepTensorOptions* options,
+                               PixelprepPlacement* placement, void* tensor,
+                               size_t tensor_bytes, char* error, size_t error_size) {
+  Report("", error, error_size);
+  try {
+    if (image == nullptr || options == nullptr || tensor == nullptr) {
+      Report("no image, options or tensor given", error, error_size);
+      return 1;
+    }
+    const std::string refusal = Refusal(*options);
+    if (!refusal.empty()) {
+      Report(refusal, error, error_size);
+      return 1;
+    }
+    if (image->channels != 3 || image->data == nullptr || image->width < 1 ||
+        image->height < 1) {
+      Report("the image is not three channels of at least one pixel", error, error_size);
+      return 1;
+    }
+    const lb::Options o = ToOptions(*options);
+    const lb::Placement p = lb::Place(image->width, image->height, o);
+    const PixelprepPlacement record = ToRecord(p);
+    if (tensor_bytes < PixelprepTensorBytes(&record, options)) {
+      Report("the tensor buffer is smaller than the tensor", error, error_size);
+      return 1;
+    }
+    pixelprep::io::Bgr8Image canvas;
+    std::string reason;
+    if (!lb::LetterboxTensor(*image, o, p, &canvas, tensor, &reason)) {
+      Report(reason, error, error_size);
+      return 1;
+    }
+    if (placement != nullptr) *placement = record;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    Report("out of memory", error, error_size);
+  } catch (const std::exception& e) {
+    Report(e.what(), error, error_size);
+  }
+  return 1;
+}

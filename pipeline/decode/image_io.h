@@ -1,0 +1,78 @@
+// Reading and writing 8-bit photographs for the pipeline library, the
+// program, the benchmarks and the golden tests: PNG through libpng, JPEG
+// through libjpeg, EXIF through libexif.
+//
+// The reader gives the samples as stored: no gamma, colour-profile or
+// colour-space conversion beyond what the formats themselves define (JPEG's
+// YCbCr and YCCK to RGB). Options and results are plain records so that a C
+// or Python caller can fill and read them field by field.
+#ifndef PIXELPREP_PIPELINE_DECODE_IMAGE_IO_H_
+#define PIXELPREP_PIPELINE_DECODE_IMAGE_IO_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pixelprep/pipeline.h"
+
+namespace pixelprep::io {
+
+// A decoded image: packed rows, three channels in blue, green, red order
+// (the library's byte order).
+struct Bgr8Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;  // width * height * 3 bytes
+};
+
+// Images with more pixels than this are refused from their header, before
+// any pixel memory is obtained; a caller may set at most the largest limit.
+constexpr int64_t kDefaultMaxPixels = PIXELPREP_DEFAULT_MAX_PIXELS;
+constexpr int64_t kLargestMaxPixels = PIXELPREP_LARGEST_MAX_PIXELS;
+
+enum class Alpha : int {
+  kDrop = 0,  // keep the stored colour samples, ignore alpha and tRNS
+  kPad = 1,   // composite straight alpha onto pad_rgb
+};
+
+struct ReadOptions {
+  bool apply_orientation = true;  // turn the image upright per its EXIF tag
+  Alpha alpha = Alpha::kDrop;
+  uint8_t pad_rgb[3] = {114, 114, 114};  // red, green, blue, for Alpha::kPad
+  bool allow_damaged = false;  // keep images the decoder recovered from
+  int64_t max_pixels = kDefaultMaxPixels;  // 1 to kLargestMaxPixels
+};
+
+// What the reader found besides the pixels.
+struct ReadInfo {
+  int stored_width = 0;  // as stored, before the orientation is applied
+  int stored_height = 0;
+  int orientation = 1;   // the EXIF orientation applied, 1 (none) to 8
+  bool damaged = false;  // the decoder reported corrupt data
+  std::string damage;    // the decoder's first message about it
+};
+
+// Decodes a PNG or JPEG file (told apart by its first bytes) into out.
+// Gray and palette images become three equal channels; 16-bit samples v
+// become round(v * 255 / 65535); CMYK and YCCK JPEGs are converted to RGB
+// (see CmykToBgr in pixel_rules.h). Returns false with a one-line reason in
+// error, starting with path, when the file is missing or unreadable, is neither
+// format, is unsupported, has more than options.max_pixels pixels, or is
+// damaged. A damaged file whose decoder recovered (a JPEG with corrupt or
+// missing entropy data) sets info->damaged; it is refused unless
+// options.allow_damaged is set. Memory that cannot be obtained is reported
+// the same way ("out of memory"). info may be null.
+bool ReadImage(const std::string& path, const ReadOptions& options,
+               Bgr8Image* out, ReadInfo* info, std::string* error);
+
+// ReadImage with the default options.
+bool ReadImage(const std::string& path, Bgr8Image* out, std::string* error);
+
+// Encodes a blue-green-red image as an RGB PNG into png. Returns false with
+// a reason in error on failure.
+bool EncodePng(const Bgr8Image& image, std::vector<uint8_t>* png,
+               std::string* error);
+
+}  // namespace pixelprep::io
+
+#endif  // PIXELPREP_PIPELINE_DECODE_IMAGE_IO_H_

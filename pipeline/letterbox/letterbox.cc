@@ -1,0 +1,217 @@
+#include "letterbox.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pixelprep.h"
+
+namespace pixelprep::letterbox {
+namespace {
+
+// "ResizeBilinear returned 101 (PIXELPREP_ERR_NO_MEMORY: scratch memory
+// could not be obtained)": the code as the call's family names it.
+std::string StatusText(const char* call, int family, int status) {
+  const PixelprepStatusText text = PixelprepDescribeStatus(family, status);
+  return std::string(call) + " returned " + std::to_string(status) + " (" +
+         text.name + ": " + text.meaning + ")";
+}
+
+// Every image record must hold fewer than 2^31 bytes.
+bool FitsARecord(int64_t width, int64_t height) {
+  return width * height * 3 < INT32_MAX;
+}
+
+bool TooLarge(const char* what, int64_t width, int64_t height,
+              std::string* error) {
+  *error = std::string(what) + " too large (" + std::to_string(width) + "x" +
+           std::to_string(height) + ")";
+  return false;
+}
+
+// extent * scale rounded, at least 1 and at most limit.
+int Scaled(int extent, double scale, long limit) {
+  return static_cast<int>(std::clamp<long>(std::lround(extent * scale), 1, limit));
+}
+
+// The start of length within room: centred, or at 0.
+int Start(int room, int length, Align align) {
+  return align == Align::kCenter ? (room - length) / 2 : 0;
+}
+
+// Resizes image to width x height into *resized and sets *placed to it,
+// or, when the image already has that size, sets *placed to the image: at
+// scale 1 the bilinear filter would repeat the next-to-last row and column
+// in place of the last ones.
+bool Resize(const ImageBuffer& image, int width, int height,
+            io::Bgr8Image* resized, ImageBuffer* placed, std::string* error) {
+  *placed = image;
+  if (width == image.width && height == image.height) return true;
+  resized->width = width;
+  resized->height = height;
+  resized->pixels.resize(static_cast<size_t>(width) * height * 3);
+  ImageBuffer dst = View(*resized);
+  const int status = ResizeBilinear(&image, &dst);
+  if (status != PIXELPREP_OK) {
+    *error = StatusText("ResizeBilinear", PIXELPREP_FAMILY_RESIZE, status);
+    return false;
+  }
+  *placed = dst;
+  return true;
+}
+
+}  // namespace
+
+const char* FitName(Fit fit) {
+  switch (fit) {
+    case Fit::kCrop:
+      return "crop";
+    case Fit::kStretch:
+      return "stretch";
+    case Fit::kLetterbox:
+      break;
+  }
+  return "letterbox";
+}
+
+const char* AlignName(Align align) {
+  return align == Align::kTopLeft ? "top-left" : "center";
+}
+
+Placement Place(int width, int height, const Options& options) {
+  Placement p;
+  p.width = width;
+  p.height = height;
+  double sx = static_cast<double>(options.width) / width;
+  double sy = static_cast<double>(options.height) / height;
+  if (options.fit == Fit::kLetterbox) sx = sy = std::min(sx, sy);
+  if (options.fit == Fit::kCrop) sx = sy = std::max(sx, sy);
+  if (options.no_upscale) {
+    sx = std::min(sx, 1.0);
+    sy = std::min(sy, 1.0);
+  }
+  p.scale_x = sx;
+  p.scale_y = sy;
+  // Only a crop may overhang the canvas.
+  const bool overhang = options.fit == Fit::kCrop;
+  p.resized_width = Scaled(width, sx, overhang ? INT_MAX : options.width);
+  p.resized_height = Scaled(height, sy, overhang ? INT_MAX : options.height);
+  p.canvas_width = options.width;
+  p.canvas_height = options.height;
+  if (options.minimal) {
+    const auto multiple = [&](int extent) {
+      return (extent + options.stride - 1) / options.stride * options.stride;
+    };
+    p.canvas_width = multiple(p.resized_width);
+    p.canvas_height = multiple(p.resized_height);
+  }
+  p.crop_width = std::min(p.resized_width, p.canvas_width);
+  p.crop_height = std::min(p.resized_height, p.canvas_height);
+  p.crop_x = Start(p.resized_width, p.crop_width, options.align);
+  p.crop_y = Start(p.resized_height, p.crop_height, options.align);
+  p.offset_x = Start(p.canvas_width, p.crop_width, options.align);
+  p.offset_y = Start(p.canvas_height, p.crop_height, options.align);
+  return p;
+}
+
+int TensorChannels(const Options& options) { return options.gray ? 1 : 3; }
+
+size_t CanvasSamples(const Placement& placement, const Options& options) {
+  return static_cast<size_t>(TensorChannels(options)) * placement.canvas_width *
+         placement.canvas_height;
+}
+
+bool Letterbox(const ImageBuffer& image, const Options& options,
+               const Placement& p, io::Bgr8Image* canvas, float* values,
+               std::string* error) {
+  if (!FitsARecord(image.width, image.height)) {
+    return TooLarge("image", image.width, image.height, error);
+  }
+  if (image.channels != 3 || image.width < 1 || image.height < 1) {
+    *error = "the image is not three channels of at least one pixel";
+    return false;
+  }
+  if (!FitsARecord(p.resized_width, p.resized_height)) {
+    return TooLarge("resized image", p.resized_width, p.resized_height, error);
+  }
+  canvas->width = p.canvas_width;
+  canvas->height = p.canvas_height;
+  canvas->pixels.resize(static_cast<size_t>(p.canvas_width) * p.canvas_height * 3);
+  ImageBuffer canvas_buffer = View(*canvas);
+  const uint8_t pad_bgr[3] = {static_cast<uint8_t>(options.pad_rgb[2]),
+                              static_cast<uint8_t>(options.pad_rgb[1]),
+                              static_cast<uint8_t>(options.pad_rgb[0])};
+  FillWithPadValue(&canvas_buffer, pad_bgr);
+
+  io::Bgr8Image resized;
+  ImageBuffer piece;
+  if (!Resize(image, p.resized_width, p.resized_height, &resized, &piece, error)) {
+    return false;
+  }
+  io::Bgr8Image cut;
+  if (p.crop_width != piece.width || p.crop_height != piece.height) {
+    cut.width = p.crop_width;
+    cut.height = p.crop_height;
+    cut.pixels.resize(static_cast<size_t>(p.crop_width) * p.crop_height * 3);
+    ImageBuffer part = View(cut);
+    const ImageRect box = {p.crop_x, p.crop_y, p.crop_width, p.crop_height};
+    const int status = CropRect(&piece, &box, &part);
+    if (status != PIXELPREP_OK) {
+      *error = StatusText("CropRect", PIXELPREP_FAMILY_REGION, status);
+      return false;
+    }
+    piece = part;
+  }
+  const ImageRect rect = {p.offset_x, p.offset_y, p.crop_width, p.crop_height};
+  int status = PasteRect(&piece, &rect, &canvas_buffer);
+  if (status != PIXELPREP_OK) {
+    *error = StatusText("PasteRect", PIXELPREP_FAMILY_REGION, status);
+    return false;
+  }
+
+  // Means and deviations are given on the [0, 1] scale; the library works
+  // on bytes, so it computes (v - 255 mean) / (255 std) in single precision,
+  // which differs from (v / 255 - mean) / std in the last bits. uint8 takes
+  // the bytes as they are.
+  const bool normalise = options.dtype != Dtype::kUint8;
+  ExtractParams params = {};
+  params.meanMode = normalise && options.subtract_mean ? StatGiven : StatNone;
+  params.stdMode = normalise ? StatGiven : StatNone;
+  for (int c = 0; c < 3; ++c) {
+    params.mean[c] = 255.0f * options.mean_rgb[c];
+    params.stdDev[c] = 255.0f * options.std_rgb[c];
+  }
+  params.rangeMode = RangeNone;
+  params.keepChannelOrder = options.bgr ? 1 : 0;
+  params.layout = options.interleaved ? LayoutInterleaved : LayoutPlanar;
+  const auto extract = options.gray ? ExtractRGB24AsGray : ExtractRGB24AsColor;
+  status = extract(&canvas_buffer, values, &params);
+  if (status != PIXELPREP_OK) {
+    *error = StatusText(options.gray ? "ExtractRGB24AsGray" : "ExtractRGB24AsColor",
+                        PIXELPREP_FAMILY_EXTRACT, status);
+    return false;
+  }
+  return true;
+}
+
+bool LetterboxTensor(const ImageBuffer& image, const Options& options,
+                     const Placement& placement, io::Bgr8Image* canvas, void* tensor,
+                     std::string* error) {
+  // float32 samples are extracted in place, the others converted from a
+  // float buffer.
+  const size_t samples = CanvasSamples(placement, options);
+  std::unique_ptr<float[]> floats;
+  float* values = static_cast<float*>(tensor);
+  if (options.dtype != Dtype::kFloat32) {
+    floats.reset(new float[samples]);
+    values = floats.get();
+  }
+  if (!Letterbox(image, options, placement, canvas, values, error)) return false;
+  if (floats) StoreSamples(values, samples, options.dtype, tensor);
+  return true;
+}
+
+}  // namespace pixelprep::letterbox

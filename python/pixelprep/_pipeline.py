@@ -1,0 +1,107 @@
+"""libpixelprep_pipeline, loaded once on first use (from
+$PIXELPREP_PIPELINE_LIBRARY, else from this package's folder, else from the
+system's library path), with its records and entry points typed: the photo
+reader, the fit and tensor of an image, and the manifests' number text. Its
+rules are the program's because they are the same code."""
+import ctypes
+import threading
+from typing import Optional
+
+from . import _library
+from .records import ImageBuffer
+
+PIPELINE_ENV = "PIXELPREP_PIPELINE_LIBRARY"
+_SONAME = "libpixelprep_pipeline.so.1"
+# Room for a reason or a decoder's message.
+MESSAGE_BYTES = 4096
+
+# The pipeline header's enumerations (include/pixelprep/pipeline.h).
+FITS = {"letterbox": 0, "crop": 1, "stretch": 2}
+ALIGNS = {"center": 0, "top-left": 1}
+DTYPES = {"float32": 0, "float16": 1, "uint8": 2}
+
+
+class DecodedImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int32), ("height", ctypes.c_int32),
+                ("pixels", ctypes.POINTER(ctypes.c_uint8)), ("owner", ctypes.c_void_p)]
+
+
+class ReadOptions(ctypes.Structure):
+    _fields_ = [("apply_orientation", ctypes.c_int32), ("alpha_pad", ctypes.c_int32),
+                ("pad_rgb", ctypes.c_uint8 * 3), ("allow_damaged", ctypes.c_int32),
+                ("max_pixels", ctypes.c_int64)]
+
+
+class ReadInfo(ctypes.Structure):
+    _fields_ = [("stored_width", ctypes.c_int32), ("stored_height", ctypes.c_int32),
+                ("orientation", ctypes.c_int32), ("damaged", ctypes.c_int32)]
+
+
+class TensorOptions(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int32), ("height", ctypes.c_int32),
+                ("fit", ctypes.c_int32), ("align", ctypes.c_int32),
+                ("no_upscale", ctypes.c_int32), ("minimal", ctypes.c_int32),
+                ("stride", ctypes.c_int32), ("pad_rgb", ctypes.c_uint8 * 3),
+                ("subtract_mean", ctypes.c_int32), ("mean_rgb", ctypes.c_float * 3),
+                ("std_rgb", ctypes.c_float * 3), ("gray", ctypes.c_int32),
+                ("interleaved", ctypes.c_int32), ("bgr", ctypes.c_int32),
+                ("dtype", ctypes.c_int32)]
+
+
+class Placement(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int32), ("height", ctypes.c_int32),
+                ("canvas_width", ctypes.c_int32), ("canvas_height", ctypes.c_int32),
+                ("scale_x", ctypes.c_double), ("scale_y", ctypes.c_double),
+                ("resized_width", ctypes.c_int32), ("resized_height", ctypes.c_int32),
+                ("crop_x", ctypes.c_int32), ("crop_y", ctypes.c_int32),
+                ("crop_width", ctypes.c_int32), ("crop_height", ctypes.c_int32),
+                ("offset_x", ctypes.c_int32), ("offset_y", ctypes.c_int32)]
+
+
+def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
+    c_int, size_t, text = ctypes.c_int, ctypes.c_size_t, ctypes.c_char_p
+    options_p, placement_p = ctypes.POINTER(TensorOptions), ctypes.POINTER(Placement)
+    signatures = {
+        "PixelprepReadImage": ([text, ctypes.POINTER(ReadOptions), ctypes.POINTER(DecodedImage),
+                                ctypes.POINTER(ReadInfo), text, size_t, text, size_t], c_int),
+        "PixelprepReleaseImage": ([ctypes.POINTER(DecodedImage)], None),
+        "PixelprepDefaultTensorOptions": ([], TensorOptions),
+        "PixelprepCheckTensorOptions": ([options_p, text, size_t], c_int),
+        "PixelprepPlace": ([ctypes.c_int32, ctypes.c_int32, options_p, placement_p], c_int),
+        "PixelprepTensorBytes": ([placement_p, options_p], size_t),
+        "PixelprepTensor": ([ctypes.POINTER(ImageBuffer), options_p, placement_p,
+                             ctypes.c_void_p, size_t, text, size_t], c_int),
+        "PixelprepJsonNumber": ([ctypes.c_double, text, size_t], size_t),
+        "PixelprepShortestDecimal": ([ctypes.c_float], ctypes.c_double),
+    }
+    for name, (argtypes, restype) in signatures.items():
+        function = getattr(lib, name)
+        function.argtypes = argtypes
+        function.restype = restype
+    return lib
+
+
+_lib: Optional[ctypes.CDLL] = None
+_loading = threading.Lock()
+
+
+def library() -> ctypes.CDLL:
+    """The loaded pipeline library."""
+    global _lib
+    with _loading:
+        if _lib is None:
+            _lib = _library.open_first(PIPELINE_ENV, _SONAME, _declare)
+        return _lib
+
+
+def json_number(value: float) -> str:
+    """value as the program's manifests write it."""
+    text = ctypes.create_string_buffer(40)
+    library().PixelprepJsonNumber(value, text, len(text))
+    return text.value.decode("ascii")
+
+
+def shortest_decimal(value: float) -> float:
+    """The shortest decimal that reads back to the single-precision value,
+    read as a double: what the program's manifests record for its options."""
+    return library().PixelprepShortestDecimal(value)
