@@ -51,17 +51,20 @@ struct Plan {
   int32_t dw, dh;
   float scale_x, scale_y;
   const ResizeKernels* kernels;
+  const ResizeTuning* tuning;
   ColumnSource source;
   Columns known;       // the classes of an integer ratio's table
   int32_t row_ratio;   // sh / dh where that is an integer ratio, else 0
   // Three channels at dw = 2 sw or 2 sw = 3 dw: narrow horizontal rows
-  // (t = 9) without a table, or null.
+  // (t = 9) without a table, or null where the call takes the table's.
   ResizeRowHPatternFn pattern_h3;
   // Three channels at dw = 2 sw: the rows of ResizeBilinearParallel blended
   // vertically first in 16 bits, or null.
   ResizeRowHPatternBlendedFn double_blended_h3;
   // Three channels at dw = 2 sw: rows straight from their source rows, one
-  // or two at a time, or null.
+  // at a time for ResizeBilinearParallel, two at a time for ResizeBilinear
+  // (which takes the kernels' double_row for a row without a partner), or
+  // null.
   ResizeRowDoubleFn double_row;
   ResizeRowsDoubleFn double_rows;
   // Three channels at 2 sw = 3 dw: the rows of ResizeBilinearParallel in
@@ -109,24 +112,21 @@ Columns IntegerRatioColumns(int32_t sw, int32_t dw) {
 }
 
 Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
-  Plan p{s.data,
-         s.width,
-         s.height,
-         s.channels,
-         d.data,
-         d.width,
-         d.height,
-         ResizeScale(s.width, d.width),
-         ResizeScale(s.height, d.height),
-         &ResizeKernelsFor(ActiveIsa()),
-         ColumnSource::kRule,
-         {},
-         IsIntegerRatio(s.height, d.height) ? s.height / d.height : 0,
-         nullptr,
-         nullptr,
-         nullptr,
-         nullptr,
-         nullptr};
+  const Isa isa = ActiveIsa();
+  Plan p{};
+  p.src = s.data;
+  p.sw = s.width;
+  p.sh = s.height;
+  p.ch = s.channels;
+  p.dst = d.data;
+  p.dw = d.width;
+  p.dh = d.height;
+  p.scale_x = ResizeScale(s.width, d.width);
+  p.scale_y = ResizeScale(s.height, d.height);
+  p.kernels = &ResizeKernelsFor(isa);
+  p.tuning = &ResizeTuningFor(isa);
+  p.source = ColumnSource::kRule;
+  p.row_ratio = IsIntegerRatio(s.height, d.height) ? s.height / d.height : 0;
   if (IsScaleOne(p.sw, p.sh, p.dw, p.dh)) {
     p.source = ColumnSource::kScaleOne;
   } else if (static_cast<int64_t>(p.dw) * p.ch > kMaxTableSamples ||
@@ -140,19 +140,19 @@ Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
   } else {
     // The scale is then exactly 1/2 or 3/2 and every position exact; from
     // 3 columns on the table's weights 1536, 512 and 2048 give t = 9.
-    if (p.ch == 3 && p.sw >= 3) {
-      if (p.dw == 2 * int64_t{p.sw}) p.pattern_h3 = p.kernels->double_h3;
-      if (2 * int64_t{p.sw} == 3 * int64_t{p.dw}) {
-        p.pattern_h3 = p.kernels->three_halves_h3;
-        if (p.pattern_h3 != nullptr) p.three_halves_fused_h3 = p.kernels->three_halves_fused_h3;
-      }
-    }
-    if (p.pattern_h3 != nullptr && p.dw == 2 * int64_t{p.sw}) {
+    const bool doubles = p.ch == 3 && p.sw >= 3 && p.dw == 2 * int64_t{p.sw};
+    const bool three_halves = p.ch == 3 && p.sw >= 3 && 2 * int64_t{p.sw} == 3 * int64_t{p.dw};
+    if (p.tuning->pattern_h3 && doubles) {
+      p.pattern_h3 = p.kernels->double_h3;
       p.double_blended_h3 = p.kernels->double_blended_h3;
     }
-    if (p.ch == 3 && p.sw >= 3 && p.dw == 2 * int64_t{p.sw}) {
-      p.double_row = p.kernels->double_row;
-      p.double_rows = p.kernels->double_rows;
+    if (p.tuning->pattern_h3 && three_halves) {
+      p.pattern_h3 = p.kernels->three_halves_h3;
+      p.three_halves_fused_h3 = p.kernels->three_halves_fused_h3;
+    }
+    if (doubles) {
+      if (p.tuning->double_row) p.double_row = p.kernels->double_row;
+      if (p.tuning->double_rows) p.double_rows = p.kernels->double_rows;
     }
   }
   return p;
@@ -323,7 +323,7 @@ class ColumnClassifier {
     // never decrease); a source one column wide is read as two equal columns.
     const int64_t samples_read = (p.sw == 1 ? 0 : last_offset_) + 2 * static_cast<int64_t>(p.ch);
     const bool vertical_first = samples_read <= static_cast<int64_t>(p.dw) * p.ch &&
-                                !(p.ch == 3 && p.kernels->h3_before_vertical);
+                                !(p.ch == 3 && p.tuning->h3_before_vertical);
     // Each pair sums to 2048, so bits is never 0 and t is at most 11.
     const int32_t t = __builtin_ctz(static_cast<uint32_t>(bits_));
     if (t < 4) return {kResizeShift, false, false, 0, 0, vertical_first};
@@ -390,7 +390,7 @@ Step StepFor(const Plan& p, const Columns& c, const RowBlend& b, bool keeps_rows
   if (c.vertical_first && !keeps_rows) return Step::kVerticalFirst;
   // Kept rows are of use only while destination rows share source rows,
   // which they no longer do at a row scale of 2 or more.
-  if (p.ch == 3 && !c.narrow && p.kernels->fuses_h3 && (!keeps_rows || p.sh >= 2 * p.dh)) {
+  if (p.ch == 3 && !c.narrow && p.tuning->fuses_h3 && (!keeps_rows || p.sh >= 2 * p.dh)) {
     return Step::kFused;
   }
   return Step::kRows;
@@ -684,9 +684,10 @@ void DoubleVerticalFirstRow(const Plan& p, Scratch& s, const Span& t, const RowB
 // the row weights divided by their power of two 2^s, with shift 22 - 9 - s.
 void DoubleRow(const Plan& p, const RowBlend& b, int32_t i) {
   const int32_t shift = RowWeightShift(b);
-  p.double_row(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw, p.ch, 0, p.dw,
-               static_cast<int16_t>(b.cy0 >> shift), static_cast<int16_t>(b.cy1 >> shift),
-               kResizeShift - 9 - shift, p.DstRow(i));
+  p.kernels->double_row(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw, p.ch, 0, p.dw,
+                        static_cast<int16_t>(b.cy0 >> shift),
+                        static_cast<int16_t>(b.cy1 >> shift), kResizeShift - 9 - shift,
+                        p.DstRow(i));
 }
 
 // Destination rows i and i + 1 of ResizeBilinear at once where both are 2x
@@ -802,7 +803,7 @@ Columns FindColumnClasses(const Plan& p, Scratch& s, int32_t chunk) {
 // Gathered columns at an integer ratio step evenly: their rows need no table.
 bool StepsOffsets(const Plan& p, Step step) {
   return step == Step::kGatherBlend && p.source == ColumnSource::kIntegerRatio &&
-         p.kernels->gather_v_step != nullptr;
+         p.tuning->gather_by_step;
 }
 
 // Span t of a gathered row blending rows b at an integer ratio, from the
