@@ -88,9 +88,8 @@ RowBlend RowBlendOf(const Plan& p, int32_t i);
 // Columns of a ResizeBilinearParallel row computed at a time, so that its
 // scratch holds the table and horizontal rows of that many columns only:
 // 2048, fewer for many channels (a chunk of at most 8192 samples, or one
-// column). Chunks of 64 columns were measured 10-20 % slower on the
-// three-channel upscales (every kernel call ends in its narrower tail), and
-// of 512 columns 5-10 % slower on 640 x 480 to 1000 x 700.
+// column). Narrower chunks end more kernel calls in their narrower tails;
+// both narrower and wider ones were slower (docs/performance.md).
 int32_t ChunkColumns(const Plan& p);
 
 // Destination columns first .. first + n - 1 of a row with their entries of

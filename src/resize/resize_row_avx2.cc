@@ -563,12 +563,10 @@ void ResizeRowVSource16_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t c
   ResizeRowVSource16_C(row0 + n, row1 + n, cy0, cy1, count - n, dst + n);
 }
 
-// 128 bytes per step, then 32, the last step overlapping the one before it.
-// On AMD family 26 model 2 this took a 512 x 512 three-channel row of
-// ResizeBilinearParallel at scale 1 (with its scratch) 15-20 % less time
-// than the C runtime's copy; from about 2 KiB on, where that copy switches
-// to a string move, and below one vector the C runtime's is as fast or
-// faster.
+// 128 bytes per step, then 32, the last step overlapping the one before it:
+// faster than the C runtime's copy on rows of one to 2 KiB, the length from
+// which that copy switches to a string move (docs/performance.md); below one
+// vector and from there on the C runtime's is as fast or faster.
 void ResizeRowCopy_AVX2(const uint8_t* src, size_t bytes, uint8_t* dst) {
   constexpr size_t kVector = 32;
   if (bytes < kVector || bytes >= 2048) return ResizeRowCopy_C(src, bytes, dst);
