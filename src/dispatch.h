@@ -20,18 +20,18 @@ Isa ActiveIsa();
 // Whether a long forward `rep movsb` writes memory faster than vector stores
 // on this processor, as on AMD family 26 (Zen 5), which writes such copies
 // in whole cache lines without reading them first. True only for processors
-// where that was measured; a kernel table may then pick a row built on it.
+// where that was measured; a tuning record may then pick a row built on it.
 bool StringCopyOutrunsStores();
 
 // Whether the processor and operating system run AVX-512 VL and BW code,
 // whose 32 vector registers a few AVX2 rows are also built for.
 bool HasAvx512Registers();
 
-// The one of a job's three kernel sets that isa names, for the job's
-// KernelsFor(Isa) function.
-template <typename Kernels>
-const Kernels& KernelsForIsa(Isa isa, const Kernels& scalar,
-                             const Kernels& sse2, const Kernels& avx2) {
+// The one of a job's three kernel sets (or tuning records) that isa names,
+// for the job's KernelsFor(Isa) and TuningFor(Isa) functions.
+template <typename PerIsa>
+const PerIsa& ForIsa(Isa isa, const PerIsa& scalar, const PerIsa& sse2,
+                     const PerIsa& avx2) {
   switch (isa) {
     case Isa::kScalar:
       return scalar;

@@ -204,16 +204,12 @@ RowCall DoubleRowCall(std::mt19937& rng, int ch, int width, int rows) {
   }
   const size_t row_out = static_cast<size_t>(n) * ch;
   return RowCall{rows * row_out, [=](const ResizeKernels& k, uint8_t* out) {
-                   using namespace pixelprep::detail;
-                   // A set without the row has the scalar one stand in.
                    if (rows == 1) {
-                     auto row = k.double_row ? k.double_row : ResizeRowDouble_C;
-                     return row(row0->data(), row1->data(), src_width, ch, first, n, cy[0][0],
-                                cy[0][1], 13 - s, out);
+                     return k.double_row(row0->data(), row1->data(), src_width, ch, first, n,
+                                         cy[0][0], cy[0][1], 13 - s, out);
                    }
-                   auto pair = k.double_rows ? k.double_rows : ResizeRowsDouble_C;
-                   pair(row0->data(), row1->data(), src_width, ch, first, n, cy[0][0], cy[0][1],
-                        cy[1][0], cy[1][1], 13 - s, out, out + row_out);
+                   k.double_rows(row0->data(), row1->data(), src_width, ch, first, n, cy[0][0],
+                                 cy[0][1], cy[1][0], cy[1][1], 13 - s, out, out + row_out);
                  }};
 }
 
@@ -257,14 +253,8 @@ const KernelCase kKernelCases[] = {
        const int n = std::min(width, dst_width - first);
        auto src = RandomRow(rng, static_cast<size_t>(src_width) * ch, 7);
        return RowCall{sizeof(int16_t) * n * ch, [=](const ResizeKernels& k, uint8_t* out) {
-                        using pixelprep::detail::ResizeRowHPatternFn;
-                        // A set without the row takes the table's: the scalar row stands in.
-                        ResizeRowHPatternFn row = doubling ? k.double_h3 : k.three_halves_h3;
-                        if (row == nullptr) {
-                          row = doubling ? pixelprep::detail::ResizeRowHDouble_C
-                                         : pixelprep::detail::ResizeRowHThreeHalves_C;
-                        }
-                        row(src->data(), src_width, ch, first, n, reinterpret_cast<int16_t*>(out));
+                        (doubling ? k.double_h3 : k.three_halves_h3)(
+                            src->data(), src_width, ch, first, n, reinterpret_cast<int16_t*>(out));
                       }};
      }},
     // Spans of 3:2 from every phase and from the row's start, rows of every
@@ -282,12 +272,8 @@ const KernelCase kKernelCases[] = {
        const int16_t cy0 = static_cast<int16_t>(rng() % ((2048 >> s) + 1));
        const int16_t cy1 = static_cast<int16_t>((2048 >> s) - cy0);
        return RowCall{static_cast<size_t>(n) * ch, [=](const ResizeKernels& k, uint8_t* out) {
-                        // A set without the row has the scalar one stand in.
-                        auto row = k.three_halves_fused_h3
-                                       ? k.three_halves_fused_h3
-                                       : pixelprep::detail::ResizeRowHThreeHalvesFused_C;
-                        row(row0->data(), row1->data(), src_width, ch, first, n, cy0, cy1,
-                            13 - s, out);
+                        k.three_halves_fused_h3(row0->data(), row1->data(), src_width, ch,
+                                                first, n, cy0, cy1, 13 - s, out);
                       }};
      }},
     {"box", {10}, EveryChannelCount(), Widths(),
@@ -322,11 +308,9 @@ const KernelCase kKernelCases[] = {
        auto row0 = RandomRow(rng, row_bytes), row1 = RandomRow(rng, row_bytes, 5);
        const int16_t cy0 = RandomRowWeight(rng);
        return RowCall{static_cast<size_t>(width) * ch, [=](const ResizeKernels& k, uint8_t* out) {
-                        // A set without the row has the scalar one stand in.
-                        auto row = k.gather_v_step ? k.gather_v_step
-                                                   : pixelprep::detail::ResizeRowGatherVStep_C;
-                        row(row0->data(), row1->data(), row_bytes, first * ch, step * ch, width,
-                            ch, cy0, static_cast<int16_t>(2048 - cy0), out);
+                        k.gather_v_step(row0->data(), row1->data(), row_bytes, first * ch,
+                                        step * ch, width, ch, cy0,
+                                        static_cast<int16_t>(2048 - cy0), out);
                       }};
      }},
     {"fused", {0}, EveryChannelCount(), Widths(),
@@ -421,10 +405,7 @@ const KernelCase kKernelCases[] = {
        const int16_t cy0 = static_cast<int16_t>(rng() % ((2048 >> s) + 1));
        const int16_t cy1 = static_cast<int16_t>((2048 >> s) - cy0);
        return RowCall{sizeof(int16_t) * count, [=](const ResizeKernels& k, uint8_t* out) {
-                        // A set without the row has the scalar one stand in.
-                        auto row = k.v_source16 ? k.v_source16
-                                                : pixelprep::detail::ResizeRowVSource16_C;
-                        row(row0->data(), row1->data(), cy0, cy1, count,
+                        k.v_source16(row0->data(), row1->data(), cy0, cy1, count,
                                      reinterpret_cast<int16_t*>(out));
                       }};
      }},
@@ -451,10 +432,8 @@ const KernelCase kKernelCases[] = {
        const int v_count = (src_width - 1 - v_first) * ch;
        auto v = RandomSamples<int16_t>(rng, v_count, 255 << (11 - s), 5);
        return RowCall{static_cast<size_t>(n) * ch, [=](const ResizeKernels& k, uint8_t* out) {
-                        auto row = k.double_blended_h3
-                                       ? k.double_blended_h3
-                                       : pixelprep::detail::ResizeRowHDoubleBlended_C;
-                        row(v->data(), v_first, v_count, src_width, ch, first, n, 13 - s, out);
+                        k.double_blended_h3(v->data(), v_first, v_count, src_width, ch, first, n,
+                                            13 - s, out);
                       }};
      }},
     {"2x rows from source rows", {0}, EveryChannelCount(), Widths(),

@@ -1,26 +1,46 @@
 #include "extract/extract_kernels.h"
 
 namespace pixelprep::detail {
+namespace {
+
+// Each set starts from the one below it and names the rows it has of its own.
+constexpr ExtractKernels Scalar() {
+  ExtractKernels k{};
+  k.to_gray = ToGrayRow_C;
+  k.to_float_planar = ToFloatPlanarRow_C;
+  k.to_float_interleaved = ToFloatInterleavedRow_C;
+  k.to_float_interleaved_reversed = ToFloatInterleavedReversedRow_C;
+  return k;
+}
+
+constexpr ExtractKernels Sse2() {
+  ExtractKernels k = Scalar();
+  k.to_gray = ToGrayRow_SSE2;
+  k.to_float_planar = ToFloatPlanarRow_SSE2;
+  k.to_float_interleaved = ToFloatInterleavedRow_SSE2;
+  k.to_float_interleaved_reversed = ToFloatInterleavedReversedRow_SSE2;
+  return k;
+}
+
+// AVX2 has no faster table look-up than the SSE2 rows' scalar loads (its
+// gathers are slower), so its table rows are those; its lane rows compute
+// the values instead, at a fraction of the loads.
+constexpr ExtractKernels Avx2() {
+  ExtractKernels k = Sse2();
+  k.to_gray = ToGrayRow_AVX2;
+  k.to_float_planar_lanes = ToFloatPlanarLanesRow_AVX2;
+  k.to_float_interleaved_lanes = ToFloatInterleavedLanesRow_AVX2;
+  k.to_float_interleaved_reversed_lanes = ToFloatInterleavedReversedLanesRow_AVX2;
+  return k;
+}
+
+}  // namespace
 
 const ExtractKernels& ExtractKernelsFor(Isa isa) {
-  static constexpr ExtractKernels kScalar = {
-      ToGrayRow_C,       ToFloatPlanarRow_C, ToFloatInterleavedRow_C,
-      ToFloatInterleavedReversedRow_C, nullptr, nullptr, nullptr};
-  static constexpr ExtractKernels kSse2 = {
-      ToGrayRow_SSE2,    ToFloatPlanarRow_SSE2, ToFloatInterleavedRow_SSE2,
-      ToFloatInterleavedReversedRow_SSE2, nullptr, nullptr, nullptr};
-  // AVX2 has no faster table look-up than the SSE2 rows' scalar loads (its
-  // gathers are slower), so its table rows are those; its lane rows compute
-  // the values instead, at a fraction of the loads.
-  static constexpr ExtractKernels kAvx2 = {
-      ToGrayRow_AVX2,
-      ToFloatPlanarRow_SSE2,
-      ToFloatInterleavedRow_SSE2,
-      ToFloatInterleavedReversedRow_SSE2,
-      ToFloatPlanarLanesRow_AVX2,
-      ToFloatInterleavedLanesRow_AVX2,
-      ToFloatInterleavedReversedLanesRow_AVX2};
-  return KernelsForIsa(isa, kScalar, kSse2, kAvx2);
+  static constexpr ExtractKernels kScalar = Scalar();
+  static constexpr ExtractKernels kSse2 = Sse2();
+  static constexpr ExtractKernels kAvx2 = Avx2();
+  return ForIsa(isa, kScalar, kSse2, kAvx2);
 }
 
 }  // namespace pixelprep::detail

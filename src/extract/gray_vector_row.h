@@ -69,8 +69,8 @@ static void ToGrayRowVector(const uint8_t* src, float* dst, int count,
       if constexpr (decltype(range)::value) v = V::Div(V::Sub(v, lower), span);
       V::Store(dst + kPixels * i, v);
     };
-    // Two blocks per iteration keep more divisions in flight (a quarter
-    // faster on Zen 5; four were slower).
+    // Two blocks per iteration keep more divisions in flight; four were
+    // slower (docs/performance.md).
     int64_t i = 0;
     for (; i + 2 <= blocks; i += 2) {
       block(i);

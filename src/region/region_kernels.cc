@@ -1,14 +1,46 @@
 #include "region/region_kernels.h"
 
 namespace pixelprep::detail {
+namespace {
+
+// Each set starts from the one below it and names the rows it has of its own.
+constexpr RegionKernels Scalar() {
+  RegionKernels k{};
+  k.fill_row = FillRow_C;
+  return k;
+}
+
+constexpr RegionKernels Sse2() {
+  RegionKernels k = Scalar();
+  k.fill_row = FillRow_SSE2;
+  return k;
+}
+
+constexpr RegionKernels Avx2() {
+  RegionKernels k = Sse2();
+  k.fill_row = FillRow_AVX2;
+  return k;
+}
+
+RegionKernels Avx2Tuned(const RegionTuning& tuning) {
+  RegionKernels k = Avx2();
+  if (tuning.string_copy_fill) k.fill_row = FillRowStringCopy_AVX2;
+  return k;
+}
+
+}  // namespace
+
+const RegionTuning& RegionTuningFor(Isa isa) {
+  static constexpr RegionTuning kPlain = {false};
+  static const RegionTuning kAvx2 = {StringCopyOutrunsStores()};
+  return ForIsa(isa, kPlain, kPlain, kAvx2);
+}
 
 const RegionKernels& RegionKernelsFor(Isa isa) {
-  static const RegionKernels kScalar{FillRow_C};
-  static const RegionKernels kSse2{FillRow_SSE2};
-  static const RegionKernels kAvx2{FillRow_AVX2};
-  static const RegionKernels kAvx2StringCopy{FillRowStringCopy_AVX2};
-  static const bool string_copy = StringCopyOutrunsStores();
-  return KernelsForIsa(isa, kScalar, kSse2, string_copy ? kAvx2StringCopy : kAvx2);
+  static constexpr RegionKernels kScalar = Scalar();
+  static constexpr RegionKernels kSse2 = Sse2();
+  static const RegionKernels kAvx2 = Avx2Tuned(RegionTuningFor(Isa::kAvx2));
+  return ForIsa(isa, kScalar, kSse2, kAvx2);
 }
 
 }  // namespace pixelprep::detail

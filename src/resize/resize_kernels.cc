@@ -3,102 +3,113 @@
 #include "resize/resize_row.h"
 
 namespace pixelprep::detail {
+namespace {
 
-// Where an instruction set has no kernel of its own for a row, its table
-// names the best one below it.
+template <typename Sample>
+constexpr HorizontalKernels<Sample> ScalarHorizontal() {
+  return {ResizeRowH_C<Sample>, ResizeRowH_C<Sample>, ResizeRowH_C<Sample>,
+          ResizeRowH_C<Sample>};
+}
+
+// Each set starts from the one below it and names the rows it has of its
+// own; where it has none, the row below serves.
+constexpr ResizeKernels Scalar() {
+  ResizeKernels k{};
+  k.columns = ResizeColumnsRow_C;
+  k.wide = ScalarHorizontal<int32_t>();
+  k.narrow = ScalarHorizontal<int16_t>();
+  k.narrow_h3_byte_weights = ResizeRowH_C<int16_t>;
+  k.half = ResizeRowHalf_C;
+  k.double_h3 = ResizeRowHDouble_C;
+  k.three_halves_h3 = ResizeRowHThreeHalves_C;
+  k.box = ResizeRowBox_C;
+  k.gather_v = ResizeRowGatherV_C;
+  k.fused = ResizeRowFused_C;
+  k.v = ResizeRowV_C;
+  k.v_narrow = ResizeRowVNarrow_C;
+  k.v_narrow16 = ResizeRowVNarrow_C;
+  k.v_source = ResizeRowVSource_C;
+  k.h_blended = ResizeRowHBlended_C;
+  k.v_source16 = ResizeRowVSource16_C;
+  k.double_blended_h3 = ResizeRowHDoubleBlended_C;
+  k.gather_v_step = ResizeRowGatherVStep_C;
+  k.double_row = ResizeRowDouble_C;
+  k.double_rows = ResizeRowsDouble_C;
+  k.three_halves_fused_h3 = ResizeRowHThreeHalvesFused_C;
+  k.copy = ResizeRowCopy_C;
+  return k;
+}
+
+constexpr ResizeKernels Sse2() {
+  ResizeKernels k = Scalar();
+  k.columns = ResizeColumnsRow_SSE2;
+  k.wide.h1 = ResizeRowH1_SSE2<int32_t>;
+  k.wide.h3 = ResizeRowH3_SSE2<int32_t>;
+  k.wide.h4 = ResizeRowH4_SSE2<int32_t>;
+  k.narrow.h1 = ResizeRowH1_SSE2<int16_t>;
+  k.narrow.h3 = ResizeRowH3_SSE2<int16_t>;
+  k.narrow.h4 = ResizeRowH4_SSE2<int16_t>;
+  k.narrow_h3_byte_weights = ResizeRowH3_SSE2<int16_t>;
+  k.half = ResizeRowHalf_SSE2;
+  k.box = ResizeRowBox_SSE2;
+  k.gather_v = ResizeRowGatherV_SSE2;
+  k.v = ResizeRowV_SSE2;
+  k.v_narrow = ResizeRowVNarrow_SSE2;
+  k.v_narrow16 = ResizeRowVNarrow16_SSE2;
+  k.v_source = ResizeRowVSource_SSE2;
+  k.h_blended = ResizeRowHBlended_SSE2;
+  k.double_row = ResizeRowDouble_SSE2;
+  return k;
+}
+
+// The one-channel horizontal rows and the source blend stay SSE2's.
+constexpr ResizeKernels Avx2() {
+  ResizeKernels k = Sse2();
+  k.columns = ResizeColumnsRow_AVX2;
+  k.wide.h3 = ResizeRowH3_AVX2<int32_t>;
+  k.wide.h4 = ResizeRowH4_AVX2<int32_t>;
+  k.narrow.h3 = ResizeRowH3_AVX2<int16_t>;
+  k.narrow.h4 = ResizeRowH4_AVX2<int16_t>;
+  k.narrow_h3_byte_weights = ResizeRowH3ByteWeights_AVX2;
+  k.half = ResizeRowHalf_AVX2;
+  k.double_h3 = ResizeRowH3Double_AVX2;
+  k.three_halves_h3 = ResizeRowH3ThreeHalves_AVX2;
+  k.box = ResizeRowBox_AVX2;
+  k.gather_v = ResizeRowGatherV_AVX2;
+  k.fused = ResizeRowFused_AVX2;
+  k.v = ResizeRowV_AVX2;
+  k.v_narrow = ResizeRowVNarrow_AVX2;
+  k.v_narrow16 = ResizeRowVNarrow16_AVX2;
+  k.h_blended = ResizeRowHBlended_AVX2;
+  k.v_source16 = ResizeRowVSource16_AVX2;
+  k.double_blended_h3 = ResizeRowH3DoubleBlended_AVX2;
+  k.gather_v_step = ResizeRowGatherVStep_AVX2;
+  k.double_row = ResizeRowDouble_AVX2;
+  k.double_rows = ResizeRowsDouble_AVX2;
+  k.three_halves_fused_h3 = ResizeRowH3ThreeHalvesFused_AVX2;
+  k.copy = ResizeRowCopy_AVX2;
+  return k;
+}
+
+}  // namespace
+
 const ResizeKernels& ResizeKernelsFor(Isa isa) {
-  static constexpr ResizeKernels kScalar = {
-      ResizeColumnsRow_C,
-      {ResizeRowH_C<int32_t>, ResizeRowH_C<int32_t>, ResizeRowH_C<int32_t>,
-       ResizeRowH_C<int32_t>},
-      {ResizeRowH_C<int16_t>, ResizeRowH_C<int16_t>, ResizeRowH_C<int16_t>,
-       ResizeRowH_C<int16_t>},
-      ResizeRowH_C<int16_t>,
-      ResizeRowHalf_C,
-      ResizeRowHDouble_C,
-      ResizeRowHThreeHalves_C,
-      ResizeRowBox_C,
-      ResizeRowGatherV_C,
-      ResizeRowFused_C,
-      ResizeRowV_C,
-      ResizeRowVNarrow_C,
-      ResizeRowVNarrow_C,
-      ResizeRowVSource_C,
-      ResizeRowHBlended_C,
-      false,
-      false,
-      ResizeRowVSource16_C,
-      ResizeRowHDoubleBlended_C,
-      ResizeRowGatherVStep_C,
-      // The scalar rows of both passes at once are the reference of the SIMD
-      // ones: on AMD family 26 model 2 ResizeBilinear's kept rows ran the 2x
-      // upscale twice as fast, and ResizeBilinearParallel keeps its rows
-      // blended vertically first.
-      nullptr,
-      nullptr,
-      ResizeRowHThreeHalvesFused_C,
-      ResizeRowCopy_C};
-  static constexpr ResizeKernels kSse2 = {
-      ResizeColumnsRow_SSE2,
-      {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_SSE2<int32_t>,
-       ResizeRowH4_SSE2<int32_t>, ResizeRowH_C<int32_t>},
-      {ResizeRowH1_SSE2<int16_t>, ResizeRowH3_SSE2<int16_t>,
-       ResizeRowH4_SSE2<int16_t>, ResizeRowH_C<int16_t>},
-      ResizeRowH3_SSE2<int16_t>,
-      ResizeRowHalf_SSE2,
-      nullptr,
-      nullptr,
-      ResizeRowBox_SSE2,
-      ResizeRowGatherV_SSE2,
-      ResizeRowFused_C,
-      ResizeRowV_SSE2,
-      ResizeRowVNarrow_SSE2,
-      ResizeRowVNarrow16_SSE2,
-      ResizeRowVSource_SSE2,
-      ResizeRowHBlended_SSE2,
-      false,
-      false,
-      nullptr,
-      nullptr,
-      nullptr,
-      // On AMD family 26 model 2 the 2x upscale of 640 x 480 took 4.4 ms in
-      // ResizeBilinearParallel by rows blended vertically first, 1.0 ms by
-      // this row; ResizeBilinear's kept rows (0.65 ms) beat it one row at a
-      // time.
-      ResizeRowDouble_SSE2,
-      nullptr,
-      nullptr,
-      ResizeRowCopy_C};
-  static constexpr ResizeKernels kAvx2 = {
-      ResizeColumnsRow_AVX2,
-      {ResizeRowH1_SSE2<int32_t>, ResizeRowH3_AVX2<int32_t>,
-       ResizeRowH4_AVX2<int32_t>, ResizeRowH_C<int32_t>},
-      {ResizeRowH1_SSE2<int16_t>, ResizeRowH3_AVX2<int16_t>,
-       ResizeRowH4_AVX2<int16_t>, ResizeRowH_C<int16_t>},
-      ResizeRowH3ByteWeights_AVX2,
-      ResizeRowHalf_AVX2,
-      ResizeRowH3Double_AVX2,
-      ResizeRowH3ThreeHalves_AVX2,
-      ResizeRowBox_AVX2,
-      ResizeRowGatherV_AVX2,
-      ResizeRowFused_AVX2,
-      ResizeRowV_AVX2,
-      ResizeRowVNarrow_AVX2,
-      ResizeRowVNarrow16_AVX2,
-      ResizeRowVSource_SSE2,
-      ResizeRowHBlended_AVX2,
-      // On AMD family 26 model 2 the AVX2 three-channel rows made the
-      // 2x upscale of ResizeBilinearParallel 20 % faster this way.
-      true,
-      true,
-      ResizeRowVSource16_AVX2,
-      ResizeRowH3DoubleBlended_AVX2,
-      ResizeRowGatherVStep_AVX2,
-      ResizeRowDouble_AVX2,
-      ResizeRowsDouble_AVX2,
-      ResizeRowH3ThreeHalvesFused_AVX2,
-      ResizeRowCopy_AVX2};
-  return KernelsForIsa(isa, kScalar, kSse2, kAvx2);
+  static constexpr ResizeKernels kScalar = Scalar();
+  static constexpr ResizeKernels kSse2 = Sse2();
+  static constexpr ResizeKernels kAvx2 = Avx2();
+  return ForIsa(isa, kScalar, kSse2, kAvx2);
+}
+
+// The scalar set takes every step that has a row of its own but the rows of
+// both passes at once, whose SIMD twins it is the reference of: its kept
+// rows are faster. SSE2 has no pattern or stepped rows faster than its table
+// rows, but its 2x row beats the rows blended vertically first. AVX2 takes
+// every step.
+const ResizeTuning& ResizeTuningFor(Isa isa) {
+  static constexpr ResizeTuning kScalar = {true, true, false, false, false, false};
+  static constexpr ResizeTuning kSse2 = {false, false, true, false, false, false};
+  static constexpr ResizeTuning kAvx2 = {true, true, true, true, true, true};
+  return ForIsa(isa, kScalar, kSse2, kAvx2);
 }
 
 }  // namespace pixelprep::detail

@@ -1,6 +1,6 @@
-// The table of the resize's row kernels per instruction set: the one place
-// that sees the rows of every instruction set and the run-time choice among
-// them.
+// The table of the resize's row kernels per instruction set, and the tuning
+// that says which steps a call takes with them: the one place that sees the
+// rows of every instruction set and the run-time choice among them.
 #ifndef PIXELPREP_SRC_RESIZE_RESIZE_KERNELS_H_
 #define PIXELPREP_SRC_RESIZE_RESIZE_KERNELS_H_
 
@@ -38,7 +38,7 @@ struct ResizeKernels {
   ResizeRowHFn<int16_t> narrow_h3_byte_weights;
   ResizeRowHalfFn half;
   // Three channels at the exact column ratios of ColumnPairPattern, without
-  // a table; null where the table's rows are faster.
+  // a table.
   ResizeRowHPatternFn double_h3;
   ResizeRowHPatternFn three_halves_h3;
   ResizeRowBoxFn box;
@@ -49,34 +49,48 @@ struct ResizeKernels {
   ResizeRowVNarrowFn v_narrow16;
   ResizeRowVSourceFn v_source;
   ResizeRowHBlendedFn h_blended;
-  // Whether two horizontal rows of three channels cost less than blending the
-  // source rows first and one horizontal pass over the blend.
-  bool h3_before_vertical;
-  // Whether `fused` beats two horizontal rows and a blend on three channels
-  // where no row is kept for the next.
-  bool fuses_h3;
-  // Rows of ResizeBilinearParallel at the 2x column ratio, three channels,
-  // blended vertically first in 16 bits; null where two pattern rows are
-  // faster.
+  // Rows at the 2x column ratio, three channels, blended vertically first
+  // in 16 bits, then one pattern pass.
   ResizeRowVSource16Fn v_source16;
   ResizeRowHPatternBlendedFn double_blended_h3;
-  // Rows of ResizeBilinearParallel gathered at an odd integer column ratio,
-  // without a table; null where the table's row is faster.
+  // Rows gathered at an odd integer column ratio, without a table.
   ResizeRowGatherVStepFn gather_v_step;
   // Rows at the 2x column ratio, three channels, both passes at once: one
-  // at a time for ResizeBilinearParallel, null where its other steps are
-  // faster; two rows of the same source rows at a time for ResizeBilinear
-  // (which takes double_row for a row without such a partner), null where
-  // its kept rows are faster.
+  // at a time, or two rows of the same source rows at a time.
   ResizeRowDoubleFn double_row;
   ResizeRowsDoubleFn double_rows;
-  // Rows of ResizeBilinearParallel at 3:2 on both axes, three channels, both
-  // passes at once; null where two pattern rows and a blend are faster.
+  // Rows at 3:2 on both axes, three channels, both passes at once.
   ResizeRowHPatternFusedFn three_halves_fused_h3;
   ResizeRowCopyFn copy;
 };
 
+// Which of the steps that write the same bytes a call takes with an
+// instruction set's rows: the fastest measured on each (docs/performance.md).
+struct ResizeTuning {
+  // Three channels at the 2x and 3:2 column ratios through the pattern rows
+  // (double_h3, three_halves_h3, and ResizeBilinearParallel's
+  // double_blended_h3 and three_halves_fused_h3) instead of the table's.
+  bool pattern_h3;
+  // ResizeBilinearParallel's gathered rows at an odd integer column ratio
+  // through gather_v_step instead of a table.
+  bool gather_by_step;
+  // ResizeBilinearParallel's rows at the 2x column ratio, three channels,
+  // by double_row.
+  bool double_row;
+  // ResizeBilinear's rows at the 2x column ratio, three channels, by
+  // double_rows, two of the same source rows at a time (a row without such a
+  // partner by double_row), instead of its kept horizontal rows.
+  bool double_rows;
+  // Two horizontal rows of three channels instead of blending the source
+  // rows first and one horizontal pass over the blend.
+  bool h3_before_vertical;
+  // `fused` instead of two horizontal rows and a blend, three channels,
+  // where no row is kept for the next.
+  bool fuses_h3;
+};
+
 const ResizeKernels& ResizeKernelsFor(Isa isa);
+const ResizeTuning& ResizeTuningFor(Isa isa);
 
 }  // namespace pixelprep::detail
 

@@ -153,8 +153,8 @@ void HalfRow(const uint8_t* src, int32_t width, int32_t channels, int16_t* dst) 
 }
 
 // Output bytes [0, count) of a box row, V::kBytes per step: both rows' pair
-// sums, added and shifted. Two steps a turn of the loop: on AMD family 26
-// model 2 one a turn took 5-10 % longer on 1920 x 1080 to 960 x 540.
+// sums, added and shifted. Two steps a turn of the loop, which keeps more
+// loads in flight than one (docs/performance.md).
 template <class V, int kChannels>
 void BoxSteps(const uint8_t* row0, const uint8_t* row1, int32_t count, uint8_t* dst) {
   constexpr int32_t kStep = V::kBytes;

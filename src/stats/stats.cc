@@ -123,15 +123,17 @@ SquareSums SumSquares(const uint8_t* data, int count, const MeanStats& centre) {
   // 0 or 255.
   const double max_square =
       std::max(tables.channel[2][0].own, tables.channel[2][255].own);
-  const StatsKernels& kernels = StatsKernelsFor(ActiveIsa());
+  const Isa isa = ActiveIsa();
+  const StatsKernels& kernels = StatsKernelsFor(isa);
+  const StatsTuning& tuning = StatsTuningFor(isa);
   const AddSquaresRowFn add_squares = kernels.add_squares_row;
   const AddSquareStepsRowFn add_steps = kernels.add_square_steps_row;
   const AddSquareMomentsRowFn add_moments = kernels.add_square_moments_row;
-  SquareStepPlanner planner(centre.r, tables, add_moments != nullptr);
+  SquareStepPlanner planner(centre.r, tables, tuning.moment_runs);
   SquareSums sums;
   for (int i = 0; i < count;) {
     int64_t literal = -1;  // most pixels for the literal additions (-1: any)
-    if (add_steps != nullptr) {
+    if (tuning.counted_steps) {
       // Whole steps per byte while every accumulator keeps its binade.
       const SquareStepPlanner::Run run = planner.Plan(sums, count - i);
       const int n = static_cast<int>(run.pixels);

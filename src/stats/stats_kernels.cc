@@ -1,21 +1,67 @@
 #include "stats/stats_kernels.h"
 
 namespace pixelprep::detail {
+namespace {
+
+// Each set starts from the one below it and names the rows it has of its own.
+constexpr StatsKernels Scalar() {
+  StatsKernels k{};
+  k.sum_row = SumRow_C;
+  k.sum_group = 1;
+  k.min_max_row = MinMaxRow_C;
+  k.add_squares_row = AddSquaresRow_C;
+  k.add_square_steps_row = AddSquareStepsRow_C;
+  k.add_square_moments_row = AddSquareMomentsRow_C;
+  return k;
+}
+
+constexpr StatsKernels Sse2() {
+  StatsKernels k = Scalar();
+  k.sum_row = SumRow_SSE2;
+  k.sum_group = 16;
+  k.min_max_row = MinMaxRow_SSE2;
+  k.add_squares_row = AddSquaresRow_SSE2;
+  k.add_square_steps_row = AddSquareStepsRow_SSE2;
+  return k;
+}
+
+// The counted deviation row adds one 16-byte table entry per sample, as
+// wide as an entry: AVX2 keeps the SSE2 row, and takes the moments where
+// they serve.
+constexpr StatsKernels Avx2() {
+  StatsKernels k = Sse2();
+  k.sum_row = SumRow_AVX2;
+  k.sum_group = 64;
+  k.min_max_row = MinMaxRow_AVX2;
+  k.add_squares_row = AddSquaresRow_AVX2;
+  k.add_square_moments_row = AddSquareMomentsRow_AVX2;
+  return k;
+}
+
+StatsKernels Avx2Tuned(const StatsTuning& tuning) {
+  StatsKernels k = Avx2();
+  if (tuning.moments_in_avx512_registers) {
+    k.add_square_moments_row = AddSquareMomentsRow_AVX2_EVEX;
+  }
+  return k;
+}
+
+}  // namespace
+
+// The scalar set is the literal loop; SSE2 has no moments row faster than
+// its table row.
+const StatsTuning& StatsTuningFor(Isa isa) {
+  static constexpr StatsTuning kScalar = {false, false, false};
+  static constexpr StatsTuning kSse2 = {true, false, false};
+  static const StatsTuning kAvx2 = {true, true, HasAvx512Registers()};
+  return ForIsa(isa, kScalar, kSse2, kAvx2);
+}
 
 const StatsKernels& StatsKernelsFor(Isa isa) {
-  static const StatsKernels kScalar{SumRow_C, 1, MinMaxRow_C, AddSquaresRow_C,
-                                   nullptr, nullptr};
-  static const StatsKernels kSse2{SumRow_SSE2, 16, MinMaxRow_SSE2,
-                                 AddSquaresRow_SSE2, AddSquareStepsRow_SSE2,
-                                 nullptr};
-  // The counted deviation row adds one 16-byte table entry per sample, as
-  // wide as an entry: AVX2 takes the SSE2 row where the moments do not
-  // serve.
-  static const StatsKernels kAvx2{SumRow_AVX2, 64, MinMaxRow_AVX2,
-                                 AddSquaresRow_AVX2, AddSquareStepsRow_SSE2,
-                                 HasAvx512Registers() ? AddSquareMomentsRow_AVX2_EVEX
-                                                      : AddSquareMomentsRow_AVX2};
-  return KernelsForIsa(isa, kScalar, kSse2, kAvx2);
+  static constexpr StatsKernels kScalar = Scalar();
+  static constexpr StatsKernels kSse2 = Sse2();
+  static const StatsKernels kAvx2 = Avx2Tuned(StatsTuningFor(Isa::kAvx2));
+  return ForIsa(isa, kScalar, kSse2, kAvx2);
 }
 
 }  // namespace pixelprep::detail

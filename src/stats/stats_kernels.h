@@ -1,5 +1,6 @@
 // The statistics' kernel table: one set of rows per instruction set, picked
-// by the processor the library runs on.
+// by the processor the library runs on, and the tuning that says which of
+// them a call takes.
 #ifndef PIXELPREP_SRC_STATS_STATS_KERNELS_H_
 #define PIXELPREP_SRC_STATS_STATS_KERNELS_H_
 
@@ -13,14 +14,27 @@ struct StatsKernels {
   int sum_group;  // pixels per step of sum_row
   MinMaxRowFn min_max_row;
   AddSquaresRowFn add_squares_row;
-  // Counted runs of the deviation sums; none in the scalar set, which takes
-  // the additions one by one as the literal loop does.
   AddSquareStepsRowFn add_square_steps_row;
-  // The same runs from the bytes' moments where the steps allow; none
-  // where the table row is as fast.
   AddSquareMomentsRowFn add_square_moments_row;
 };
 
+// Choices among rows that give the same sums and differ only in speed.
+struct StatsTuning {
+  // The deviation sums by counted runs of table steps (add_square_steps_row);
+  // otherwise one addition at a time, as the literal loop does.
+  bool counted_steps;
+  // Those runs from the bytes' moments (add_square_moments_row) where the
+  // steps allow; otherwise from the table rows alone.
+  bool moment_runs;
+  // The table holds the moments row compiled for AVX-512's 32 vector
+  // registers (see HasAvx512Registers).
+  bool moments_in_avx512_registers;
+};
+
+// Chosen once per process from the processor.
+const StatsTuning& StatsTuningFor(Isa isa);
+
+// The instruction set's rows, with its tuning applied.
 const StatsKernels& StatsKernelsFor(Isa isa);
 
 }  // namespace pixelprep::detail
