@@ -3,7 +3,8 @@
  * library (pixelprep.h). Decoding (PNG through libpng, JPEG through libjpeg,
  * EXIF orientation through libexif), the fit of an image to a canvas and
  * where it lands, padding, conversion to float32, float16 or uint8 tensors,
- * and the number text of the manifests. pixelprep-letterbox, the Python
+ * the number text of the manifests, and pixelprep-letterbox's option table
+ * with the reading of its values. pixelprep-letterbox, the Python
  * package and its Dask job are built on these calls, so each rule lives here
  * once.
  *
