@@ -3,7 +3,8 @@
  * library (pixelprep.h). Decoding (PNG through libpng, JPEG through libjpeg,
  * EXIF orientation through libexif), the fit of an image to a canvas and
  * where it lands, padding, conversion to float32, float16 or uint8 tensors,
- * and the number text of the manifests. pixelprep-letterbox, the Python
+ * the number text of the manifests, and pixelprep-letterbox's option table
+ * with the reading of its values. pixelprep-letterbox, the Python
  * package and its Dask job are built on these calls, so each rule lives here
  * once.
  *
@@ -174,6 +175,60 @@ size_t PixelprepTensorBytes(const PixelprepPlacement* placement,
 int PixelprepTensor(const ImageBuffer* image, const PixelprepTensorOptions* options,
                     PixelprepPlacement* placement, void* tensor, size_t tensor_bytes,
                     char* error, size_t error_size);
+
+/* ---- The command line -------------------------------------------------- */
+
+/* What an option's value is, and how PixelprepParseOption reads it. */
+typedef enum PixelprepOptionKind {
+  PixelprepOptionSwitch = 0,   /* no value */
+  PixelprepOptionWhole = 1,    /* a whole number from low to high */
+  PixelprepOptionSize = 2,     /* "W" or "WxH", whole numbers from low to high */
+  PixelprepOptionChoice = 3,   /* one of the words of choices */
+  PixelprepOptionBytes = 4,    /* "R,G,B", whole numbers from low to high */
+  PixelprepOptionReals = 5,    /* "R,G,B", finite single-precision numbers */
+  PixelprepOptionPositives = 6, /* "R,G,B", positive single-precision numbers */
+  PixelprepOptionPath = 7      /* any text but the empty one */
+} PixelprepOptionKind;
+
+/* Whether the Dask job (python3 -m pixelprep.dask) takes an option. */
+typedef enum PixelprepOptionDask {
+  PixelprepDaskRefuses = 0, /* pixelprep-letterbox's alone */
+  PixelprepDaskTakes = 1,   /* the same option there */
+  PixelprepDaskOwn = 2      /* each has its own (--help, --version) */
+} PixelprepOptionDask;
+
+/* One option of pixelprep-letterbox, as its --help gives it. */
+typedef struct PixelprepOption {
+  const char* name;         /* "size" for --size */
+  int32_t short_name;       /* 's' for -s, or 0 */
+  int32_t kind;             /* a PixelprepOptionKind */
+  const char* metavar;      /* the value in --help; null for a switch */
+  const char* help;         /* the --help text, its lines separated by '\n' */
+  const char* default_text; /* the value when the option is not given, or null */
+  const char* choices;      /* a choice's words, ',' between, in the order of
+                               its enumeration (PixelprepFit, ...); else null */
+  const char* example;      /* a triple's example in its error message, or null */
+  int64_t low;              /* the range of a number or of each of its parts */
+  int64_t high;
+  int32_t dask;             /* a PixelprepOptionDask */
+} PixelprepOption;
+
+/* A value PixelprepParseOption read. */
+typedef struct PixelprepOptionValue {
+  int64_t whole[3]; /* a whole number in [0]; a size's width and height; the
+                       position of a choice's word; the bytes of a triple */
+  float real[3];    /* the numbers of a triple of reals */
+} PixelprepOptionValue;
+
+/* pixelprep-letterbox's options, in the order of its --help; count is set
+ * to their number. The records live as long as the library. */
+const PixelprepOption* PixelprepProgramOptions(size_t* count);
+
+/* Reads text as the value of option. Returns 0 and fills value; or 1 with
+ * the one-line reason in error ("--size must be W or WxH, ..., got '0'"),
+ * cut to error_size - 1 bytes and terminated. A switch takes no text. */
+int PixelprepParseOption(const PixelprepOption* option, const char* text,
+                         PixelprepOptionValue* value, char* error, size_t error_size);
 
 /* ---- Manifest numbers -------------------------------------------------- */
 

@@ -1,11 +1,13 @@
 """libpixelprep_pipeline, loaded once on first use (from
 $PIXELPREP_PIPELINE_LIBRARY, else from this package's folder, else from the
 system's library path), with its records and entry points typed: the photo
-reader, the fit and tensor of an image, and the manifests' number text. Its
-rules are the program's because they are the same code."""
+reader, the fit and tensor of an image, the manifests' number text and the
+program's option table. Its rules are the program's because they are the
+same code."""
 import ctypes
+import os
 import threading
-from typing import Optional
+from typing import List, Optional
 
 from . import _library
 from .records import ImageBuffer
@@ -19,6 +21,10 @@ MESSAGE_BYTES = 4096
 FITS = {"letterbox": 0, "crop": 1, "stretch": 2}
 ALIGNS = {"center": 0, "top-left": 1}
 DTYPES = {"float32": 0, "float16": 1, "uint8": 2}
+# PixelprepOptionKind and PixelprepOptionDask.
+(OPTION_SWITCH, OPTION_WHOLE, OPTION_SIZE, OPTION_CHOICE, OPTION_BYTES, OPTION_REALS,
+ OPTION_POSITIVES, OPTION_PATH) = range(8)
+DASK_REFUSES, DASK_TAKES, DASK_OWN = range(3)
 
 
 class DecodedImage(ctypes.Structure):
@@ -58,6 +64,19 @@ class Placement(ctypes.Structure):
                 ("offset_x", ctypes.c_int32), ("offset_y", ctypes.c_int32)]
 
 
+class Option(ctypes.Structure):
+    """One of pixelprep-letterbox's options (PixelprepOption)."""
+    _fields_ = [("name", ctypes.c_char_p), ("short_name", ctypes.c_int32),
+                ("kind", ctypes.c_int32), ("metavar", ctypes.c_char_p),
+                ("help", ctypes.c_char_p), ("default_text", ctypes.c_char_p),
+                ("choices", ctypes.c_char_p), ("example", ctypes.c_char_p),
+                ("low", ctypes.c_int64), ("high", ctypes.c_int64), ("dask", ctypes.c_int32)]
+
+
+class OptionValue(ctypes.Structure):
+    _fields_ = [("whole", ctypes.c_int64 * 3), ("real", ctypes.c_float * 3)]
+
+
 def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
     c_int, size_t, text = ctypes.c_int, ctypes.c_size_t, ctypes.c_char_p
     options_p, placement_p = ctypes.POINTER(TensorOptions), ctypes.POINTER(Placement)
@@ -73,6 +92,9 @@ def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
                              ctypes.c_void_p, size_t, text, size_t], c_int),
         "PixelprepJsonNumber": ([ctypes.c_double, text, size_t], size_t),
         "PixelprepShortestDecimal": ([ctypes.c_float], ctypes.c_double),
+        "PixelprepProgramOptions": ([ctypes.POINTER(size_t)], ctypes.POINTER(Option)),
+        "PixelprepParseOption": ([ctypes.POINTER(Option), text, ctypes.POINTER(OptionValue),
+                                  text, size_t], c_int),
     }
     for name, (argtypes, restype) in signatures.items():
         function = getattr(lib, name)
@@ -105,3 +127,22 @@ def shortest_decimal(value: float) -> float:
     """The shortest decimal that reads back to the single-precision value,
     read as a double: what the program's manifests record for its options."""
     return library().PixelprepShortestDecimal(value)
+
+
+def program_options() -> List[Option]:
+    """pixelprep-letterbox's options, in the order of its --help."""
+    count = ctypes.c_size_t()
+    records = library().PixelprepProgramOptions(ctypes.byref(count))
+    return [records[i] for i in range(count.value)]
+
+
+def parse_option(option: Option, text: Optional[str]) -> OptionValue:
+    """text read as option's value, as the program reads it; ValueError
+    with the program's one-line reason otherwise."""
+    value = OptionValue()
+    data = None if text is None else os.fsencode(text)
+    error = ctypes.create_string_buffer(MESSAGE_BYTES + (0 if data is None else len(data)))
+    if library().PixelprepParseOption(ctypes.byref(option), data, ctypes.byref(value), error,
+                                      len(error)) != 0:
+        raise ValueError(os.fsdecode(error.value))
+    return value

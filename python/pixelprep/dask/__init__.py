@@ -1,0 +1,98 @@
+"""pixelprep-letterbox --shard-size on a Dask cluster.
+
+    python3 -m pixelprep.dask [options] IMAGE|FOLDER...
+
+The input list (on a filesystem every worker sees) is cut into pieces in
+input order; each piece is read with read_image and letterboxed with
+letterbox_batch on a worker into a part file beside the output; shards of
+--shard-size images are put together from the parts and renamed into place
+one by one, and the manifest comes last: the same files, byte for byte, as
+pixelprep-letterbox --shard-size writes for the same inputs and options.
+Runs on a LocalCluster of --workers processes, or on the cluster of
+--scheduler. A file that cannot be read or is damaged is named and skipped.
+The shards finished so far are recorded in .OUT.dask.json beside them, so a
+run that was stopped resumes after the last shard that is whole.
+"""
+import os
+import sys
+from typing import Optional, Sequence, Tuple
+
+from .. import _inputs, _shardfiles
+from ._command_line import PROGRAM, fail, parser
+from ._config import Config
+from ._job import Job
+
+
+def _clashing_output(config: Config, files: Sequence[str]) -> Optional[Tuple[str, str]]:
+    """(output, input) when a file the run may write is one of its inputs."""
+    inputs = {}
+    for file in files:
+        try:
+            info = os.stat(file)
+            inputs[(info.st_dev, info.st_ino)] = file
+        except OSError:
+            pass
+    shards = -(-len(files) // config.shard_size)
+    outputs = [config.output + ".png", config.output + ".json"] + \
+        [_shardfiles.shard_name(config.output, k) for k in range(shards)]
+    for output in outputs:
+        try:
+            info = os.stat(output)
+        except OSError:
+            continue
+        if (info.st_dev, info.st_ino) in inputs:
+            return output, inputs[(info.st_dev, info.st_ino)]
+    return None
+
+
+def main(argv: Optional[Sequence[str]] = None) -> int:
+    command_line = parser()
+    config = Config(command_line.parse_args(argv), command_line)
+    try:
+        files, passed_over = _inputs.expand_inputs(config.inputs, config.recursive,
+                                                   config.hidden)
+    except OSError as error:
+        fail(str(error))
+    for path, reason in passed_over:
+        print(f"{PROGRAM}: skipped {path}: {reason}", file=sys.stderr)
+    if not files:
+        fail("no PNG or JPEG files in the given folders")
+    if len(files) == 1:
+        fail("one image is pixelprep-letterbox's job (it writes its preview too); "
+              "nothing done", 2)
+    folder = os.path.dirname(config.output) or "."
+    if not os.path.isdir(folder):
+        fail(f"{_shardfiles.shard_name(config.output, 0)}: {os.strerror(2)}")
+    clash = _clashing_output(config, files)
+    if clash:
+        fail(f"the output {clash[0]} is the input {clash[1]}; nothing done (choose another "
+              f"--output)", 2)
+
+    import logging
+
+    from distributed import Client, LocalCluster
+
+    cluster = None
+    if config.scheduler:
+        client = Client(config.scheduler)
+        workers = max(1, len(client.scheduler_info()["workers"]))
+    else:
+        workers = config.workers
+        cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                               host="127.0.0.1", dashboard_address=None,
+                               silence_logs=logging.ERROR)
+        client = Client(cluster)
+    try:
+        return Job(config, files, client, workers).run()
+    except KeyboardInterrupt:
+        print(f"{PROGRAM}: stopped; the same command resumes after the finished shards",
+              file=sys.stderr)
+        return 130
+    except Exception as error:  # a worker's or the filesystem's failure, named
+        print(f"{PROGRAM}: {type(error).__name__}: {error}", file=sys.stderr)
+        return 1
+    finally:
+        client.close()
+        if cluster is not None:
+            cluster.close()
+

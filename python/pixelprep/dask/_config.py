@@ -1,0 +1,80 @@
+"""The job's parsed command line, and the manifest's account of it."""
+import argparse
+import os
+from typing import Any, Dict, Tuple
+
+import numpy
+
+from .. import _inputs
+from .._pipeline import shortest_decimal
+from . import _command_line
+from ._command_line import fail
+
+
+class Config:
+    """The parsed command line."""
+
+    def __init__(self, args: argparse.Namespace, parser: argparse.ArgumentParser) -> None:
+        given = _command_line.values(args, parser)
+        self.size, self.pad, self.mean, self.std = (
+            given["size"], given["pad"], given["mean"], given["std"])
+        self.shard_size, self.max_pixels = given["shard-size"], given["max-pixels"]
+        self.jobs, self.workers = given["jobs"], given["workers"]
+        self.gray, self.interleaved = given["gray"], given["interleaved"]
+        self.scheduler, self.quiet = given["scheduler"], given["quiet"]
+        inputs = list(args.inputs)
+        try:
+            if given["files-from"] is not None:
+                inputs += _inputs.read_path_list(given["files-from"])
+        except OSError as error:
+            fail(str(error))
+        if not inputs:
+            parser.error("no input images (see --help)")
+        self.inputs, self.recursive, self.hidden = inputs, given["recursive"], given["hidden"]
+        self.output = _output_stem(given["output"])
+        self.fit, self.dtype = given["fit"], given["dtype"]
+        self.letterbox = {"size": self.size, "pad": tuple(self.pad), "mean": self.mean,
+                          "std": self.std, "layout": "nhwc" if self.interleaved else "nchw",
+                          "gray": self.gray, "fit": self.fit, "dtype": self.dtype}
+        self.read = {"ignore_orientation": given["ignore-orientation"],
+                     "alpha": given["alpha"], "pad": tuple(self.pad),
+                     "allow_damaged": given["allow-damaged"], "max_pixels": self.max_pixels}
+
+    @property
+    def item_shape(self) -> Tuple[int, int, int]:
+        channels = 1 if self.gray else 3
+        if self.interleaved:
+            return (self.size, self.size, channels)
+        return (channels, self.size, self.size)
+
+    def settings(self) -> Dict[str, Any]:
+        """The options as the manifest gives them, from dtype on."""
+        from .. import pixel_rgb_to_gray
+
+        shortest = shortest_decimal
+        f = numpy.float32
+        # What the extraction subtracts and divides by, on the byte scale.
+        mean = None if self.mean is None else [float(f(255) * f(v)) for v in self.mean]
+        deviation = [float(f(255) * f(v)) for v in self.std]
+        if self.gray:
+            applied = {"gray_mean": None if mean is None else shortest(pixel_rgb_to_gray(*mean)),
+                       "gray_std": shortest(pixel_rgb_to_gray(*deviation))}
+        else:
+            applied = {"mean": None if mean is None else [shortest(v) for v in mean],
+                       "std": [shortest(v) for v in deviation]}
+        return {"dtype": self.dtype, "layout": "NHWC" if self.interleaved else "NCHW",
+                "channels": "gray" if self.gray else "rgb", "size": [self.size, self.size],
+                "fit": self.fit, "align": "center", "no_upscale": False, "stride": None,
+                "pad": self.pad,
+                "mean": None if self.mean is None else [shortest(v) for v in self.mean],
+                "std": [shortest(v) for v in self.std], "applied": applied}
+
+
+def _output_stem(output: str) -> str:
+    """What --output names: PATH-00000.npy, ..., PATH.json for PATH (a
+    trailing .npy dropped), or letterbox-00000.npy, ... inside a folder."""
+    if os.path.isdir(output):
+        return output + ("" if output.endswith("/") else "/") + "letterbox"
+    if len(output) > 4 and output.endswith(".npy") and output[-5] != "/":
+        return output[:-4]
+    return output
