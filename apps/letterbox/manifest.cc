@@ -37,26 +37,17 @@ Json Triple(const float* values) {
 // What the extraction subtracts and divides by, on the byte scale, with
 // the gray ones the library derives from them; null where nothing is.
 Json Applied(const Options& o) {
+  const Normalisation n = AppliedNormalisation(o);
+  const auto value = [](bool applied, float v) {
+    return applied ? Json(PixelprepShortestDecimal(v)) : Json(nullptr);
+  };
   Json applied = Json::object();
-  const bool normalise = o.dtype != Dtype::kUint8;
-  float mean[3];
-  float deviation[3];
-  for (int c = 0; c < 3; ++c) {
-    mean[c] = 255.0f * o.mean_rgb[c];
-    deviation[c] = 255.0f * o.std_rgb[c];
-  }
-  const bool subtract = normalise && o.subtract_mean;
   if (o.gray) {
-    applied["gray_mean"] =
-        subtract ? Json(PixelprepShortestDecimal(PixelRGBToGray(mean[0], mean[1], mean[2])))
-                 : Json(nullptr);
-    applied["gray_std"] =
-        normalise ? Json(PixelprepShortestDecimal(
-                        PixelRGBToGray(deviation[0], deviation[1], deviation[2])))
-                  : Json(nullptr);
+    applied["gray_mean"] = value(n.subtract, n.gray_mean);
+    applied["gray_std"] = value(n.divide, n.gray_std);
   } else {
-    applied["mean"] = subtract ? Triple(mean) : Json(nullptr);
-    applied["std"] = normalise ? Triple(deviation) : Json(nullptr);
+    applied["mean"] = n.subtract ? Triple(n.mean) : Json(nullptr);
+    applied["std"] = n.divide ? Triple(n.std) : Json(nullptr);
   }
   return applied;
 }

@@ -162,6 +162,23 @@ int PixelprepCheckTensorOptions(const PixelprepTensorOptions* options, char* err
 int PixelprepPlace(int32_t width, int32_t height, const PixelprepTensorOptions* options,
                    PixelprepPlacement* placement);
 
+/* What the conversion subtracts and divides by, on the byte scale: 255
+ * times the [0, 1] values, in single precision, and the gray values the core
+ * library derives from them (PixelRGBToGray). subtract and divide are 0
+ * where nothing is applied (no mean; uint8 samples). */
+typedef struct PixelprepNormalisation {
+  int32_t subtract;
+  int32_t divide;
+  float mean[3]; /* red, green, blue */
+  float std[3];
+  float gray_mean;
+  float gray_std;
+} PixelprepNormalisation;
+
+/* The normalisation options give; 0, or 1 for null records. */
+int PixelprepAppliedNormalisation(const PixelprepTensorOptions* options,
+                                  PixelprepNormalisation* normalisation);
+
 /* Bytes of the tensor of one image at placement: channels (1 with gray,
  * else 3) * canvas width * canvas height * the dtype's sample size. */
 size_t PixelprepTensorBytes(const PixelprepPlacement* placement,

@@ -129,6 +129,18 @@ extern "C" int PixelprepPlace(int32_t width, int32_t height,
   return 0;
 }
 
+extern "C" int PixelprepAppliedNormalisation(const PixelprepTensorOptions* options,
+                                             PixelprepNormalisation* normalisation) {
+  if (options == nullptr || normalisation == nullptr) return 1;
+  const lb::Normalisation n = lb::AppliedNormalisation(ToOptions(*options));
+  *normalisation = PixelprepNormalisation{n.subtract, n.divide, {}, {}, n.gray_mean, n.gray_std};
+  for (int c = 0; c < 3; ++c) {
+    normalisation->mean[c] = n.mean[c];
+    normalisation->std[c] = n.std[c];
+  }
+  return 0;
+}
+
 extern "C" size_t PixelprepTensorBytes(const PixelprepPlacement* placement,
                                        const PixelprepTensorOptions* options) {
   if (placement == nullptr || options == nullptr) return 0;

@@ -117,6 +117,19 @@ Placement Place(int width, int height, const Options& options) {
   return p;
 }
 
+Normalisation AppliedNormalisation(const Options& options) {
+  Normalisation n;
+  n.divide = options.dtype != Dtype::kUint8;
+  n.subtract = n.divide && options.subtract_mean;
+  for (int c = 0; c < 3; ++c) {
+    n.mean[c] = 255.0f * options.mean_rgb[c];
+    n.std[c] = 255.0f * options.std_rgb[c];
+  }
+  n.gray_mean = PixelRGBToGray(n.mean[0], n.mean[1], n.mean[2]);
+  n.gray_std = PixelRGBToGray(n.std[0], n.std[1], n.std[2]);
+  return n;
+}
+
 int TensorChannels(const Options& options) { return options.gray ? 1 : 3; }
 
 size_t CanvasSamples(const Placement& placement, const Options& options) {
@@ -176,13 +189,13 @@ bool Letterbox(const ImageBuffer& image, const Options& options,
   // on bytes, so it computes (v - 255 mean) / (255 std) in single precision,
   // which differs from (v / 255 - mean) / std in the last bits. uint8 takes
   // the bytes as they are.
-  const bool normalise = options.dtype != Dtype::kUint8;
+  const Normalisation applied = AppliedNormalisation(options);
   ExtractParams params = {};
-  params.meanMode = normalise && options.subtract_mean ? StatGiven : StatNone;
-  params.stdMode = normalise ? StatGiven : StatNone;
+  params.meanMode = applied.subtract ? StatGiven : StatNone;
+  params.stdMode = applied.divide ? StatGiven : StatNone;
   for (int c = 0; c < 3; ++c) {
-    params.mean[c] = 255.0f * options.mean_rgb[c];
-    params.stdDev[c] = 255.0f * options.std_rgb[c];
+    params.mean[c] = applied.mean[c];
+    params.stdDev[c] = applied.std[c];
   }
   params.rangeMode = RangeNone;
   params.keepChannelOrder = options.bgr ? 1 : 0;

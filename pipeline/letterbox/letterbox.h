@@ -84,6 +84,20 @@ inline ImageBuffer View(const io::Bgr8Image& image) {
                      const_cast<uint8_t*>(image.pixels.data())};
 }
 
+// What the extraction subtracts and divides by, on the byte scale: 255
+// times the [0, 1] values, in single precision, and the gray values the
+// library derives from them. subtract and divide are false where nothing is
+// applied (no mean; uint8 samples).
+struct Normalisation {
+  bool subtract = false;
+  bool divide = false;
+  float mean[3] = {0.0f, 0.0f, 0.0f};
+  float std[3] = {1.0f, 1.0f, 1.0f};
+  float gray_mean = 0.0f;
+  float gray_std = 1.0f;
+};
+Normalisation AppliedNormalisation(const Options& options);
+
 // Letterboxes image (three channels) at placement (from Place): canvas
 // becomes the padded picture and values receives CanvasSamples floats, red,
 // green, blue (blue, green, red with bgr; or gray), divided by 255 * std

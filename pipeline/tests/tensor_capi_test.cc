@@ -195,5 +195,40 @@ TEST(TensorCApi, RefusesUnfitImagesAndBuffersWithoutWriting) {
   EXPECT_EQ(PixelprepPlace(5, 5, nullptr, &placement), 1);
 }
 
+TEST(TensorCApi, NormalisationIsWhatTheTensorApplies) {
+  PixelprepTensorOptions o = PixelprepDefaultTensorOptions();
+  o.subtract_mean = 1;
+  const float mean[3] = {0.485f, 0.456f, 0.406f};
+  const float deviation[3] = {0.229f, 0.224f, 0.225f};
+  for (int c = 0; c < 3; ++c) o.mean_rgb[c] = mean[c], o.std_rgb[c] = deviation[c];
+  PixelprepNormalisation n;
+  ASSERT_EQ(PixelprepAppliedNormalisation(&o, &n), 0);
+  EXPECT_EQ(n.subtract, 1);
+  EXPECT_EQ(n.divide, 1);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(n.mean[c], 255.0f * mean[c]);
+    EXPECT_EQ(n.std[c], 255.0f * deviation[c]);
+  }
+  EXPECT_EQ(n.gray_mean, PixelRGBToGray(n.mean[0], n.mean[1], n.mean[2]));
+  EXPECT_EQ(n.gray_std, PixelRGBToGray(n.std[0], n.std[1], n.std[2]));
+
+  // A gray pixel of value v becomes (v - gray_mean) / gray_std.
+  o.gray = 1;
+  o.width = o.height = 1;
+  const uint8_t pixel[3] = {90, 90, 90};
+  const ImageBuffer image = {1, 1, 3, const_cast<uint8_t*>(pixel)};
+  float value = 0;
+  char error[128];
+  ASSERT_EQ(PixelprepTensor(&image, &o, nullptr, &value, sizeof value, error, sizeof error), 0);
+  EXPECT_EQ(value, (PixelRGBToGray(90, 90, 90) - n.gray_mean) / n.gray_std);
+
+  o = PixelprepDefaultTensorOptions();
+  o.dtype = PixelprepUint8;
+  ASSERT_EQ(PixelprepAppliedNormalisation(&o, &n), 0);
+  EXPECT_EQ(n.subtract, 0);
+  EXPECT_EQ(n.divide, 0);
+  EXPECT_EQ(PixelprepAppliedNormalisation(nullptr, &n), 1);
+}
+
 }  // namespace
 }  // namespace pixelprep::letterbox

@@ -98,6 +98,16 @@ def _options(size: Any, pad: Any, mean: Any, std: Any, layout: Any, dtype: Any, 
     return _Options(record, size, gray, bool(record.interleaved)), out_type
 
 
+def applied_normalisation(**options: Any) -> _pipeline.Normalisation:
+    """What letterbox with these options subtracts and divides by, on the
+    byte scale (the pipeline library's account, which the manifests give)."""
+    record = _options(**options)[0].record
+    normalisation = _pipeline.Normalisation()
+    _pipeline.library().PixelprepAppliedNormalisation(ctypes.byref(record),
+                                                      ctypes.byref(normalisation))
+    return normalisation
+
+
 def _check_image(image: Any, what: str) -> None:
     if not isinstance(image, numpy.ndarray):
         raise TypeError(f"{what} must be a numpy uint8 array of shape (height, width, 3), "

@@ -64,6 +64,12 @@ class Placement(ctypes.Structure):
                 ("offset_x", ctypes.c_int32), ("offset_y", ctypes.c_int32)]
 
 
+class Normalisation(ctypes.Structure):
+    _fields_ = [("subtract", ctypes.c_int32), ("divide", ctypes.c_int32),
+                ("mean", ctypes.c_float * 3), ("std", ctypes.c_float * 3),
+                ("gray_mean", ctypes.c_float), ("gray_std", ctypes.c_float)]
+
+
 class Option(ctypes.Structure):
     """One of pixelprep-letterbox's options (PixelprepOption)."""
     _fields_ = [("name", ctypes.c_char_p), ("short_name", ctypes.c_int32),
@@ -88,6 +94,7 @@ def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
         "PixelprepCheckTensorOptions": ([options_p, text, size_t], c_int),
         "PixelprepPlace": ([ctypes.c_int32, ctypes.c_int32, options_p, placement_p], c_int),
         "PixelprepTensorBytes": ([placement_p, options_p], size_t),
+        "PixelprepAppliedNormalisation": ([options_p, ctypes.POINTER(Normalisation)], c_int),
         "PixelprepTensor": ([ctypes.POINTER(ImageBuffer), options_p, placement_p,
                              ctypes.c_void_p, size_t, text, size_t], c_int),
         "PixelprepJsonNumber": ([ctypes.c_double, text, size_t], size_t),

@@ -3,8 +3,6 @@ import argparse
 import os
 from typing import Any, Dict, Tuple
 
-import numpy
-
 from .. import _inputs
 from .._pipeline import shortest_decimal
 from . import _command_line
@@ -49,19 +47,16 @@ class Config:
 
     def settings(self) -> Dict[str, Any]:
         """The options as the manifest gives them, from dtype on."""
-        from .. import pixel_rgb_to_gray
+        from .._letterbox import applied_normalisation
 
         shortest = shortest_decimal
-        f = numpy.float32
-        # What the extraction subtracts and divides by, on the byte scale.
-        mean = None if self.mean is None else [float(f(255) * f(v)) for v in self.mean]
-        deviation = [float(f(255) * f(v)) for v in self.std]
+        n = applied_normalisation(**self.letterbox)
         if self.gray:
-            applied = {"gray_mean": None if mean is None else shortest(pixel_rgb_to_gray(*mean)),
-                       "gray_std": shortest(pixel_rgb_to_gray(*deviation))}
+            applied = {"gray_mean": shortest(n.gray_mean) if n.subtract else None,
+                       "gray_std": shortest(n.gray_std)}
         else:
-            applied = {"mean": None if mean is None else [shortest(v) for v in mean],
-                       "std": [shortest(v) for v in deviation]}
+            applied = {"mean": [shortest(v) for v in n.mean] if n.subtract else None,
+                       "std": [shortest(v) for v in n.std]}
         return {"dtype": self.dtype, "layout": "NHWC" if self.interleaved else "NCHW",
                 "channels": "gray" if self.gray else "rgb", "size": [self.size, self.size],
                 "fit": self.fit, "align": "center", "no_upscale": False, "stride": None,
