@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kCoefBits = 11;
 constexpr int kCoefScale = 1 << kCoefBits;
+// Samples per step of OpenCV's vertical cubic loop (its 128-bit baseline).
+constexpr size_t kCubicVectorSamples = 8;
 
 // OpenCV rounds half to even (the processor's rounding).
 int Round(float v) { return static_cast<int>(std::nearbyint(v)); }
@@ -199,7 +201,19 @@ void Separable(const ImageBuffer& src, const ImageBuffer& dst, const Geometry& g
             (((b[0] * (in[0][x] >> 4)) >> 16) + ((b[1] * (in[1][x] >> 4)) >> 16) + 2) >> 2);
       }
     } else {
-      for (size_t x = 0; x < width; ++x) {
+      // OpenCV's 8-sample vector loop sums the cubic rows in single
+      // precision, last rows first, rounding half to even; the samples past
+      // the last whole 8 are summed exactly and rounded half up.
+      const float unit = 1.0f / (kCoefScale * kCoefScale);
+      const float w[4] = {b[0] * unit, b[1] * unit, b[2] * unit, b[3] * unit};
+      const size_t vectored = width - width % kCubicVectorSamples;
+      size_t x = 0;
+      for (; x < vectored; ++x) {
+        const float f[4] = {static_cast<float>(in[0][x]), static_cast<float>(in[1][x]),
+                            static_cast<float>(in[2][x]), static_cast<float>(in[3][x])};
+        out[x] = Saturate(f[0] * w[0] + (f[1] * w[1] + (f[2] * w[2] + f[3] * w[3])));
+      }
+      for (; x < width; ++x) {
         const int sum = in[0][x] * b[0] + in[1][x] * b[1] + in[2][x] * b[2] + in[3][x] * b[3];
         out[x] = static_cast<uint8_t>(std::clamp((sum + (1 << 21)) >> 22, 0, 255));
       }
