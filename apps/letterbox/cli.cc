@@ -9,6 +9,7 @@
 #include <set>
 
 #include "cpus.h"
+#include "filter.h"
 #include "pixelprep/pipeline.h"
 #include "manifest.h"
 
@@ -68,6 +69,7 @@ enum LongOnly : int {
   kFit,
   kAlign,
   kNoUpscale,
+  kFilter,
   kMinimal,
   kStride,
   kBgr,
@@ -97,6 +99,7 @@ constexpr option kLongOptions[] = {
     {"fit", required_argument, nullptr, kFit},
     {"align", required_argument, nullptr, kAlign},
     {"no-upscale", no_argument, nullptr, kNoUpscale},
+    {"filter", required_argument, nullptr, kFilter},
     {"minimal", no_argument, nullptr, kMinimal},
     {"stride", required_argument, nullptr, kStride},
     {"bgr", no_argument, nullptr, kBgr},
@@ -197,6 +200,13 @@ bool TakeOption(int code, const std::string& value, Config* config, long* jobs,
       return true;
     case kNoUpscale:
       o.no_upscale = true;
+      return true;
+    case kFilter:
+      if (!pixelprep::filters::FilterByName(value, &o.filter)) {
+        *error = "--filter must be one of " + pixelprep::filters::FilterNames() + ", got '" +
+                 value + "'";
+        return false;
+      }
       return true;
     case kMinimal:
       o.minimal = true;
@@ -357,6 +367,11 @@ std::string Usage() {
          "                      stretch: resized to the canvas\n"
          "      --align WHERE   center (default) or top-left\n"
          "      --no-upscale    never enlarge: small images keep their size\n"
+         "      --filter NAME   the resize: pixelprep (default), the bytes of\n"
+         "                      Pillow's (pil-nearest, pil-box, pil-bilinear,\n"
+         "                      pil-hamming, pil-bicubic, pil-lanczos) or OpenCV's\n"
+         "                      (cv-nearest, cv-linear, cv-linear-exact, cv-area,\n"
+         "                      cv-cubic); see the manual\n"
          "      --minimal       the smallest canvas with sides that are multiples\n"
          "                      of --stride holding the fitted image (one image)\n"
          "      --stride N      for --minimal, 1 to 4096 (default 32)\n"

@@ -13,6 +13,7 @@
 
 namespace pixelprep::filters {
 
+// In the order of Filter's cv- names.
 enum class CvInterpolation { kNearest, kLinear, kLinearExact, kArea, kCubic };
 
 // Weights of one axis of the linear and cubic filters: output i takes taps

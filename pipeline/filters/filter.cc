@@ -20,7 +20,8 @@ bool Fits(const ImageBuffer& image) {
 }
 
 void Pil(const ImageBuffer& src, const ImageBuffer& dst, PilKernel kernel, bool alpha) {
-  if (alpha && (src.channels == 2 || src.channels == 4)) {
+  // Pillow copies an image of the size asked for, alpha not premultiplied.
+  if (alpha && (src.width != dst.width || src.height != dst.height) && (src.channels == 2 || src.channels == 4)) {
     PilResamplePremultiplied(src, dst, kernel);
   } else {
     PilResample(src, dst, kernel);
@@ -54,46 +55,21 @@ std::string Resize(const ImageBuffer& src, const ImageBuffer& dst, Filter filter
     return "the images must have at least one pixel and channel and fewer than 2^31 bytes";
   }
   if (src.channels != dst.channels) return "the images have different channel counts";
-  switch (filter) {
-    case Filter::kPixelprep: {
-      ImageBuffer from = src, to = dst;
-      const int status = ResizeBilinear(&from, &to);
-      return status == PIXELPREP_OK ? ""
-                                    : StatusText("ResizeBilinear", PIXELPREP_FAMILY_RESIZE, status);
-    }
-    case Filter::kPilNearest:
-      PilNearest(src, dst);
-      break;
-    case Filter::kPilBox:
-      Pil(src, dst, PilKernel::kBox, alpha);
-      break;
-    case Filter::kPilBilinear:
-      Pil(src, dst, PilKernel::kBilinear, alpha);
-      break;
-    case Filter::kPilHamming:
-      Pil(src, dst, PilKernel::kHamming, alpha);
-      break;
-    case Filter::kPilBicubic:
-      Pil(src, dst, PilKernel::kBicubic, alpha);
-      break;
-    case Filter::kPilLanczos:
-      Pil(src, dst, PilKernel::kLanczos, alpha);
-      break;
-    case Filter::kCvNearest:
-      CvResize(src, dst, CvInterpolation::kNearest);
-      break;
-    case Filter::kCvLinear:
-      CvResize(src, dst, CvInterpolation::kLinear);
-      break;
-    case Filter::kCvLinearExact:
-      CvResize(src, dst, CvInterpolation::kLinearExact);
-      break;
-    case Filter::kCvArea:
-      CvResize(src, dst, CvInterpolation::kArea);
-      break;
-    case Filter::kCvCubic:
-      CvResize(src, dst, CvInterpolation::kCubic);
-      break;
+  const int number = static_cast<int>(filter);
+  if (filter == Filter::kPixelprep) {
+    ImageBuffer from = src, to = dst;
+    const int status = ResizeBilinear(&from, &to);
+    return status == PIXELPREP_OK ? ""
+                                  : StatusText("ResizeBilinear", PIXELPREP_FAMILY_RESIZE, status);
+  }
+  // Pillow's kernels and OpenCV's interpolations follow Filter's order.
+  if (filter == Filter::kPilNearest) {
+    PilNearest(src, dst);
+  } else if (filter <= Filter::kPilLanczos) {
+    Pil(src, dst, static_cast<PilKernel>(number - static_cast<int>(Filter::kPilBox)), alpha);
+  } else {
+    CvResize(src, dst,
+             static_cast<CvInterpolation>(number - static_cast<int>(Filter::kCvNearest)));
   }
   return "";
 }

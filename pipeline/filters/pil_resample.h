@@ -13,6 +13,7 @@
 
 namespace pixelprep::filters {
 
+// In the order of Filter's pil- names after pil-nearest.
 enum class PilKernel { kBox, kBilinear, kHamming, kBicubic, kLanczos };
 
 // Weights of one axis: output i takes count[i] inputs from first[i], with
