@@ -56,20 +56,25 @@ void Nearest(const ImageBuffer& src, const ImageBuffer& dst, const Geometry& g) 
 
 // Whole-ratio boxes: the mean of each box, rounded as OpenCV's 2x2 kernel
 // ((sum + 2) / 4) or, for other boxes and two channels, through a float.
+// The box's rows are summed into a row of column sums first.
 void AreaBoxes(const ImageBuffer& src, const ImageBuffer& dst, int bx, int by) {
   const int c = src.channels;
-  const int area = bx * by;
-  const float scale = 1.0f / static_cast<float>(area);
+  const float scale = 1.0f / static_cast<float>(bx * by);
   const bool quarter = bx == 2 && by == 2 && c != 2;
+  const size_t width = static_cast<size_t>(dst.width) * bx * c;
+  std::vector<int> columns(width);
   for (int y = 0; y < dst.height; ++y) {
+    std::fill(columns.begin(), columns.end(), 0);
+    for (int j = 0; j < by; ++j) {
+      const uint8_t* in = Row(src, y * by + j);
+      for (size_t i = 0; i < width; ++i) columns[i] += in[i];
+    }
     uint8_t* out = MutableRow(dst, y);
     for (int x = 0; x < dst.width; ++x) {
       for (int k = 0; k < c; ++k) {
+        const int* box = &columns[static_cast<size_t>(x) * bx * c + k];
         int sum = 0;
-        for (int j = 0; j < by; ++j) {
-          const uint8_t* in = Row(src, y * by + j) + x * bx * c + k;
-          for (int i = 0; i < bx; ++i) sum += in[i * c];
-        }
+        for (int i = 0; i < bx; ++i) sum += box[i * c];
         out[x * c + k] = quarter ? static_cast<uint8_t>((sum + 2) >> 2)
                                  : Saturate(static_cast<float>(sum) * scale);
       }
@@ -152,35 +157,51 @@ class HorizontalRows {
  public:
   HorizontalRows(const ImageBuffer& src, const CvTable& columns)
       : src_(src), columns_(columns), width_(columns.first.size() * src.channels),
-        rows_(static_cast<size_t>(columns.taps) * width_), held_(columns.taps, -1) {}
+        rows_(static_cast<size_t>(columns.taps) * width_), held_(columns.taps, -1),
+        offsets_(columns.weights.size()) {
+    // The first byte of each tap's pixel, clamped to the row.
+    for (size_t i = 0; i < offsets_.size(); ++i) {
+      const int x = static_cast<int>(i) / columns.taps, t = static_cast<int>(i) % columns.taps;
+      offsets_[i] = Clamp(columns.first[x] + t, src.width) * src.channels;
+    }
+  }
 
   const int* Get(int y) {
     const size_t slot = static_cast<size_t>(y) % held_.size();
     int* row = &rows_[slot * width_];
-    if (held_[slot] == y) return row;
-    held_[slot] = y;
-    const uint8_t* in = Row(src_, y);
-    const int c = src_.channels;
-    const int taps = columns_.taps;
-    for (size_t x = 0; x < columns_.first.size(); ++x) {
-      const int16_t* w = &columns_.weights[x * taps];
-      for (int k = 0; k < c; ++k) {
-        int sum = 0;
-        for (int t = 0; t < taps; ++t) {
-          sum += in[Clamp(columns_.first[x] + t, src_.width) * c + k] * w[t];
-        }
-        row[x * c + k] = sum;
+    if (held_[slot] != y) {
+      held_[slot] = y;
+      if (columns_.taps == 2) {
+        Compute<2>(Row(src_, y), row);
+      } else {
+        Compute<4>(Row(src_, y), row);
       }
     }
     return row;
   }
 
  private:
+  template <int Taps>
+  void Compute(const uint8_t* in, int* row) const {
+    const int c = src_.channels;
+    const size_t outputs = columns_.first.size();
+    for (size_t x = 0; x < outputs; ++x) {
+      const int16_t* w = &columns_.weights[x * Taps];
+      const int* at = &offsets_[x * Taps];
+      for (int k = 0; k < c; ++k) {
+        int sum = 0;
+        for (int t = 0; t < Taps; ++t) sum += in[at[t] + k] * w[t];
+        row[x * c + k] = sum;
+      }
+    }
+  }
+
   const ImageBuffer& src_;
   const CvTable& columns_;
   size_t width_;
   std::vector<int> rows_;
   std::vector<int> held_;
+  std::vector<int> offsets_;
 };
 
 void Separable(const ImageBuffer& src, const ImageBuffer& dst, const Geometry& g,

@@ -62,24 +62,70 @@ uint8_t Clip8(int32_t sum) {
   return static_cast<uint8_t>(std::clamp(sum >> kPilPrecisionBits, 0, 255));
 }
 
-// One pass: out line i of the axis takes table's inputs from in, where a
-// step along the axis is `step` bytes and lines of the other axis (lines of
-// them, `across` samples each) are `line` bytes apart in both images.
-void Pass(const uint8_t* in, ptrdiff_t in_step, ptrdiff_t in_line, uint8_t* out,
-          ptrdiff_t out_step, ptrdiff_t out_line, int lines, int across,
-          const PilTable& table) {
+// The horizontal pass over rows of C channels: each output pixel sums its
+// window, all channels at once.
+template <int C>
+void HorizontalRows(const uint8_t* in, ptrdiff_t in_row, uint8_t* out, ptrdiff_t out_row,
+                    int rows, const PilTable& table) {
   const int outputs = static_cast<int>(table.first.size());
-  for (int l = 0; l < lines; ++l) {
+  for (int r = 0; r < rows; ++r) {
+    const uint8_t* line = in + r * in_row;
+    uint8_t* o = out + r * out_row;
     for (int i = 0; i < outputs; ++i) {
       const int32_t* w = &table.weights[static_cast<size_t>(i) * table.taps];
-      const uint8_t* base = in + l * in_line + table.first[i] * in_step;
-      uint8_t* o = out + l * out_line + i * out_step;
-      for (int s = 0; s < across; ++s) {
+      const uint8_t* p = line + table.first[i] * C;
+      int32_t sum[C];
+      for (int k = 0; k < C; ++k) sum[k] = 1 << (kPilPrecisionBits - 1);
+      for (int t = 0; t < table.count[i]; ++t) {
+        for (int k = 0; k < C; ++k) sum[k] += p[t * C + k] * w[t];
+      }
+      for (int k = 0; k < C; ++k) o[i * C + k] = Clip8(sum[k]);
+    }
+  }
+}
+
+void Horizontal(const uint8_t* in, ptrdiff_t in_row, uint8_t* out, ptrdiff_t out_row,
+                int rows, int channels, const PilTable& table) {
+  switch (channels) {
+    case 1:
+      return HorizontalRows<1>(in, in_row, out, out_row, rows, table);
+    case 2:
+      return HorizontalRows<2>(in, in_row, out, out_row, rows, table);
+    case 3:
+      return HorizontalRows<3>(in, in_row, out, out_row, rows, table);
+    case 4:
+      return HorizontalRows<4>(in, in_row, out, out_row, rows, table);
+  }
+  // Any other count, one channel at a time.
+  for (int k = 0; k < channels; ++k) {
+    const int outputs = static_cast<int>(table.first.size());
+    for (int r = 0; r < rows; ++r) {
+      for (int i = 0; i < outputs; ++i) {
+        const int32_t* w = &table.weights[static_cast<size_t>(i) * table.taps];
+        const uint8_t* p = in + r * in_row + table.first[i] * channels + k;
         int32_t sum = 1 << (kPilPrecisionBits - 1);
-        for (int k = 0; k < table.count[i]; ++k) sum += base[k * in_step + s] * w[k];
-        o[s] = Clip8(sum);
+        for (int t = 0; t < table.count[i]; ++t) sum += p[t * channels] * w[t];
+        out[r * out_row + i * channels + k] = Clip8(sum);
       }
     }
+  }
+}
+
+// The vertical pass: each output row sums its window of input rows, row by
+// row into an accumulator row (integer sums, so the order is free).
+void Vertical(const uint8_t* in, ptrdiff_t row, uint8_t* out, const PilTable& table) {
+  std::vector<int32_t> sum(row);
+  const int outputs = static_cast<int>(table.first.size());
+  for (int i = 0; i < outputs; ++i) {
+    std::fill(sum.begin(), sum.end(), 1 << (kPilPrecisionBits - 1));
+    const int32_t* w = &table.weights[static_cast<size_t>(i) * table.taps];
+    for (int t = 0; t < table.count[i]; ++t) {
+      const uint8_t* line = in + (table.first[i] + t) * row;
+      const int32_t weight = w[t];
+      for (ptrdiff_t x = 0; x < row; ++x) sum[x] += line[x] * weight;
+    }
+    uint8_t* o = out + i * row;
+    for (ptrdiff_t x = 0; x < row; ++x) o[x] = Clip8(sum[x]);
   }
 }
 
@@ -131,7 +177,7 @@ void PilResample(const ImageBuffer& src, const ImageBuffer& dst, PilKernel kerne
   const PilTable columns = PilCoefficients(src.width, dst.width, kernel);
   PilTable rows = PilCoefficients(src.height, dst.height, kernel);
   if (!vertical) {
-    Pass(src.data, c, src_row, dst.data, c, dst_row, src.height, c, columns);
+    Horizontal(src.data, src_row, dst.data, dst_row, src.height, c, columns);
     return;
   }
   const uint8_t* in = src.data;
@@ -142,13 +188,13 @@ void PilResample(const ImageBuffer& src, const ImageBuffer& dst, PilKernel kerne
     const int top = rows.first.front();
     const int bottom = rows.first.back() + rows.count.back();
     temporary.resize(static_cast<size_t>(bottom - top) * dst_row);
-    Pass(src.data + top * src_row, c, src_row, temporary.data(), c, dst_row, bottom - top,
-         c, columns);
+    Horizontal(src.data + top * src_row, src_row, temporary.data(), dst_row, bottom - top, c,
+               columns);
     for (int& first : rows.first) first -= top;
     in = temporary.data();
     in_row = dst_row;
   }
-  Pass(in, in_row, 1, dst.data, dst_row, 1, 1, static_cast<int>(dst_row), rows);
+  Vertical(in, in_row, dst.data, rows);
 }
 
 void PilResamplePremultiplied(const ImageBuffer& src, const ImageBuffer& dst,
