@@ -171,19 +171,31 @@ class HorizontalRows {
     int* row = &rows_[slot * width_];
     if (held_[slot] != y) {
       held_[slot] = y;
-      if (columns_.taps == 2) {
-        Compute<2>(Row(src_, y), row);
-      } else {
-        Compute<4>(Row(src_, y), row);
-      }
+      Dispatch(Row(src_, y), row);
     }
     return row;
   }
 
  private:
-  template <int Taps>
+  void Dispatch(const uint8_t* in, int* row) const {
+    const bool two = columns_.taps == 2;
+    switch (src_.channels) {
+      case 1:
+        return two ? Compute<1, 2>(in, row) : Compute<1, 4>(in, row);
+      case 2:
+        return two ? Compute<2, 2>(in, row) : Compute<2, 4>(in, row);
+      case 3:
+        return two ? Compute<3, 2>(in, row) : Compute<3, 4>(in, row);
+      case 4:
+        return two ? Compute<4, 2>(in, row) : Compute<4, 4>(in, row);
+    }
+    return two ? Compute<0, 2>(in, row) : Compute<0, 4>(in, row);
+  }
+
+  // C channels (0: the image's count, known only at run time).
+  template <int C, int Taps>
   void Compute(const uint8_t* in, int* row) const {
-    const int c = src_.channels;
+    const int c = C > 0 ? C : src_.channels;
     const size_t outputs = columns_.first.size();
     for (size_t x = 0; x < outputs; ++x) {
       const int16_t* w = &columns_.weights[x * Taps];
@@ -217,9 +229,15 @@ void Separable(const ImageBuffer& src, const ImageBuffer& dst, const Geometry& g
     const int16_t* b = &rows.weights[static_cast<size_t>(y) * taps];
     uint8_t* out = MutableRow(dst, y);
     if (taps == 2) {
+      // Restricted pointers: the byte stores cannot change the rows read,
+      // so the loop runs in vectors.
+      const int* __restrict top = in[0];
+      const int* __restrict bottom = in[1];
+      uint8_t* __restrict to = out;
+      const int b0 = b[0], b1 = b[1];
       for (size_t x = 0; x < width; ++x) {
-        out[x] = static_cast<uint8_t>(
-            (((b[0] * (in[0][x] >> 4)) >> 16) + ((b[1] * (in[1][x] >> 4)) >> 16) + 2) >> 2);
+        to[x] = static_cast<uint8_t>(
+            (((b0 * (top[x] >> 4)) >> 16) + ((b1 * (bottom[x] >> 4)) >> 16) + 2) >> 2);
       }
     } else {
       // OpenCV's 8-sample vector loop sums the cubic rows in single

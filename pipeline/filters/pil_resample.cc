@@ -62,24 +62,28 @@ uint8_t Clip8(int32_t sum) {
   return static_cast<uint8_t>(std::clamp(sum >> kPilPrecisionBits, 0, 255));
 }
 
-// The horizontal pass over rows of C channels: each output pixel sums its
+// The horizontal pass over rows of C channels (0: pixels of `channels`
+// bytes, of which the first `count` are summed): each output pixel sums its
 // window, all channels at once.
 template <int C>
 void HorizontalRows(const uint8_t* in, ptrdiff_t in_row, uint8_t* out, ptrdiff_t out_row,
-                    int rows, const PilTable& table) {
+                    int rows, int channels, int count, const PilTable& table) {
+  constexpr int kMost = C > 0 ? C : 64;
+  const int c = C > 0 ? C : channels;
+  const int summed = C > 0 ? C : count;
   const int outputs = static_cast<int>(table.first.size());
   for (int r = 0; r < rows; ++r) {
     const uint8_t* line = in + r * in_row;
     uint8_t* o = out + r * out_row;
     for (int i = 0; i < outputs; ++i) {
       const int32_t* w = &table.weights[static_cast<size_t>(i) * table.taps];
-      const uint8_t* p = line + table.first[i] * C;
-      int32_t sum[C];
-      for (int k = 0; k < C; ++k) sum[k] = 1 << (kPilPrecisionBits - 1);
+      const uint8_t* p = line + table.first[i] * c;
+      int32_t sum[kMost];
+      for (int k = 0; k < summed; ++k) sum[k] = 1 << (kPilPrecisionBits - 1);
       for (int t = 0; t < table.count[i]; ++t) {
-        for (int k = 0; k < C; ++k) sum[k] += p[t * C + k] * w[t];
+        for (int k = 0; k < summed; ++k) sum[k] += p[t * c + k] * w[t];
       }
-      for (int k = 0; k < C; ++k) o[i * C + k] = Clip8(sum[k]);
+      for (int k = 0; k < summed; ++k) o[i * c + k] = Clip8(sum[k]);
     }
   }
 }
@@ -88,26 +92,18 @@ void Horizontal(const uint8_t* in, ptrdiff_t in_row, uint8_t* out, ptrdiff_t out
                 int rows, int channels, const PilTable& table) {
   switch (channels) {
     case 1:
-      return HorizontalRows<1>(in, in_row, out, out_row, rows, table);
+      return HorizontalRows<1>(in, in_row, out, out_row, rows, 1, 1, table);
     case 2:
-      return HorizontalRows<2>(in, in_row, out, out_row, rows, table);
+      return HorizontalRows<2>(in, in_row, out, out_row, rows, 2, 2, table);
     case 3:
-      return HorizontalRows<3>(in, in_row, out, out_row, rows, table);
+      return HorizontalRows<3>(in, in_row, out, out_row, rows, 3, 3, table);
     case 4:
-      return HorizontalRows<4>(in, in_row, out, out_row, rows, table);
+      return HorizontalRows<4>(in, in_row, out, out_row, rows, 4, 4, table);
   }
-  // Any other count, one channel at a time.
-  for (int k = 0; k < channels; ++k) {
-    const int outputs = static_cast<int>(table.first.size());
-    for (int r = 0; r < rows; ++r) {
-      for (int i = 0; i < outputs; ++i) {
-        const int32_t* w = &table.weights[static_cast<size_t>(i) * table.taps];
-        const uint8_t* p = in + r * in_row + table.first[i] * channels + k;
-        int32_t sum = 1 << (kPilPrecisionBits - 1);
-        for (int t = 0; t < table.count[i]; ++t) sum += p[t * channels] * w[t];
-        out[r * out_row + i * channels + k] = Clip8(sum);
-      }
-    }
+  // Wider pixels, 64 channels at a time.
+  for (int k = 0; k < channels; k += 64) {
+    HorizontalRows<0>(in + k, in_row, out + k, out_row, rows, channels,
+                      std::min(channels - k, 64), table);
   }
 }
 
