@@ -32,6 +32,9 @@ const std::map<std::string, Store>& Stores() {
       {"align",
        [](const Value& v, const char*, Config* c) { c->options.align = Align(v.whole[0]); }},
       {"no-upscale", [](const Value&, const char*, Config* c) { c->options.no_upscale = true; }},
+      {"filter", [](const Value& v, const char*, Config* c) {
+         c->options.filter = pixelprep::filters::Filter(v.whole[0]);
+       }},
       {"minimal", [](const Value&, const char*, Config* c) { c->options.minimal = true; }},
       {"stride", [](const Value& v, const char*, Config* c) {
          c->options.stride = static_cast<int>(v.whole[0]);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "filter.h"
 #include "pixelprep.h"
 #include "pixelprep/pipeline.h"
 
@@ -128,6 +129,10 @@ std::string ManifestJson(const Manifest& m) {
   j["channels"] = o.gray ? "gray" : o.bgr ? "bgr" : "rgb";
   j["size"] = Pair(o.width, o.height);
   j["fit"] = FitName(o.fit);
+  // Named only when chosen, so the default's manifests stay as they were.
+  if (o.filter != pixelprep::filters::Filter::kPixelprep) {
+    j["filter"] = pixelprep::filters::FilterName(o.filter);
+  }
   j["align"] = AlignName(o.align);
   j["no_upscale"] = o.no_upscale;
   j["stride"] = o.minimal ? Json(o.stride) : Json(nullptr);

@@ -1,7 +1,8 @@
 /*
  * libpixelprep_pipeline: a photo file to a model's input, around the core
  * library (pixelprep.h). Decoding (PNG through libpng, JPEG through libjpeg,
- * EXIF orientation through libexif), the fit of an image to a canvas and
+ * EXIF orientation through libexif), Pillow's and OpenCV's resize filters,
+ * the fit of an image to a canvas and
  * where it lands, padding, conversion to float32, float16 or uint8 tensors,
  * the number text of the manifests, and pixelprep-letterbox's option table
  * with the reading of its values. pixelprep-letterbox, the Python
@@ -77,6 +78,49 @@ int PixelprepReadImage(const char* path, const PixelprepReadOptions* options,
  * left alone. */
 void PixelprepReleaseImage(PixelprepDecodedImage* image);
 
+/* ---- Resize filters ---------------------------------------------------- */
+
+/* How an image is resized: the core library's bilinear rule (ResizeBilinear),
+ * or the bytes of a peer's resize of 8-bit images, Pillow 9.4's
+ * Image.resize(size, filter) or OpenCV 4.6's cv2.resize(image, size,
+ * interpolation=...). Names: PixelprepFilterName. */
+typedef enum PixelprepFilter {
+  PixelprepFilterPixelprep = 0,     /* "pixelprep" */
+  PixelprepFilterPilNearest = 1,    /* "pil-nearest": Image.NEAREST */
+  PixelprepFilterPilBox = 2,        /* "pil-box": Image.BOX */
+  PixelprepFilterPilBilinear = 3,   /* "pil-bilinear": Image.BILINEAR */
+  PixelprepFilterPilHamming = 4,    /* "pil-hamming": Image.HAMMING */
+  PixelprepFilterPilBicubic = 5,    /* "pil-bicubic": Image.BICUBIC */
+  PixelprepFilterPilLanczos = 6,    /* "pil-lanczos": Image.LANCZOS */
+  PixelprepFilterCvNearest = 7,     /* "cv-nearest": INTER_NEAREST */
+  PixelprepFilterCvLinear = 8,      /* "cv-linear": INTER_LINEAR */
+  PixelprepFilterCvLinearExact = 9, /* "cv-linear-exact": INTER_LINEAR_EXACT */
+  PixelprepFilterCvArea = 10,       /* "cv-area": INTER_AREA */
+  PixelprepFilterCvCubic = 11       /* "cv-cubic": INTER_CUBIC */
+} PixelprepFilter;
+
+/* PixelprepResize's flags: the last of 2 or 4 channels is not alpha, so
+ * Pillow's filters resize it like the others instead of premultiplying. */
+#define PIXELPREP_RESIZE_NO_ALPHA 1
+
+/* The name of filter ("pil-bicubic"), or null for a number that is no
+ * PixelprepFilter: counting up from 0 lists them all. */
+const char* PixelprepFilterName(int32_t filter);
+
+/* Sets *filter to the filter called name; returns 0, or 1 (filter
+ * untouched) for an unknown name. */
+int PixelprepFilterByName(const char* name, int32_t* filter);
+
+/* src resized to dst's width and height by filter into dst's memory (both
+ * with the same channel count, 1 or more, each at least one pixel and fewer
+ * than 2^31 bytes, not overlapping). Channels are resized alone, except that
+ * Pillow's filters other than pil-nearest take the last of 2 or 4 channels
+ * as alpha unless flags has PIXELPREP_RESIZE_NO_ALPHA, as Pillow resizes LA
+ * and RGBA images (premultiplied). Returns 0, or 1 with a one-line reason in
+ * error (cut to error_size - 1 bytes, terminated). */
+int PixelprepResize(const ImageBuffer* src, ImageBuffer* dst, int32_t filter, int32_t flags,
+                    char* error, size_t error_size);
+
 /* ---- Fitting an image to a canvas, and its tensor ---------------------- */
 
 /* The largest canvas side: a canvas of 16384^2 three-byte pixels stays below
@@ -121,6 +165,7 @@ typedef struct PixelprepTensorOptions {
   int32_t interleaved;   /* 1: height x width x channels instead of planes */
   int32_t bgr;           /* 1: blue, green, red, the stored order */
   int32_t dtype;         /* a PixelprepDtype; uint8 without gray or mean */
+  int32_t filter;        /* a PixelprepFilter: how the image is resized */
 } PixelprepTensorOptions;
 
 /* Where an image lands on the canvas: it is resized to resized_width x
@@ -145,7 +190,8 @@ typedef struct PixelprepPlacement {
 } PixelprepPlacement;
 
 /* pixelprep-letterbox's defaults: a 640 x 640 letterbox canvas, centred,
- * pad 114, no mean, deviation 1, red, green, blue planes of float32. */
+ * pad 114, no mean, deviation 1, red, green, blue planes of float32, the
+ * core library's resize. */
 PixelprepTensorOptions PixelprepDefaultTensorOptions(void);
 
 /* 0 when options are within their ranges and fit together, else 1 with a

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "filter.h"
 #include "letterbox.h"
 #include "pixelprep/pipeline.h"
 #include "report.h"
@@ -29,6 +30,7 @@ std::string Refusal(const PixelprepTensorOptions& o) {
     return "unknown alignment";
   }
   if (o.dtype < PixelprepFloat32 || o.dtype > PixelprepUint8) return "unknown dtype";
+  if (pixelprep::filters::FilterName(o.filter) == nullptr) return "unknown filter";
   if (!Flag(o.no_upscale) || !Flag(o.minimal) || !Flag(o.subtract_mean) || !Flag(o.gray) ||
       !Flag(o.interleaved) || !Flag(o.bgr)) {
     return "a switch is neither 0 nor 1";
@@ -70,6 +72,7 @@ lb::Options ToOptions(const PixelprepTensorOptions& in) {
   out.interleaved = in.interleaved != 0;
   out.bgr = in.bgr != 0;
   out.dtype = static_cast<lb::Dtype>(in.dtype);
+  out.filter = static_cast<pixelprep::filters::Filter>(in.filter);
   return out;
 }
 
@@ -102,6 +105,7 @@ extern "C" PixelprepTensorOptions PixelprepDefaultTensorOptions(void) {
   o.interleaved = d.interleaved;
   o.bgr = d.bgr;
   o.dtype = static_cast<int32_t>(d.dtype);
+  o.filter = static_cast<int32_t>(d.filter);
   return o;
 }
 

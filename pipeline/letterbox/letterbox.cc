@@ -7,18 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "filter.h"
 #include "pixelprep.h"
+#include "status_text.h"
 
 namespace pixelprep::letterbox {
 namespace {
-
-// "ResizeBilinear returned 101 (PIXELPREP_ERR_NO_MEMORY: scratch memory
-// could not be obtained)": the code as the call's family names it.
-std::string StatusText(const char* call, int family, int status) {
-  const PixelprepStatusText text = PixelprepDescribeStatus(family, status);
-  return std::string(call) + " returned " + std::to_string(status) + " (" +
-         text.name + ": " + text.meaning + ")";
-}
 
 // Every image record must hold fewer than 2^31 bytes.
 bool FitsARecord(int64_t width, int64_t height) {
@@ -42,23 +36,21 @@ int Start(int room, int length, Align align) {
   return align == Align::kCenter ? (room - length) / 2 : 0;
 }
 
-// Resizes image to width x height into *resized and sets *placed to it,
-// or, when the image already has that size, sets *placed to the image: at
-// scale 1 the bilinear filter would repeat the next-to-last row and column
-// in place of the last ones.
-bool Resize(const ImageBuffer& image, int width, int height,
+// Resizes image to width x height by filter into *resized and sets *placed
+// to it, or, when the image already has that size, sets *placed to the
+// image: at scale 1 the core's bilinear filter would repeat the
+// next-to-last row and column in place of the last ones (the peers' filters
+// copy).
+bool Resize(const ImageBuffer& image, int width, int height, filters::Filter filter,
             io::Bgr8Image* resized, ImageBuffer* placed, std::string* error) {
   *placed = image;
   if (width == image.width && height == image.height) return true;
   resized->width = width;
   resized->height = height;
   resized->pixels.resize(static_cast<size_t>(width) * height * 3);
-  ImageBuffer dst = View(*resized);
-  const int status = ResizeBilinear(&image, &dst);
-  if (status != PIXELPREP_OK) {
-    *error = StatusText("ResizeBilinear", PIXELPREP_FAMILY_RESIZE, status);
-    return false;
-  }
+  const ImageBuffer dst = View(*resized);
+  *error = filters::Resize(image, dst, filter, false);
+  if (!error->empty()) return false;
   *placed = dst;
   return true;
 }
@@ -161,7 +153,8 @@ bool Letterbox(const ImageBuffer& image, const Options& options,
 
   io::Bgr8Image resized;
   ImageBuffer piece;
-  if (!Resize(image, p.resized_width, p.resized_height, &resized, &piece, error)) {
+  if (!Resize(image, p.resized_width, p.resized_height, options.filter, &resized, &piece,
+              error)) {
     return false;
   }
   io::Bgr8Image cut;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dtype.h"
+#include "filter.h"
 #include "image_io.h"
 #include "pixelprep.h"
 
@@ -38,6 +39,7 @@ struct Options {
   bool interleaved = false;  // height x width x channels instead of planes
   bool bgr = false;          // blue, green, red: the stored order
   Dtype dtype = Dtype::kFloat32;
+  filters::Filter filter = filters::Filter::kPixelprep;  // how the image is resized
 };
 
 const char* FitName(Fit fit);  // "letterbox", "crop", "stretch"

@@ -4,6 +4,7 @@
 // (and, in the program, where its value goes).
 #include <cstdint>
 
+#include "filter.h"
 #include "pixelprep/pipeline.h"
 
 #define PIXELPREP_TEXT(number) PIXELPREP_TEXT_OF(number)
@@ -32,6 +33,13 @@ constexpr PixelprepOption kOptions[] = {
      "center,top-left", nullptr, 0, 0, kRefuses},
     {"no-upscale", 0, kSwitch, nullptr, "never enlarge: small images keep their size", nullptr,
      nullptr, nullptr, 0, 0, kRefuses},
+    {"filter", 0, kChoice, "NAME",
+     "the resize: pixelprep (default), the bytes of\n"
+     "Pillow's (pil-nearest, pil-box, pil-bilinear,\n"
+     "pil-hamming, pil-bicubic, pil-lanczos) or OpenCV's\n"
+     "(cv-nearest, cv-linear, cv-linear-exact, cv-area,\n"
+     "cv-cubic); see the manual",
+     "pixelprep", pixelprep::filters::kFilterChoices, nullptr, 0, 0, kRefuses},
     {"minimal", 0, kSwitch, nullptr,
      "the smallest canvas with sides that are multiples\n"
      "of --stride holding the fitted image (one image)",

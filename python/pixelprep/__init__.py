@@ -16,7 +16,7 @@ the code and its meaning.
 
 The library is loaded from $PIXELPREP_LIBRARY, else from this package's
 folder, else as libpixelprep.so.1 from the system's library path.
-read_image, letterbox and the Dask job use a second library,
+read_image, letterbox, resize and the Dask job use a second library,
 libpixelprep_pipeline (the program's photo reader, fit and tensors), found
 the same way through $PIXELPREP_PIPELINE_LIBRARY.
 """
@@ -213,11 +213,12 @@ def calc_min_max(image: ImageLike) -> Tuple[float, ...]:
     return tuple(r.value for r in results)
 
 
-# letterbox and letterbox_batch need numpy; the rest of the package does not.
+# letterbox, letterbox_batch and resize need numpy; the rest of the package does not.
 try:
     from ._letterbox import Placement, letterbox, letterbox_batch
+    from ._filters import resize
 except ImportError as _missing:
     if getattr(_missing, "name", None) != "numpy":
         raise
 else:
-    __all__ += ["Placement", "letterbox", "letterbox_batch"]
+    __all__ += ["Placement", "letterbox", "letterbox_batch", "resize"]

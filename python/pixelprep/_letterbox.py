@@ -66,7 +66,7 @@ def _triple(value: Any, name: str) -> List[float]:
 
 
 def _options(size: Any, pad: Any, mean: Any, std: Any, layout: Any, dtype: Any, fit: Any,
-             gray: Any) -> Tuple[_Options, numpy.dtype]:
+             gray: Any, filter: Any = "pixelprep") -> Tuple[_Options, numpy.dtype]:
     size = _checks.integer(size, "size")
     if isinstance(pad, (int, numpy.integer)):
         pad = (pad, pad, pad)
@@ -83,6 +83,7 @@ def _options(size: Any, pad: Any, mean: Any, std: Any, layout: Any, dtype: Any, 
     record = _pipeline.library().PixelprepDefaultTensorOptions()
     record.width = record.height = max(min(size, 2**31 - 1), -2**31)
     record.fit = _pipeline.FITS[fit]
+    record.filter = _pipeline.filter_number(filter)
     record.pad_rgb[:] = pad
     if mean is not None:
         record.subtract_mean = 1
@@ -146,7 +147,7 @@ def letterbox(image: Any, size: int = 640, *, pad: Union[int, Sequence[int]] = 1
               mean: Optional[Union[float, Sequence[float]]] = None,
               std: Optional[Union[float, Sequence[float]]] = None, layout: str = "nchw",
               dtype: Any = numpy.float32, fit: str = "letterbox",
-              gray: bool = False) -> Tuple[numpy.ndarray, Placement]:
+              gray: bool = False, filter: str = "pixelprep") -> Tuple[numpy.ndarray, Placement]:
     """image, a (height, width, 3) uint8 blue-green-red array, as a model's
     input: resized with its aspect ratio kept to fit a size x size canvas of
     the pad colour (red, green, blue, or one value for all), centred (odd
@@ -160,9 +161,11 @@ def letterbox(image: Any, size: int = 640, *, pad: Union[int, Sequence[int]] = 1
     layout "nchw" or (1, size, size, C) for "nhwc", computed in float32 (the
     program's bits) and then converted to dtype; placement says where the
     image landed. fit="stretch" resizes to size x size, ignoring the aspect
-    ratio, and pads nothing.
+    ratio, and pads nothing. filter names the resize, as for resize and
+    pixelprep-letterbox's --filter ("pil-bilinear", "cv-linear", ...; the
+    core library's "pixelprep" by default).
     """
-    options, out_type = _options(size, pad, mean, std, layout, dtype, fit, gray)
+    options, out_type = _options(size, pad, mean, std, layout, dtype, fit, gray, filter)
     tensor = numpy.empty((1,) + options.tensor_shape(), numpy.float32)
     placement = _letterbox_into(image, options, tensor[0], "image")
     return tensor.astype(out_type, copy=False), placement
@@ -177,13 +180,14 @@ def letterbox_batch(images: Sequence[Any], size: int = 640, *,
                     mean: Optional[Union[float, Sequence[float]]] = None,
                     std: Optional[Union[float, Sequence[float]]] = None, layout: str = "nchw",
                     dtype: Any = numpy.float32, fit: str = "letterbox", gray: bool = False,
+                    filter: str = "pixelprep",
                     jobs: Optional[int] = None) -> Tuple[numpy.ndarray, List[Placement]]:
     """letterbox of every image, stacked into one (N, C, size, size) (or
     (N, size, size, C)) batch, with the list of placements. jobs threads
     (default: the cores this process may run on) work on the images at once;
     the library runs without Python's lock, so they run in parallel. Same
     bits as letterbox, image by image."""
-    options, out_type = _options(size, pad, mean, std, layout, dtype, fit, gray)
+    options, out_type = _options(size, pad, mean, std, layout, dtype, fit, gray, filter)
     jobs = _default_jobs() if jobs is None else _checks.integer(jobs, "jobs")
     if jobs < 1:
         raise ValueError(f"jobs must be 1 or more, got {jobs}")

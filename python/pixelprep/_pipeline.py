@@ -1,13 +1,13 @@
 """libpixelprep_pipeline, loaded once on first use (from
 $PIXELPREP_PIPELINE_LIBRARY, else from this package's folder, else from the
 system's library path), with its records and entry points typed: the photo
-reader, the fit and tensor of an image, the manifests' number text and the
-program's option table. Its rules are the program's because they are the
-same code."""
+reader, the resize filters, the fit and tensor of an image, the manifests'
+number text and the program's option table. Its rules are the program's
+because they are the same code."""
 import ctypes
 import os
 import threading
-from typing import List, Optional
+from typing import Any, List, Optional
 
 from . import _library
 from .records import ImageBuffer
@@ -51,7 +51,7 @@ class TensorOptions(ctypes.Structure):
                 ("subtract_mean", ctypes.c_int32), ("mean_rgb", ctypes.c_float * 3),
                 ("std_rgb", ctypes.c_float * 3), ("gray", ctypes.c_int32),
                 ("interleaved", ctypes.c_int32), ("bgr", ctypes.c_int32),
-                ("dtype", ctypes.c_int32)]
+                ("dtype", ctypes.c_int32), ("filter", ctypes.c_int32)]
 
 
 class Placement(ctypes.Structure):
@@ -97,6 +97,10 @@ def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
         "PixelprepAppliedNormalisation": ([options_p, ctypes.POINTER(Normalisation)], c_int),
         "PixelprepTensor": ([ctypes.POINTER(ImageBuffer), options_p, placement_p,
                              ctypes.c_void_p, size_t, text, size_t], c_int),
+        "PixelprepFilterName": ([ctypes.c_int32], text),
+        "PixelprepFilterByName": ([text, ctypes.POINTER(ctypes.c_int32)], c_int),
+        "PixelprepResize": ([ctypes.POINTER(ImageBuffer), ctypes.POINTER(ImageBuffer),
+                             ctypes.c_int32, ctypes.c_int32, text, size_t], c_int),
         "PixelprepJsonNumber": ([ctypes.c_double, text, size_t], size_t),
         "PixelprepShortestDecimal": ([ctypes.c_float], ctypes.c_double),
         "PixelprepProgramOptions": ([ctypes.POINTER(size_t)], ctypes.POINTER(Option)),
@@ -121,6 +125,25 @@ def library() -> ctypes.CDLL:
         if _lib is None:
             _lib = _library.open_first(PIPELINE_ENV, _SONAME, _declare)
         return _lib
+
+
+def filter_number(name: Any) -> int:
+    """The PixelprepFilter called name; ValueError naming every filter when
+    there is none."""
+    number = ctypes.c_int32()
+    if not isinstance(name, str) or library().PixelprepFilterByName(
+            name.encode(), ctypes.byref(number)) != 0:
+        names = ", ".join(filter_names())
+        raise ValueError(f"filter must be one of {names}, got {name!r}")
+    return number.value
+
+
+def filter_names() -> List[str]:
+    """Every filter's name, in the header's order."""
+    names = []
+    while library().PixelprepFilterName(len(names)) is not None:
+        names.append(library().PixelprepFilterName(len(names)).decode())
+    return names
 
 
 def json_number(value: float) -> str:
