@@ -1,7 +1,8 @@
 /*
  * libpixelprep_pipeline: a photo file to a model's input, around the core
  * library (pixelprep.h). Decoding (PNG through libpng, JPEG through libjpeg,
- * EXIF orientation through libexif), the fit of an image to a canvas and
+ * WebP through libwebp, TIFF through libtiff, AVIF through libavif, HEIC
+ * through libheif, BMP by itself, EXIF orientation through libexif), the fit of an image to a canvas and
  * where it lands, padding, conversion to float32, float16 or uint8 tensors,
  * and the number text of the manifests. pixelprep-letterbox, the Python
  * package and its Dask job are built on these calls, so each rule lives here
@@ -60,10 +61,13 @@ typedef struct PixelprepReadInfo {
   int32_t damaged;      /* 1: kept although the decoder reported damage */
 } PixelprepReadInfo;
 
-/* Decodes the PNG or JPEG file at path (told apart by its first bytes) with
- * options (null: the defaults). Gray and palette images become three equal
- * channels, 16-bit samples v become round(v * 255 / 65535), CMYK and YCCK
- * JPEGs are converted to RGB. Returns 0 and fills image, info (may be null)
+/* Decodes the PNG, JPEG, WebP, TIFF (its first page), BMP, AVIF or HEIC file
+ * at path (told apart by its first bytes) with options (null: the defaults).
+ * Gray and palette images become three equal channels, samples of more than 8
+ * bits v become round(v * 255 / (2^bits - 1)) (16-bit PNG and TIFF, 10- and
+ * 12-bit HEIC; AVIF converted to 16-bit RGB first), CMYK and YCCK JPEGs are
+ * converted to RGB. The orientation is EXIF's (JPEG, PNG, WebP), the TIFF
+ * tag's, or AVIF's rotation and mirror; libheif turns HEIC upright itself. Returns 0 and fills image, info (may be null)
  * and, for a damaged image kept, the decoder's message in damage; or 1 with
  * image zeroed and a one-line reason starting with the path in error. Messages
  * are cut to size - 1 bytes and always terminated. */

@@ -83,12 +83,13 @@ def read_image(path: Union[str, bytes, "os.PathLike[Any]"], *,
                ignore_orientation: bool = False, alpha: str = "drop",
                pad: Union[int, Sequence[int]] = 114, allow_damaged: bool = False,
                max_pixels: int = DEFAULT_MAX_PIXELS) -> Any:
-    """The PNG or JPEG file at path as a (height, width, 3) uint8 numpy array
+    """The PNG, JPEG, WebP, TIFF, BMP, AVIF or HEIC file at path (told by
+    its content) as a (height, width, 3) uint8 numpy array
     in blue, green, red order: the pixels pixelprep-letterbox would
     letterbox with the same options. Photos are turned upright by their
     EXIF orientation unless ignore_orientation; alpha is dropped, or with
     alpha="pad" composited onto pad (red, green, blue, or one value);
-    16-bit samples are scaled to 8 bits, CMYK JPEGs converted. A damaged
+    deeper samples are scaled to 8 bits, CMYK JPEGs converted. A damaged
     file (one the decoder recovered from) is refused unless allow_damaged,
     and an image of more than max_pixels pixels from its header. Raises
     ImageReadError (an OSError) with the reader's reason."""

@@ -56,6 +56,22 @@ def patch_jpeg_frame(data, width, height):
     raise ValueError("no frame header")
 
 
+def tiff_header(width, height):
+    """An 8-bit RGB TIFF header declaring width x height, with one strip of
+    no data."""
+    tags = [(256, 4, width), (257, 4, height), (258, 3, 8), (259, 3, 1), (262, 3, 2),
+            (273, 4, 0), (277, 3, 3), (278, 4, height), (279, 4, 0)]
+    return (b"II*\0" + struct.pack("<IH", 8, len(tags)) +
+            b"".join(struct.pack("<HHII", tag, kind, 1, value) for tag, kind, value in tags) +
+            struct.pack("<I", 0))
+
+
+def bmp_header(width, height):
+    """A 24-bit BMP header declaring width x height, with no rows."""
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, 0, 0, 0, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 54, 0, 0, 54) + info
+
+
 def built_with_a_sanitizer(path):
     """Whether the program carries AddressSanitizer's or ThreadSanitizer's
     runtime, whose own mappings exceed any useful address-space limit."""
@@ -374,7 +390,10 @@ class Oversized(Photos):
         png = self.write("wide.png", png_bytes(100000, 100000, 8, 2, [b""]))
         with open(os.path.join(PHOTOS, "rocket.jpg"), "rb") as f:
             jpeg = self.write("frame.jpg", patch_jpeg_frame(f.read(), 20000, 20000))
-        return [(png, "100000x100000"), (jpeg, "20000x20000")]
+        tiff = self.write("wide.tif", tiff_header(100000, 100000))
+        bmp = self.write("wide.bmp", bmp_header(100000, 100000))
+        return [(png, "100000x100000"), (jpeg, "20000x20000"), (tiff, "100000x100000"),
+                (bmp, "100000x100000")]
 
     def test_headers_above_the_limit_are_refused_without_their_memory(self):
         # Under a sanitizer the refusal and its speed are checked without a
