@@ -247,7 +247,7 @@ int Run(const Config& config) {
                  entry.reason.c_str());
   }
   if (files.empty()) {
-    std::fprintf(stderr, "%s: no PNG or JPEG files in the given folders\n",
+    std::fprintf(stderr, "%s: no photo files in the given folders\n",
                  kProgram);
     return 1;
   }

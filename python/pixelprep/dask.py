@@ -179,10 +179,11 @@ def _fail(message: str, status: int = 1) -> None:
 def _parser() -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(
         prog=f"python3 -m {PROGRAM}", allow_abbrev=False,
-        description="Letterboxes PNG or JPEG photos on a Dask cluster into shards of "
+        description="Letterboxes PNG, JPEG, WebP, TIFF, BMP, AVIF or HEIC photos on a Dask cluster into shards of "
                     "--shard-size images and one manifest, the files pixelprep-letterbox "
                     "--shard-size writes.",
-        epilog="Folders stand for the .png, .jpg and .jpeg files in them, in name order. "
+        epilog="Folders stand for the files in them named .png, .jpg, .jpeg, .webp, .tif, "
+               ".tiff, .bmp, .avif, .heic or .heif, in name order. "
                "Files that cannot be read or are damaged are reported and skipped; the "
                "run then exits with status 1. A stopped run, run again with the same "
                "inputs and options, keeps the shards it finished.")
@@ -546,7 +547,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     for path, reason in passed_over:
         print(f"{PROGRAM}: skipped {path}: {reason}", file=sys.stderr)
     if not files:
-        _fail("no PNG or JPEG files in the given folders")
+        _fail("no photo files in the given folders")
     if len(files) == 1:
         _fail("one image is pixelprep-letterbox's job (it writes its preview too); "
               "nothing done", 2)

@@ -19,6 +19,7 @@ from requires import require  # noqa: E402  (this folder)
 
 np, PIL_Image, PIL_ImageOps = require("numpy", "PIL.Image", "PIL.ImageOps")
 import pixelprep as pp  # noqa: E402
+from pixelprep import _inputs as inputs  # noqa: E402
 
 ORIENTATION_TAG = 0x0112
 PAD = (10, 200, 30)
@@ -307,6 +308,29 @@ class Orientation(Formats):
                 image, info = pp.read_image_with_info(path)
                 self.assertEqual((info.orientation, info.stored), (orientation, (6, 4)))
                 np.testing.assert_array_equal(image, iso_orientation(stored, angle, mirror))
+
+
+class Listing(Formats):
+    NAMES = ("a.png", "b.JPG", "c.jpeg", "d.webp", "e.TIF", "f.tiff", "g.bmp", "h.avif",
+             "i.HEIC", "j.heif", "k.gif", "l.tif.gz", "m.avifs", "webp", "n.jp2")
+
+    @unittest.skipUnless(os.environ.get("LETTERBOX"), "the program is not built")
+    def test_the_dask_jobs_listing_is_the_programs(self):
+        folder = self.path("photos")
+        os.mkdir(folder)
+        for name in self.NAMES:
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(b"x")
+        files, passed_over = inputs.expand_inputs([folder])
+        run = subprocess.run([os.environ["LETTERBOX"], "-s", "8", "-o", self.path("out"), folder],
+                             capture_output=True, text=True)
+        prefix = "pixelprep-letterbox: skipped "
+        refused = sorted(line[len(prefix):] for line in run.stderr.splitlines()
+                         if line.startswith(prefix))
+        self.assertEqual(refused, sorted([f"{path}: {reason}" for path, reason in passed_over] +
+                                         [f"{path}: not a PNG, JPEG, WebP, TIFF, BMP, AVIF or "
+                                          "HEIC file" for path in files]))
+        self.assertEqual([os.path.basename(path) for path in files], sorted(self.NAMES[:10]))
 
 
 class Refusals(Formats):

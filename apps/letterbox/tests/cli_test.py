@@ -159,7 +159,7 @@ class LetterboxCli(unittest.TestCase):
         self.assertEqual(run.returncode, 1)
         self.assertEqual(run.stderr.splitlines(), [
             PROGRAM + "skipped " + os.path.join(folder, "readme.txt") +
-            ": not named .png, .jpg or .jpeg",
+            ": not named .png, .jpg, .jpeg, .webp, .tif, .tiff, .bmp, .avif, .heic or .heif",
             PROGRAM + "skipped " + os.path.join(folder, "broken.png") +
             ": not a PNG, JPEG, WebP, TIFF, BMP, AVIF or HEIC file",
             PROGRAM + "skipped 1 of 4 images"])
