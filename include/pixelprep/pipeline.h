@@ -76,7 +76,20 @@ int PixelprepReadImage(const char* path, const PixelprepReadOptions* options,
                        char* damage, size_t damage_size, char* error,
                        size_t error_size);
 
-/* Frees what PixelprepReadImage gave image and zeroes it; a zeroed image is
+/* The name PixelprepDecodeImage's reasons start with when given none. */
+#define PIXELPREP_DEFAULT_IMAGE_NAME "image data"
+
+/* PixelprepReadImage on an encoded photo in memory: size bytes at data (the
+ * caller's, read only during the call; null only with size 0), its reasons
+ * starting with name (null: PIXELPREP_DEFAULT_IMAGE_NAME). The same bytes give
+ * the same pixels, info, damage and reasons (but for the name) as the file
+ * would; image is released with PixelprepReleaseImage. */
+int PixelprepDecodeImage(const void* data, size_t size, const char* name,
+                         const PixelprepReadOptions* options, PixelprepDecodedImage* image,
+                         PixelprepReadInfo* info, char* damage, size_t damage_size,
+                         char* error, size_t error_size);
+
+/* Frees what PixelprepReadImage or PixelprepDecodeImage gave image and zeroes it; a zeroed image is
  * left alone. */
 void PixelprepReleaseImage(PixelprepDecodedImage* image);
 

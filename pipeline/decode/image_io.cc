@@ -90,6 +90,20 @@ bool Decode(const std::string& path, const ReadOptions& options, Bgr8Image* out,
   return DecodeStream(file.get(), path, options, out, info, error);
 }
 
+// The streaming decoders read memory through a stream over it.
+bool DecodeMemory(const uint8_t* data, size_t size, const std::string& name,
+                  const ReadOptions& options, Bgr8Image* out, ReadInfo* info,
+                  std::string* error) {
+  const ImageFormat format = DetectFormat(data, size);
+  if (format != ImageFormat::kPng && format != ImageFormat::kJpeg) {
+    return DecodeEncoded(format, Encoded{data, size, name}, options, out, info, error);
+  }
+  File stream(fmemopen(const_cast<uint8_t*>(data), size, "rb"));
+  if (!stream) throw std::bad_alloc();
+  return format == ImageFormat::kPng ? ReadPng(stream.get(), name, options, out, info, error)
+                                     : ReadJpeg(stream.get(), name, options, out, info, error);
+}
+
 // Libraries' messages may end in or hold a line break.
 void OneLine(std::string* message) {
   std::replace(message->begin(), message->end(), '\n', ' ');
@@ -129,6 +143,15 @@ bool ReadImage(const std::string& path, const ReadOptions& options,
   return Finish(
       path, [&](ReadInfo* found) { return Decode(path, options, out, found, error); }, out,
       info, error);
+}
+
+bool DecodeImage(const uint8_t* data, size_t size, const std::string& name,
+                 const ReadOptions& options, Bgr8Image* out, ReadInfo* info,
+                 std::string* error) {
+  return Finish(
+      name,
+      [&](ReadInfo* found) { return DecodeMemory(data, size, name, options, out, found, error); },
+      out, info, error);
 }
 
 bool ReadImage(const std::string& path, Bgr8Image* out, std::string* error) {

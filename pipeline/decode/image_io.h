@@ -69,6 +69,13 @@ struct ReadInfo {
 bool ReadImage(const std::string& path, const ReadOptions& options,
                Bgr8Image* out, ReadInfo* info, std::string* error);
 
+// ReadImage on an encoded photo in memory (size bytes at data, which may be
+// null when size is 0), its reasons starting with name. The same bytes give
+// the same pixels, facts and reasons (but for the name) as the file would.
+bool DecodeImage(const uint8_t* data, size_t size, const std::string& name,
+                 const ReadOptions& options, Bgr8Image* out, ReadInfo* info,
+                 std::string* error);
+
 // ReadImage with the default options.
 bool ReadImage(const std::string& path, Bgr8Image* out, std::string* error);
 

@@ -64,6 +64,9 @@ def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
     signatures = {
         "PixelprepReadImage": ([text, ctypes.POINTER(ReadOptions), ctypes.POINTER(DecodedImage),
                                 ctypes.POINTER(ReadInfo), text, size_t, text, size_t], c_int),
+        "PixelprepDecodeImage": ([ctypes.c_void_p, size_t, text, ctypes.POINTER(ReadOptions),
+                                  ctypes.POINTER(DecodedImage), ctypes.POINTER(ReadInfo), text,
+                                  size_t, text, size_t], c_int),
         "PixelprepReleaseImage": ([ctypes.POINTER(DecodedImage)], None),
         "PixelprepDefaultTensorOptions": ([], TensorOptions),
         "PixelprepCheckTensorOptions": ([options_p, text, size_t], c_int),

@@ -389,5 +389,54 @@ class Refusals(Formats):
                                     max_pixels=24 * 16 - 1)
 
 
+class FromMemory(Refusals):
+    def test_bytes_give_what_the_file_gives(self):
+        paths = dict(self.fixtures(), jpeg=os.path.join(HERE, "..", "..", "testdata", "photos",
+                                                        "rocket.jpg"))
+        orientation = self.save("o.tif", PIL_Image.new("RGB", (5, 3)), tiffinfo={ORIENTATION_TAG: 6})
+        paths["turned"] = orientation
+        for name, path in paths.items():
+            with open(path, "rb") as f:
+                data = f.read()
+            for options in ({}, {"ignore_orientation": True}, {"alpha": "pad", "pad": 7}):
+                with self.subTest(name=name, options=options):
+                    image, info = pp.read_image_with_info(path, **options)
+                    for form in (data, bytearray(data), memoryview(data),
+                                 np.frombuffer(data, np.uint8)):
+                        got, got_info = pp.decode_image_with_info(form, **options)
+                        np.testing.assert_array_equal(got, image)
+                        self.assertEqual(got_info, info)
+        with open(orientation, "rb") as f:
+            self.assertEqual(pp.decode_image_with_info(f.read())[1].orientation, 6)
+
+    def test_refusals_are_read_images_named_as_asked(self):
+        for name, path in self.fixtures().items():
+            with open(path, "rb") as f:
+                data = f.read()
+            for cut, options in ((data[:len(data) // 2], {}), (data, {"max_pixels": 100})):
+                with self.subTest(name=name, options=options):
+                    bad = self.write("bad_" + name, cut)
+                    with self.assertRaises(pp.ImageReadError) as from_file:
+                        pp.read_image(bad, **options)
+                    with self.assertRaises(pp.ImageReadError) as from_memory:
+                        pp.decode_image(cut, name="shard-00001.tar/3." + name, **options)
+                    self.assertEqual(str(from_memory.exception),
+                                     str(from_file.exception).replace(
+                                         bad, "shard-00001.tar/3." + name))
+        with self.assertRaises(pp.ImageReadError) as unnamed:
+            pp.decode_image(b"GIF89a")
+        self.assertEqual(str(unnamed.exception),
+                         "image data: not a PNG, JPEG, WebP, TIFF, BMP, AVIF or HEIC file")
+
+    def test_paths_and_other_objects_are_not_bytes(self):
+        for data, error in ((self.path("a.png"), TypeError), (PIL_Image.new("RGB", (1, 1)), TypeError),
+                            (np.zeros((4, 4), np.uint8)[:, ::2], ValueError)):
+            with self.subTest(data=type(data).__name__):
+                with self.assertRaises(error):
+                    pp.decode_image(data)
+        with self.assertRaisesRegex(ValueError, "NUL"):
+            pp.decode_image(b"x", name="a\0b")
+
+
 if __name__ == "__main__":
     unittest.main()
