@@ -93,6 +93,15 @@ int PixelprepDecodeImage(const void* data, size_t size, const char* name,
  * left alone. */
 void PixelprepReleaseImage(PixelprepDecodedImage* image);
 
+/* The libraries the reader decodes with (libpng, libjpeg-turbo, libwebp,
+ * libtiff, libavif and its AV1 decoder, libheif and its HEVC decoder,
+ * libexif), for the manifests: a new version may change pixels. */
+int32_t PixelprepDecoderCount(void);
+
+/* The name and version of decoder index (0 to PixelprepDecoderCount() - 1),
+ * as constant text; returns 1 for another index. */
+int PixelprepDecoderVersion(int32_t index, const char** name, const char** version);
+
 /* ---- Fitting an image to a canvas, and its tensor ---------------------- */
 
 /* The largest canvas side: a canvas of 16384^2 three-byte pixels stays below

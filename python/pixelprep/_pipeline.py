@@ -5,7 +5,7 @@ reader, the fit and tensor of an image, and the manifests' number text. Its
 rules are the program's because they are the same code."""
 import ctypes
 import threading
-from typing import Optional
+from typing import Dict, Optional
 
 from . import _library
 from .records import ImageBuffer
@@ -68,6 +68,9 @@ def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
                                   ctypes.POINTER(DecodedImage), ctypes.POINTER(ReadInfo), text,
                                   size_t, text, size_t], c_int),
         "PixelprepReleaseImage": ([ctypes.POINTER(DecodedImage)], None),
+        "PixelprepDecoderCount": ([], ctypes.c_int32),
+        "PixelprepDecoderVersion": ([ctypes.c_int32, ctypes.POINTER(text), ctypes.POINTER(text)],
+                                    c_int),
         "PixelprepDefaultTensorOptions": ([], TensorOptions),
         "PixelprepCheckTensorOptions": ([options_p, text, size_t], c_int),
         "PixelprepPlace": ([ctypes.c_int32, ctypes.c_int32, options_p, placement_p], c_int),
@@ -95,6 +98,18 @@ def library() -> ctypes.CDLL:
         if _lib is None:
             _lib = _library.open_first(PIPELINE_ENV, _SONAME, _declare)
         return _lib
+
+
+def decoder_versions() -> Dict[str, str]:
+    """The reader's decoding libraries and their versions, as the program's
+    manifests name them, in their order."""
+    lib = library()
+    versions: Dict[str, str] = {}
+    for index in range(lib.PixelprepDecoderCount()):
+        name, version = ctypes.c_char_p(), ctypes.c_char_p()
+        lib.PixelprepDecoderVersion(index, ctypes.byref(name), ctypes.byref(version))
+        versions[name.value.decode()] = version.value.decode()
+    return versions
 
 
 def json_number(value: float) -> str:

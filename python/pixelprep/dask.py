@@ -27,7 +27,7 @@ from typing import Any, Dict, List, Optional, Sequence, Tuple
 import numpy
 
 from . import __version__, _dask_tasks, _inputs, _shardfiles
-from ._pipeline import shortest_decimal
+from ._pipeline import decoder_versions, shortest_decimal
 from ._reader import DEFAULT_MAX_PIXELS, LARGEST_MAX_PIXELS
 
 PROGRAM = "pixelprep.dask"
@@ -338,7 +338,7 @@ class _Job:
                   for index, entry in enumerate(shard["images"])]
         text = _shardfiles.manifest_json(
             {"program": "pixelprep-letterbox", "version": __version__,
-             "library_version": __version__},
+             "library_version": __version__, "decoders": decoder_versions()},
             [shard["shard"] for shard in shards], self.config.shard_size, self.data_offset,
             (len(images), *self.item_shape), self.config.settings(), images, skipped)
         _shardfiles.write_whole(self.config.output + ".json", text.encode())
