@@ -148,13 +148,15 @@ std::string Usage() {
   return std::string(
              "usage: pixelprep-letterbox [options] IMAGE|FOLDER...\n"
              "\n"
-             "Letterboxes PNG or JPEG photos onto a canvas (aspect ratio kept,\n"
-             "centred on a pad colour) and writes them as one tensor, or shards.\n"
+             "Letterboxes PNG, JPEG, WebP, TIFF, BMP, AVIF or HEIC photos onto a\n"
+             "canvas (aspect ratio kept, centred on a pad colour) and writes them\n"
+             "as one tensor, or shards.\n"
              "\n") +
          OptionHelp() +
          "\n"
-         "Each option may be given once. Folders stand for the .png, .jpg and\n"
-         ".jpeg files in them, sorted by path; every other entry is named on\n"
+         "Each option may be given once. Folders stand for the files in them\n"
+         "named .png, .jpg, .jpeg, .webp, .tif, .tiff, .bmp, .avif, .heic or\n"
+         ".heif, sorted by path; every other entry is named on\n"
          "standard error with the reason. Files that cannot be read or are\n"
          "damaged are reported and skipped; the run then exits with status 1.\n";
 }

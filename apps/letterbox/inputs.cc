@@ -48,7 +48,7 @@ bool ListFolder(const fs::path& folder, const Listing& listing,
     } else if (!fs::is_regular_file(target)) {
       pass("not a regular file");
     } else if (!HasImageExtension(name)) {
-      pass("not named .png, .jpg or .jpeg");
+      pass("not named .png, .jpg, .jpeg, .webp, .tif, .tiff, .bmp, .avif, .heic or .heif");
     } else {
       files->push_back(path.string());
     }
@@ -69,7 +69,12 @@ bool HasImageExtension(const std::string& name) {
   for (char& c : extension) {
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
-  return extension == "png" || extension == "jpg" || extension == "jpeg";
+  static const char* const kExtensions[] = {"png", "jpg", "jpeg", "webp", "tif",
+                                            "tiff", "bmp", "avif", "heic", "heif"};
+  for (const char* known : kExtensions) {
+    if (extension == known) return true;
+  }
+  return false;
 }
 
 bool ExpandInputs(const std::vector<std::string>& arguments,

@@ -6,6 +6,7 @@
 #include "pixelprep.h"
 #include "pixelprep/pipeline.h"
 
+#include "decoder_versions.h"
 #include "sha256.h"
 
 namespace pixelprep::letterbox {
@@ -106,6 +107,9 @@ std::string ManifestJson(const Manifest& m) {
   j["program"] = "pixelprep-letterbox";
   j["version"] = VersionText();
   j["library_version"] = VersionText();
+  Json decoders = Json::object();
+  for (const auto& [name, version] : io::DecoderVersions()) decoders[name] = version;
+  j["decoders"] = std::move(decoders);
   if (m.shard_size > 0) {
     Json shards = Json::array();
     for (const ShardFile& s : m.shards) {

@@ -243,7 +243,7 @@ bool ListFiles(const Config& config, std::vector<std::string>* files) {
                  entry.reason.c_str());
   }
   if (files->empty()) {
-    std::fprintf(stderr, "%s: no PNG or JPEG files in the given folders\n", kProgram);
+    std::fprintf(stderr, "%s: no photo files in the given folders\n", kProgram);
     return false;
   }
   return true;

@@ -1,8 +1,9 @@
 /*
  * libpixelprep_pipeline: a photo file to a model's input, around the core
  * library (pixelprep.h). Decoding (PNG through libpng, JPEG through libjpeg,
- * EXIF orientation through libexif), Pillow's and OpenCV's resize filters,
- * the fit of an image to a canvas and
+ * WebP through libwebp, TIFF through libtiff, AVIF through libavif, HEIC
+ * through libheif, BMP by itself, EXIF orientation through libexif),
+ * Pillow's and OpenCV's resize filters, the fit of an image to a canvas and
  * where it lands, padding, conversion to float32, float16 or uint8 tensors,
  * the number text of the manifests, and pixelprep-letterbox's option table
  * with the reading of its values. pixelprep-letterbox, the Python
@@ -62,10 +63,13 @@ typedef struct PixelprepReadInfo {
   int32_t damaged;      /* 1: kept although the decoder reported damage */
 } PixelprepReadInfo;
 
-/* Decodes the PNG or JPEG file at path (told apart by its first bytes) with
- * options (null: the defaults). Gray and palette images become three equal
- * channels, 16-bit samples v become round(v * 255 / 65535), CMYK and YCCK
- * JPEGs are converted to RGB. Returns 0 and fills image, info (may be null)
+/* Decodes the PNG, JPEG, WebP, TIFF (its first page), BMP, AVIF or HEIC file
+ * at path (told apart by its first bytes) with options (null: the defaults).
+ * Gray and palette images become three equal channels, samples of more than 8
+ * bits v become round(v * 255 / (2^bits - 1)) (16-bit PNG and TIFF, 10- and
+ * 12-bit HEIC; AVIF converted to 16-bit RGB first), CMYK and YCCK JPEGs are
+ * converted to RGB. The orientation is EXIF's (JPEG, PNG, WebP), the TIFF
+ * tag's, or AVIF's rotation and mirror; libheif turns HEIC upright itself. Returns 0 and fills image, info (may be null)
  * and, for a damaged image kept, the decoder's message in damage; or 1 with
  * image zeroed and a one-line reason starting with the path in error. Messages
  * are cut to size - 1 bytes and always terminated. */
@@ -74,7 +78,20 @@ int PixelprepReadImage(const char* path, const PixelprepReadOptions* options,
                        char* damage, size_t damage_size, char* error,
                        size_t error_size);
 
-/* Frees what PixelprepReadImage gave image and zeroes it; a zeroed image is
+/* The name PixelprepDecodeImage's reasons start with when given none. */
+#define PIXELPREP_DEFAULT_IMAGE_NAME "image data"
+
+/* PixelprepReadImage on an encoded photo in memory: size bytes at data (the
+ * caller's, read only during the call; null only with size 0), its reasons
+ * starting with name (null: PIXELPREP_DEFAULT_IMAGE_NAME). The same bytes give
+ * the same pixels, info, damage and reasons (but for the name) as the file
+ * would; image is released with PixelprepReleaseImage. */
+int PixelprepDecodeImage(const void* data, size_t size, const char* name,
+                         const PixelprepReadOptions* options, PixelprepDecodedImage* image,
+                         PixelprepReadInfo* info, char* damage, size_t damage_size,
+                         char* error, size_t error_size);
+
+/* Frees what PixelprepReadImage or PixelprepDecodeImage gave image and zeroes it; a zeroed image is
  * left alone. */
 void PixelprepReleaseImage(PixelprepDecodedImage* image);
 
@@ -120,6 +137,15 @@ int PixelprepFilterByName(const char* name, int32_t* filter);
  * error (cut to error_size - 1 bytes, terminated). */
 int PixelprepResize(const ImageBuffer* src, ImageBuffer* dst, int32_t filter, int32_t flags,
                     char* error, size_t error_size);
+
+/* The libraries the reader decodes with (libpng, libjpeg-turbo, libwebp,
+ * libtiff, libavif and its AV1 decoder, libheif and its HEVC decoder,
+ * libexif), for the manifests: a new version may change pixels. */
+int32_t PixelprepDecoderCount(void);
+
+/* The name and version of decoder index (0 to PixelprepDecoderCount() - 1),
+ * as constant text; returns 1 for another index. */
+int PixelprepDecoderVersion(int32_t index, const char** name, const char** version);
 
 /* ---- Fitting an image to a canvas, and its tensor ---------------------- */
 

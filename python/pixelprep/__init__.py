@@ -25,7 +25,8 @@ from typing import Any, Callable, Optional, Sequence, Tuple
 
 from . import _checks, _library
 from ._memory import Image, check_apart, float_output, image_bytes, image_record, new_image
-from ._reader import ImageReadError, ReadInfo, read_image, read_image_with_info
+from ._reader import (ImageReadError, ReadInfo, decode_image, decode_image_with_info,
+                      read_image, read_image_with_info)
 from ._version import __version__
 from .records import (ExtractParams, ImageBuffer, ImageRect, LayoutInterleaved,
                       LayoutPlanar, PixelprepError, RangeGlobal, RangeNone,
@@ -39,6 +40,7 @@ __all__ = [
     "StatImagePerChannel", "StatNone", "ImageReadError", "calc_mean", "calc_min_max", "calc_std",
     "crop_rect", "extract_rgb24_as_color", "extract_rgb24_as_gray",
     "fill_with_pad_value", "paste_rect", "pixel_rgb_to_gray", "read_image",
+    "decode_image", "decode_image_with_info",
     "read_image_with_info", "ReadInfo",
     "resize_bilinear", "resize_bilinear_parallel", "status_name",
 ]

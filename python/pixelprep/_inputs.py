@@ -1,15 +1,15 @@
 """The images a job works on, listed as pixelprep-letterbox lists them: files
-as given, folders replaced by the .png, .jpg and .jpeg files in them sorted
-by their names' bytes, every other folder entry passed over with a reason."""
+as given, folders replaced by the photo files in them (told by their names'
+extensions, as the program tells them) sorted by their names' bytes, every other folder entry passed over with a reason."""
 import os
 import stat
 from typing import List, Sequence, Tuple
 
-_EXTENSIONS = ("png", "jpg", "jpeg")
+_EXTENSIONS = ("png", "jpg", "jpeg", "webp", "tif", "tiff", "bmp", "avif", "heic", "heif")
 
 
 def has_image_extension(name: str) -> bool:
-    """A name ending in .png, .jpg or .jpeg, in any letter case."""
+    """A name ending in one of _EXTENSIONS, in any letter case."""
     dot = name.rfind(".")
     return dot >= 0 and name[dot + 1:].lower() in _EXTENSIONS
 
@@ -43,7 +43,7 @@ def _list_folder(folder: str, recursive: bool, hidden: bool, files: List[str],
             elif mode is None or not stat.S_ISREG(mode):
                 passed_over.append((path, "not a regular file"))
             elif not has_image_extension(entry.name):
-                passed_over.append((path, "not named .png, .jpg or .jpeg"))
+                passed_over.append((path, "not named .png, .jpg, .jpeg, .webp, .tif, .tiff, .bmp, .avif, .heic or .heif"))
             else:
                 files.append(path)
 

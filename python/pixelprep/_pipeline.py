@@ -7,7 +7,7 @@ because they are the same code."""
 import ctypes
 import os
 import threading
-from typing import Any, List, Optional
+from typing import Any, Dict, List, Optional
 
 from . import _library
 from .records import ImageBuffer
@@ -89,7 +89,13 @@ def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
     signatures = {
         "PixelprepReadImage": ([text, ctypes.POINTER(ReadOptions), ctypes.POINTER(DecodedImage),
                                 ctypes.POINTER(ReadInfo), text, size_t, text, size_t], c_int),
+        "PixelprepDecodeImage": ([ctypes.c_void_p, size_t, text, ctypes.POINTER(ReadOptions),
+                                  ctypes.POINTER(DecodedImage), ctypes.POINTER(ReadInfo), text,
+                                  size_t, text, size_t], c_int),
         "PixelprepReleaseImage": ([ctypes.POINTER(DecodedImage)], None),
+        "PixelprepDecoderCount": ([], ctypes.c_int32),
+        "PixelprepDecoderVersion": ([ctypes.c_int32, ctypes.POINTER(text), ctypes.POINTER(text)],
+                                    c_int),
         "PixelprepDefaultTensorOptions": ([], TensorOptions),
         "PixelprepCheckTensorOptions": ([options_p, text, size_t], c_int),
         "PixelprepPlace": ([ctypes.c_int32, ctypes.c_int32, options_p, placement_p], c_int),
@@ -144,6 +150,18 @@ def filter_names() -> List[str]:
     while library().PixelprepFilterName(len(names)) is not None:
         names.append(library().PixelprepFilterName(len(names)).decode())
     return names
+
+
+def decoder_versions() -> Dict[str, str]:
+    """The reader's decoding libraries and their versions, as the program's
+    manifests name them, in their order."""
+    lib = library()
+    versions: Dict[str, str] = {}
+    for index in range(lib.PixelprepDecoderCount()):
+        name, version = ctypes.c_char_p(), ctypes.c_char_p()
+        lib.PixelprepDecoderVersion(index, ctypes.byref(name), ctypes.byref(version))
+        versions[name.value.decode()] = version.value.decode()
+    return versions
 
 
 def json_number(value: float) -> str:

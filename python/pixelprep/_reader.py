@@ -1,9 +1,9 @@
-"""read_image: photos decoded by the pipeline library's reader, the one
-pixelprep-letterbox reads them with."""
+"""read_image and decode_image: photos, from files or from memory, decoded by
+the pipeline library's reader, the one pixelprep-letterbox reads them with."""
 import ctypes
 import os
 from dataclasses import dataclass
-from typing import Any, Sequence, Tuple, Union
+from typing import Any, Optional, Sequence, Tuple, Union
 
 from . import _checks, _pipeline
 from ._pipeline import DecodedImage, MESSAGE_BYTES
@@ -50,25 +50,17 @@ def _read_options(ignore_orientation: Any, alpha: Any, pad: Any, allow_damaged: 
                         allow_damaged, max_pixels)
 
 
-def read_image_with_info(path: Union[str, bytes, "os.PathLike[Any]"], *,
-                         ignore_orientation: bool = False, alpha: str = "drop",
-                         pad: Union[int, Sequence[int]] = 114, allow_damaged: bool = False,
-                         max_pixels: int = DEFAULT_MAX_PIXELS) -> Tuple[Any, ReadInfo]:
-    """read_image's array and the ReadInfo of what reading found."""
+def _decoded(call: Any) -> Tuple[Any, ReadInfo]:
+    """The array and ReadInfo of a reader entry point: call(image, info,
+    damage, error) makes the library call, returning its status."""
     import numpy
 
-    options = _read_options(ignore_orientation, alpha, pad, allow_damaged, max_pixels)
     lib = _pipeline.library()
-    name = os.fsencode(path)
-    if b"\0" in name:
-        raise ValueError("path must not contain a NUL character")
     decoded = DecodedImage()
     info = _pipeline.ReadInfo()
     damage = ctypes.create_string_buffer(MESSAGE_BYTES)
     error = ctypes.create_string_buffer(MESSAGE_BYTES)
-    if lib.PixelprepReadImage(name, ctypes.byref(options), ctypes.byref(decoded),
-                              ctypes.byref(info), damage, MESSAGE_BYTES, error,
-                              MESSAGE_BYTES) != 0:
+    if call(ctypes.byref(decoded), ctypes.byref(info), damage, error) != 0:
         raise ImageReadError(error.value.decode("utf-8", "replace"))
     try:
         image = numpy.empty((decoded.height, decoded.width, 3), numpy.uint8)
@@ -79,16 +71,77 @@ def read_image_with_info(path: Union[str, bytes, "os.PathLike[Any]"], *,
                            bool(info.damaged), damage.value.decode("utf-8", "replace"))
 
 
+def _no_nul(text: bytes, what: str) -> bytes:
+    if b"\0" in text:
+        raise ValueError(f"{what} must not contain a NUL character")
+    return text
+
+
+def read_image_with_info(path: Union[str, bytes, "os.PathLike[Any]"], *,
+                         ignore_orientation: bool = False, alpha: str = "drop",
+                         pad: Union[int, Sequence[int]] = 114, allow_damaged: bool = False,
+                         max_pixels: int = DEFAULT_MAX_PIXELS) -> Tuple[Any, ReadInfo]:
+    """read_image's array and the ReadInfo of what reading found."""
+    options = _read_options(ignore_orientation, alpha, pad, allow_damaged, max_pixels)
+    name = _no_nul(os.fsencode(path), "path")
+    lib = _pipeline.library()
+    return _decoded(lambda image, info, damage, error: lib.PixelprepReadImage(
+        name, ctypes.byref(options), image, info, damage, MESSAGE_BYTES, error, MESSAGE_BYTES))
+
+
+def decode_image_with_info(data: Any, *, name: Optional[str] = None,
+                           ignore_orientation: bool = False, alpha: str = "drop",
+                           pad: Union[int, Sequence[int]] = 114, allow_damaged: bool = False,
+                           max_pixels: int = DEFAULT_MAX_PIXELS) -> Tuple[Any, ReadInfo]:
+    """decode_image's array and the ReadInfo of what decoding found."""
+    options = _read_options(ignore_orientation, alpha, pad, allow_damaged, max_pixels)
+    label = None if name is None else _no_nul(os.fsencode(name), "name")
+    if isinstance(data, (str, os.PathLike)):
+        raise TypeError("data must be a bytes-like object (read_image takes a path)")
+    buffer: Any = data
+    if not isinstance(data, bytes):
+        try:
+            view = memoryview(data)
+        except TypeError:
+            raise TypeError("data must be a bytes-like object, got "
+                            f"{type(data).__name__}") from None
+        if not view.c_contiguous:
+            raise ValueError("data must be contiguous")
+        view = view.cast("B")
+        # ctypes points into a writable buffer, or a bytes object.
+        buffer = view.tobytes() if view.readonly else (ctypes.c_char * view.nbytes).from_buffer(view)
+    size = len(buffer) if isinstance(buffer, bytes) else ctypes.sizeof(buffer)
+    pointer = buffer if isinstance(buffer, bytes) else ctypes.addressof(buffer)
+    lib = _pipeline.library()
+    return _decoded(lambda image, info, damage, error: lib.PixelprepDecodeImage(
+        pointer, size, label, ctypes.byref(options), image, info, damage, MESSAGE_BYTES, error,
+        MESSAGE_BYTES))
+
+
+def decode_image(data: Any, *, name: Optional[str] = None, ignore_orientation: bool = False,
+                 alpha: str = "drop", pad: Union[int, Sequence[int]] = 114,
+                 allow_damaged: bool = False, max_pixels: int = DEFAULT_MAX_PIXELS) -> Any:
+    """read_image for an encoded photo held in memory: data is a bytes-like
+    object (bytes, bytearray, memoryview, a contiguous numpy array) with a
+    file's bytes, decoded with read_image's options into the same array, or
+    refused with the same ImageReadError, its reason starting with name (by
+    default "image data") where read_image's starts with the path."""
+    return decode_image_with_info(data, name=name, ignore_orientation=ignore_orientation,
+                                  alpha=alpha, pad=pad, allow_damaged=allow_damaged,
+                                  max_pixels=max_pixels)[0]
+
+
 def read_image(path: Union[str, bytes, "os.PathLike[Any]"], *,
                ignore_orientation: bool = False, alpha: str = "drop",
                pad: Union[int, Sequence[int]] = 114, allow_damaged: bool = False,
                max_pixels: int = DEFAULT_MAX_PIXELS) -> Any:
-    """The PNG or JPEG file at path as a (height, width, 3) uint8 numpy array
+    """The PNG, JPEG, WebP, TIFF, BMP, AVIF or HEIC file at path (told by
+    its content) as a (height, width, 3) uint8 numpy array
     in blue, green, red order: the pixels pixelprep-letterbox would
     letterbox with the same options. Photos are turned upright by their
     EXIF orientation unless ignore_orientation; alpha is dropped, or with
     alpha="pad" composited onto pad (red, green, blue, or one value);
-    16-bit samples are scaled to 8 bits, CMYK JPEGs converted. A damaged
+    deeper samples are scaled to 8 bits, CMYK JPEGs converted. A damaged
     file (one the decoder recovered from) is refused unless allow_damaged,
     and an image of more than max_pixels pixels from its header. Raises
     ImageReadError (an OSError) with the reader's reason."""

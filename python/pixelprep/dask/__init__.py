@@ -56,7 +56,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     for path, reason in passed_over:
         print(f"{PROGRAM}: skipped {path}: {reason}", file=sys.stderr)
     if not files:
-        fail("no PNG or JPEG files in the given folders")
+        fail("no photo files in the given folders")
     if len(files) == 1:
         fail("one image is pixelprep-letterbox's job (it writes its preview too); "
               "nothing done", 2)

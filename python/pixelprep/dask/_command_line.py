@@ -75,10 +75,12 @@ def _add_shared(parser: argparse.ArgumentParser, name: str, option: pipeline.Opt
 def parser() -> argparse.ArgumentParser:
     result = argparse.ArgumentParser(
         prog=f"python3 -m {PROGRAM}", allow_abbrev=False,
-        description="Letterboxes PNG or JPEG photos on a Dask cluster into shards of "
+        description="Letterboxes PNG, JPEG, WebP, TIFF, BMP, AVIF or HEIC photos on a Dask "
+                    "cluster into shards of "
                     "--shard-size images and one manifest, the files pixelprep-letterbox "
                     "--shard-size writes.",
-        epilog="Folders stand for the .png, .jpg and .jpeg files in them, in name order. "
+        epilog="Folders stand for the files in them named .png, .jpg, .jpeg, .webp, .tif, "
+               ".tiff, .bmp, .avif, .heic or .heif, in name order. "
                "Files that cannot be read or are damaged are reported and skipped; the "
                "run then exits with status 1. A stopped run, run again with the same "
                "inputs and options, keeps the shards it finished.")

@@ -10,6 +10,7 @@ import time
 from typing import Any, Dict, List, Sequence, Tuple
 
 from .. import __version__, _dask_tasks, _shardfiles
+from .._pipeline import decoder_versions
 from ._command_line import PROGRAM
 from ._config import Config
 
@@ -125,7 +126,7 @@ class Job:
                   for index, entry in enumerate(shard["images"])]
         text = _shardfiles.manifest_json(
             {"program": "pixelprep-letterbox", "version": __version__,
-             "library_version": __version__},
+             "library_version": __version__, "decoders": decoder_versions()},
             [shard["shard"] for shard in shards], self.config.shard_size, self.data_offset,
             (len(images), *self.item_shape), self.config.settings(), images, skipped)
         _shardfiles.write_whole(self.config.output + ".json", text.encode())
