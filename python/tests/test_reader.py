@@ -20,6 +20,7 @@ np, PIL_Image = require("numpy", "PIL.Image")
 import pixelprep as pp  # noqa: E402
 
 PHOTOS = os.path.join(HERE, "..", "..", "testdata", "photos")
+CRAFTED = os.path.join(HERE, "..", "..", "testdata", "crafted")
 PROGRAM = os.environ.get("LETTERBOX")
 ORIENTATION_TAG = 0x0112
 
@@ -78,6 +79,7 @@ class Refusals(unittest.TestCase):
                 (text, "PNG"),  # the reasons' wording is the reader's own
                 (cut, "PNG"),
                 (folder, ""),
+                (os.path.join(CRAFTED, "scans.jpg"), "more than 100 scans"),
             ]
             for path, reason in cases:
                 with self.subTest(path=os.path.basename(path)):
