@@ -26,7 +26,7 @@ from typing import Any, Dict, List, Optional, Sequence, Tuple
 
 import numpy
 
-from . import __version__, _dask_tasks, _inputs, _shardfiles
+from . import __version__, _dask_scheduler, _dask_tasks, _inputs, _shardfiles
 from ._pipeline import shortest_decimal
 from ._reader import DEFAULT_MAX_PIXELS, LARGEST_MAX_PIXELS
 
@@ -564,8 +564,10 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
 
     cluster = None
     if config.scheduler:
-        client = Client(config.scheduler)
-        workers = max(1, len(client.scheduler_info()["workers"]))
+        try:
+            client, workers = _dask_scheduler.connect(config.scheduler)
+        except OSError as error:
+            _fail(str(error))
     else:
         workers = config.workers
         cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,

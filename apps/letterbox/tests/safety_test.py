@@ -122,6 +122,19 @@ class LetterboxSafety(unittest.TestCase):
                     self.assertEqual(read_bytes(os.path.join(self.dir, name)), data, name)
                 self.assertEqual((self.names(), self.names(folder)), listing)
 
+    def test_inputs_that_are_not_regular_files_are_skipped_without_waiting(self):
+        # Named one by one: a folder's listing passes over them already.
+        fifo = os.path.join(self.dir, "fifo.png")
+        os.mkfifo(fifo)
+        photo = self.photo("chelsea.png")
+        for other in [fifo, "/dev/zero"]:
+            with self.subTest(other=other):
+                run = self.run_letterbox(photo, other, "-s", "32", "-o", self.out,
+                                         timeout=30)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertIn(PROGRAM + "skipped " + other + ": not a regular file\n", run.stderr)
+                self.assertEqual(len(read_manifest(self.out + ".json")["images"]), 1)
+
     def run_with_planted_names(self, umask, *args):
         """Runs the program with symlinks to a victim file planted at every
         name the temporaries could have if they were named after the process
