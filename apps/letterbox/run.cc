@@ -287,7 +287,11 @@ int Run(const Config& config) {
   }
   std::string clash_output;
   std::string clash_input;
-  if (FindOutputThatIsAnInput(outputs, files, &clash_output, &clash_input)) {
+  std::vector<std::string> read = files;  // the list too: no output replaces it
+  if (!config.files_from.empty() && config.files_from != "-") {
+    read.push_back(config.files_from);
+  }
+  if (FindOutputThatIsAnInput(outputs, read, &clash_output, &clash_input)) {
     std::fprintf(stderr,
                  "%s: the output %s is the input %s; nothing done (choose "
                  "another --output)\n",

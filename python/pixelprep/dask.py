@@ -98,6 +98,7 @@ class _Config:
                              "--workers must be a whole number from 1 to 1024")
         self.gray, self.interleaved = args.gray, args.interleaved
         self.scheduler, self.quiet = args.scheduler, args.quiet
+        self.files_from = args.files_from
         inputs = list(args.inputs)
         try:
             if args.files_from is not None:
@@ -229,6 +230,22 @@ def _parser() -> argparse.ArgumentParser:
     return parser
 
 
+def _journal_path(output: str) -> str:
+    folder, base = os.path.split(output)
+    return os.path.join(folder, f".{base}.dask.json")
+
+
+def _part_prefix(base: str) -> str:
+    return f".{base}.part-"
+
+
+def _existing_parts(folder: str, base: str) -> List[str]:
+    """The part files of output base in folder, an earlier run's too."""
+    prefix = _part_prefix(base)
+    return [os.path.join(folder, name) for name in os.listdir(folder)
+            if name.startswith(prefix) and name.endswith(".tmp")]
+
+
 class _Journal:
     """The shards finished so far, in .OUT.dask.json beside them: for each,
     its manifest entry, its images' entries, the files skipped before its
@@ -236,8 +253,7 @@ class _Journal:
     inputs and options count."""
 
     def __init__(self, config: _Config, files: Sequence[str]) -> None:
-        folder, base = os.path.split(config.output)
-        self.path = os.path.join(folder, f".{base}.dask.json")
+        self.path = _journal_path(config.output)
         job = {"files": [os.fsencode(f).hex() for f in files], "letterbox": config.letterbox,
                "read": config.read, "shard_size": config.shard_size}
         self.key = hashlib.sha256(json.dumps(job, sort_keys=True).encode()).hexdigest()
@@ -288,7 +304,7 @@ class _Job:
         return os.path.join(self.folder, _shardfiles.shard_name(self.base, number))
 
     def part_path(self, piece: int) -> str:
-        return os.path.join(self.folder, f".{self.base}.part-{piece:05d}.tmp")
+        return os.path.join(self.folder, f"{_part_prefix(self.base)}{piece:05d}.tmp")
 
     def check(self, shard: Dict[str, Any]) -> bool:
         return _shardfiles.shard_is_whole(
@@ -481,10 +497,8 @@ class _Job:
             pass
 
     def remove_parts(self) -> None:
-        prefix = f".{self.base}.part-"
-        for name in os.listdir(self.folder):
-            if name.startswith(prefix) and name.endswith(".tmp"):
-                os.unlink(os.path.join(self.folder, name))
+        for path in _existing_parts(self.folder, self.base):
+            os.unlink(path)
 
 
 class _Progress:
@@ -513,19 +527,33 @@ class _Progress:
         sys.stdout.flush()
 
 
+def _files_the_run_may_touch(config: _Config, count: int) -> List[str]:
+    """Every file a run on count inputs may write, replace or remove: its
+    outputs, its journal, the part files it clears away, and the shards of
+    an earlier, longer set beyond its own."""
+    folder, base = os.path.split(config.output)
+    shards = -(-count // config.shard_size)
+    touched = [config.output + ".png", config.output + ".json",
+               _journal_path(config.output), *_existing_parts(folder or ".", base)]
+    number = 0
+    while number < shards or os.path.lexists(_shardfiles.shard_name(config.output, number)):
+        touched.append(_shardfiles.shard_name(config.output, number))
+        number += 1
+    return touched
+
+
 def _clashing_output(config: _Config, files: Sequence[str]) -> Optional[Tuple[str, str]]:
-    """(output, input) when a file the run may write is one of its inputs."""
+    """(output, input) when a file the run may touch is one of its inputs
+    or the --files-from list."""
     inputs = {}
-    for file in files:
+    listed = [config.files_from] if config.files_from not in (None, "-") else []
+    for file in [*files, *listed]:
         try:
             info = os.stat(file)
             inputs[(info.st_dev, info.st_ino)] = file
         except OSError:
             pass
-    shards = -(-len(files) // config.shard_size)
-    outputs = [config.output + ".png", config.output + ".json"] + \
-        [_shardfiles.shard_name(config.output, k) for k in range(shards)]
-    for output in outputs:
+    for output in _files_the_run_may_touch(config, len(files)):
         try:
             info = os.stat(output)
         except OSError:

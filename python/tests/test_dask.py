@@ -321,6 +321,35 @@ class Refusals(unittest.TestCase):
                     self.assertIn(message, run.stderr)
                     self.assertEqual(sorted(os.listdir(folder)), ["a.png", "b.png"])
 
+    def test_no_file_the_run_writes_or_removes_may_be_an_input(self):
+        with tempfile.TemporaryDirectory() as folder:
+            photo = os.path.join(folder, "a.png")
+            shutil.copyfile(os.path.join(PHOTOS, "chelsea.png"), photo)
+            out = os.path.join(folder, "out")
+            names = {  # an input named as what the run touches: its bytes
+                "stale": out + "-00001.npy",  # a shard beyond this run's one
+                "part": os.path.join(folder, ".out.part-00007.tmp"),
+                "journal": os.path.join(folder, ".out.dask.json"),
+                "list": os.path.join(folder, "out.json"),
+            }
+            for kind, name in names.items():
+                with self.subTest(kind=kind):
+                    if kind == "list":
+                        with open(name, "w") as f:
+                            f.write(photo + "\n")
+                        arguments = [photo, "--files-from", name]
+                    else:
+                        shutil.copyfile(photo, name)
+                        arguments = [photo, name]
+                    before = files_of(folder)
+                    run = subprocess.run([sys.executable, "-m", "pixelprep.dask", *arguments,
+                                          "-o", out], capture_output=True, text=True,
+                                         env=job_environment(), timeout=60)
+                    self.assertEqual(run.returncode, 2, run.stderr)
+                    self.assertIn(f"the output {name} is the input {name}", run.stderr)
+                    self.assertEqual(files_of(folder), before)
+                    os.unlink(name)
+
     def test_a_scheduler_that_is_not_there_or_has_no_workers_times_out(self):
         with tempfile.TemporaryDirectory() as folder, socket.socket() as closed, \
                 distributed.LocalCluster(n_workers=0, host="127.0.0.1",

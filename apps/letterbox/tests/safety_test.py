@@ -101,15 +101,18 @@ class LetterboxSafety(unittest.TestCase):
         os.symlink(photo, os.path.join(self.dir, "link.png"))
         os.link(photo, os.path.join(self.dir, "hard.png"))
         folder = self.folder(["coffee.png", "rocket.jpg"])
+        with open(os.path.join(self.dir, "list.json"), "w") as f:
+            f.write("photo.png\n")
         cases = [  # (inputs, output, the output and input the message names)
             (["photo.png"], "photo", "photo.png", "photo.png"),
             (["link.png"], "photo", "photo.png", "link.png"),
             (["photo.png"], "hard", "hard.png", "photo.png"),
             (["photos"], "photos/coffee", "photos/coffee.png", "photos/coffee.png"),
             ([self.photo("rocket.jpg"), "photo.png"], "photo", "photo.png", "photo.png"),
+            (["--files-from", "list.json"], "list", "list.json", "list.json"),
         ]
         before = {n: read_bytes(os.path.join(self.dir, n))
-                  for n in ["photo.png", os.path.join("photos", "coffee.png")]}
+                  for n in ["photo.png", "list.json", os.path.join("photos", "coffee.png")]}
         listing = (self.names(), self.names(folder))
         for inputs, output, clash_output, clash_input in cases:
             with self.subTest(inputs=inputs, output=output):
