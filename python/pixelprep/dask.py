@@ -26,7 +26,7 @@ from typing import Any, Dict, List, Optional, Sequence, Tuple
 
 import numpy
 
-from . import __version__, _dask_scheduler, _dask_tasks, _inputs, _shardfiles
+from . import __version__, _dask_scheduler, _dask_tasks, _inputs, _letterbox, _shardfiles
 from ._pipeline import shortest_decimal
 from ._reader import DEFAULT_MAX_PIXELS, LARGEST_MAX_PIXELS
 
@@ -115,6 +115,10 @@ class _Config:
         self.letterbox = {"size": self.size, "pad": tuple(self.pad), "mean": self.mean,
                           "std": self.std, "layout": "nhwc" if self.interleaved else "nchw",
                           "gray": self.gray, "fit": self.fit, "dtype": self.dtype}
+        try:  # the library's own check, which the workers would meet image by image
+            _letterbox.check_options(**self.letterbox)
+        except ValueError as error:
+            parser.error(f"--mean and --std: {error}")
         self.read = {"ignore_orientation": args.ignore_orientation, "alpha": args.alpha,
                      "pad": tuple(self.pad), "allow_damaged": args.allow_damaged,
                      "max_pixels": self.max_pixels}

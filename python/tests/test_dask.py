@@ -305,6 +305,9 @@ class Refusals(unittest.TestCase):
                 ([folder, "--fit", "crop", "-o", out], 2, "--fit"),
                 ([folder, "--dtype", "uint8", "-o", out], 2, "--dtype"),
                 ([folder, "--std", "0,1,1", "-o", out], 2, "--std must be three positive"),
+                ([folder, "--std", "1e-6,1,1", "--dtype", "float16", "-o", out], 2,
+                 "--mean and --std: the means and deviations give samples that are not "
+                 "finite in float16"),
                 ([folder, "--mean", "1,2", "-o", out], 2, "--mean must be three"),
                 ([folder, "--shard-size", "0", "-o", out], 2, "--shard-size"),
                 ([photo, os.path.join(folder, "b.png"), "-o", os.path.join(folder, "b")], 2,
