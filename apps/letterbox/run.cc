@@ -224,7 +224,11 @@ bool CommitOutputs(TensorSet* tensors, const std::vector<uint8_t>* canvas_png,
     return false;
   }
   set.push_back(&manifest_json);
-  return CommitTogether(set, error);
+  // A stop held back by the commit comes after this scope.
+  SignalsHeld held;
+  if (!CommitTogether(set, error)) return false;
+  NoteSetInPlace();
+  return true;
 }
 
 }  // namespace

@@ -241,6 +241,36 @@ class LetterboxSafety(unittest.TestCase):
         self.assertEqual(process.returncode, 0, stderr)
         self.assertEqual(self.names(), ["out.json", "out.npy", "slow"])
 
+    def test_a_stop_during_the_commit_says_the_new_set_is_in_place(self):
+        # Shards of one image each: putting hundreds in place takes a while,
+        # and a stop sent once the first new shard is at its name falls in
+        # the commit, which holds it back until the set is in place.
+        folder = os.path.join(self.dir, "many")
+        os.mkdir(folder)
+        for i in range(400):
+            with open(os.path.join(folder, "%03d.png" % i), "wb") as f:
+                f.write(noisy_png(4, 4, i))
+        args = [folder, "--shard-size", "1", "-q", "-o", self.out]
+        earlier = self.run_letterbox(*args, "-s", "4")
+        self.assertEqual(earlier.returncode, 0, earlier.stderr)
+        first_shard = self.out + "-00000.npy"
+        for _ in range(20):
+            earlier_inode = os.stat(first_shard).st_ino
+            process = subprocess.Popen([LETTERBOX, *args, "-s", "8"],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            while process.poll() is None and os.stat(first_shard).st_ino == earlier_inode:
+                pass
+            process.send_signal(signal.SIGTERM)
+            _, stderr = process.communicate(timeout=60)
+            if process.returncode == 0:
+                continue  # the run had ended: once more
+            self.assertEqual((process.returncode, stderr.decode()),
+                             (143, PROGRAM + "stopped by SIGTERM; the new outputs were "
+                                             "already in place\n"))
+            self.assertEqual(read_manifest(self.out + ".json")["shape"], [400, 3, 8, 8])
+            return
+        self.fail("no stop fell in the commit")
+
     def test_outputs_are_one_commit(self):
         # A complete earlier set: the tensor and manifest of a folder run.
         folder = self.folder(["chelsea.png", "coffee.png"])
