@@ -224,7 +224,11 @@ bool CommitOutputs(TensorSet* tensors, const std::vector<uint8_t>* canvas_png,
     return false;
   }
   set.push_back(&manifest_json);
-  return CommitTogether(set, error);
+  // A stop held back by the commit comes after this scope.
+  SignalsHeld held;
+  if (!CommitTogether(set, error)) return false;
+  NoteSetInPlace();
+  return true;
 }
 
 // The files of the run: the inputs and the list of --files-from, folders
@@ -298,7 +302,11 @@ int PlanOutputs(const Config& config, const std::vector<std::string>& files,
   }
   std::string clash_output;
   std::string clash_input;
-  if (FindOutputThatIsAnInput(outputs, files, &clash_output, &clash_input)) {
+  std::vector<std::string> read = files;  // the list too: no output replaces it
+  if (!config.files_from.empty() && config.files_from != "-") {
+    read.push_back(config.files_from);
+  }
+  if (FindOutputThatIsAnInput(outputs, read, &clash_output, &clash_input)) {
     std::fprintf(stderr,
                  "%s: the output %s is the input %s; nothing done (choose "
                  "another --output)\n",

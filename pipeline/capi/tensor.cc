@@ -18,6 +18,8 @@ namespace lb = pixelprep::letterbox;
 
 bool Flag(int32_t value) { return value == 0 || value == 1; }
 
+lb::Options ToOptions(const PixelprepTensorOptions& in);
+
 // The reason options are refused, or "" when they are sound.
 std::string Refusal(const PixelprepTensorOptions& o) {
   const auto side = [](int32_t v) { return v >= 1 && v <= PIXELPREP_MAX_CANVAS_SIDE; };
@@ -50,7 +52,7 @@ std::string Refusal(const PixelprepTensorOptions& o) {
       (o.subtract_mean || o.std_rgb[0] != 1 || o.std_rgb[1] != 1 || o.std_rgb[2] != 1)) {
     return "uint8 gives the canvas bytes, without a mean or deviation";
   }
-  return "";
+  return lb::NonFiniteSamples(ToOptions(o));
 }
 
 lb::Options ToOptions(const PixelprepTensorOptions& in) {

@@ -1,6 +1,9 @@
 #include "image_io.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -80,13 +83,34 @@ bool DecodeStream(FILE* file, const std::string& path, const ReadOptions& option
                        error);
 }
 
-bool Decode(const std::string& path, const ReadOptions& options, Bgr8Image* out,
-            ReadInfo* info, std::string* error) {
-  File file(fopen(path.c_str(), "rb"));
+// The file at path for reading, or null with the reason in error. It is
+// opened without waiting, as a FIFO would wait for a writer forever, and
+// refused unless it is a regular file: a FIFO or a device may never end.
+File OpenRegularFile(const std::string& path, std::string* error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    *error = path + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = path + ": not a regular file";
+    close(fd);
+    return nullptr;
+  }
+  File file(fdopen(fd, "rb"));
   if (!file) {
     *error = path + ": " + std::strerror(errno);
-    return false;
+    close(fd);
   }
+  return file;
+}
+
+bool Decode(const std::string& path, const ReadOptions& options, Bgr8Image* out,
+            ReadInfo* info, std::string* error) {
+  File file = OpenRegularFile(path, error);
+  if (!file) return false;
   return DecodeStream(file.get(), path, options, out, info, error);
 }
 

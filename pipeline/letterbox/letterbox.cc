@@ -129,6 +129,37 @@ size_t CanvasSamples(const Placement& placement, const Options& options) {
          placement.canvas_height;
 }
 
+namespace {
+
+// The samples of canvas under options. Means and deviations are given on
+// the [0, 1] scale; the library works on bytes, so it computes
+// (v - 255 mean) / (255 std) in single precision, which differs from
+// (v / 255 - mean) / std in the last bits. uint8 takes the bytes as they are.
+bool Extract(ImageBuffer canvas, const Options& options, float* values,
+             std::string* error) {
+  const Normalisation applied = AppliedNormalisation(options);
+  ExtractParams params = {};
+  params.meanMode = applied.subtract ? StatGiven : StatNone;
+  params.stdMode = applied.divide ? StatGiven : StatNone;
+  for (int c = 0; c < 3; ++c) {
+    params.mean[c] = applied.mean[c];
+    params.stdDev[c] = applied.std[c];
+  }
+  params.rangeMode = RangeNone;
+  params.keepChannelOrder = options.bgr ? 1 : 0;
+  params.layout = options.interleaved ? LayoutInterleaved : LayoutPlanar;
+  const auto extract = options.gray ? ExtractRGB24AsGray : ExtractRGB24AsColor;
+  const int status = extract(&canvas, values, &params);
+  if (status != PIXELPREP_OK) {
+    *error = StatusText(options.gray ? "ExtractRGB24AsGray" : "ExtractRGB24AsColor",
+                        PIXELPREP_FAMILY_EXTRACT, status);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool Letterbox(const ImageBuffer& image, const Options& options,
                const Placement& p, io::Bgr8Image* canvas, float* values,
                std::string* error) {
@@ -172,35 +203,13 @@ bool Letterbox(const ImageBuffer& image, const Options& options,
     piece = part;
   }
   const ImageRect rect = {p.offset_x, p.offset_y, p.crop_width, p.crop_height};
-  int status = PasteRect(&piece, &rect, &canvas_buffer);
+  const int status = PasteRect(&piece, &rect, &canvas_buffer);
   if (status != PIXELPREP_OK) {
     *error = StatusText("PasteRect", PIXELPREP_FAMILY_REGION, status);
     return false;
   }
 
-  // Means and deviations are given on the [0, 1] scale; the library works
-  // on bytes, so it computes (v - 255 mean) / (255 std) in single precision,
-  // which differs from (v / 255 - mean) / std in the last bits. uint8 takes
-  // the bytes as they are.
-  const Normalisation applied = AppliedNormalisation(options);
-  ExtractParams params = {};
-  params.meanMode = applied.subtract ? StatGiven : StatNone;
-  params.stdMode = applied.divide ? StatGiven : StatNone;
-  for (int c = 0; c < 3; ++c) {
-    params.mean[c] = applied.mean[c];
-    params.stdDev[c] = applied.std[c];
-  }
-  params.rangeMode = RangeNone;
-  params.keepChannelOrder = options.bgr ? 1 : 0;
-  params.layout = options.interleaved ? LayoutInterleaved : LayoutPlanar;
-  const auto extract = options.gray ? ExtractRGB24AsGray : ExtractRGB24AsColor;
-  status = extract(&canvas_buffer, values, &params);
-  if (status != PIXELPREP_OK) {
-    *error = StatusText(options.gray ? "ExtractRGB24AsGray" : "ExtractRGB24AsColor",
-                        PIXELPREP_FAMILY_EXTRACT, status);
-    return false;
-  }
-  return true;
+  return Extract(canvas_buffer, options, values, error);
 }
 
 bool LetterboxTensor(const ImageBuffer& image, const Options& options,
@@ -218,6 +227,39 @@ bool LetterboxTensor(const ImageBuffer& image, const Options& options,
   if (!Letterbox(image, options, placement, canvas, values, error)) return false;
   if (floats) StoreSamples(values, samples, options.dtype, tensor);
   return true;
+}
+
+std::string NonFiniteSamples(const Options& options) {
+  if (options.dtype == Dtype::kUint8) return "";
+  // An infinite 255 std makes every sample 0, which is finite but no value.
+  for (int c = 0; c < 3; ++c) {
+    if (!std::isfinite(255.0f * options.mean_rgb[c]) ||
+        !std::isfinite(255.0f * options.std_rgb[c])) {
+      return "255 times each mean and deviation must be finite in single precision";
+    }
+  }
+  // Every byte value in every channel, through the same extraction.
+  io::Bgr8Image probe;
+  probe.width = 256;
+  probe.height = 1;
+  for (int v = 0; v < 256; ++v) probe.pixels.insert(probe.pixels.end(), 3, uint8_t(v));
+  std::vector<float> values(256 * 3);
+  std::string error;
+  if (!Extract(View(probe), options, values.data(), &error)) return error;
+  std::vector<uint16_t> halves(values.size());
+  if (options.dtype == Dtype::kFloat16) {
+    StoreSamples(values.data(), values.size(), options.dtype, halves.data());
+  }
+  for (size_t i = 0; i < values.size(); ++i) {
+    const bool finite = options.dtype == Dtype::kFloat16
+                            ? (halves[i] & 0x7c00) != 0x7c00
+                            : std::isfinite(values[i]);
+    if (!finite) {
+      return std::string("the means and deviations give samples that are not finite in ") +
+             DtypeName(options.dtype);
+    }
+  }
+  return "";
 }
 
 }  // namespace pixelprep::letterbox

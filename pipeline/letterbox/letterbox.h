@@ -122,6 +122,11 @@ bool LetterboxTensor(const ImageBuffer& image, const Options& options,
                      const Placement& placement, io::Bgr8Image* canvas, void* tensor,
                      std::string* error);
 
+// "" when every byte value gives a finite sample of options.dtype, else the
+// reason: a mean or deviation whose 255 multiple overflows, or a deviation
+// so small that the quotient does (in float16, 1e-6 is).
+std::string NonFiniteSamples(const Options& options);
+
 }  // namespace pixelprep::letterbox
 
 #endif  // PIXELPREP_PIPELINE_LETTERBOX_LETTERBOX_H_

@@ -144,6 +144,22 @@ TEST(TensorCApi, RefusesUnsoundOptionsWithTheReason) {
       {"deviations must be positive", [](PixelprepTensorOptions* o) { o->std_rgb[2] = -1; }},
       {"means and deviations must be finite",
        [](PixelprepTensorOptions* o) { o->mean_rgb[0] = 1.0f / 0.0f; }},
+      // Finite options whose tensors would not be: 255 times them overflows,
+      // or the quotient does, in float32 or (at 1e-6) in float16.
+      {"255 times each mean and deviation must be finite in single precision",
+       [](PixelprepTensorOptions* o) { o->std_rgb[1] = 1e38f; }},
+      {"255 times each mean and deviation must be finite in single precision",
+       [](PixelprepTensorOptions* o) {
+         o->subtract_mean = 1;
+         o->mean_rgb[2] = 1e38f;
+       }},
+      {"the means and deviations give samples that are not finite in float32",
+       [](PixelprepTensorOptions* o) { o->std_rgb[0] = 1e-40f; }},
+      {"the means and deviations give samples that are not finite in float16",
+       [](PixelprepTensorOptions* o) {
+         o->dtype = PixelprepFloat16;
+         o->std_rgb[2] = 1e-6f;
+       }},
       {"uint8 gives the canvas bytes, which have no gray channel", [](PixelprepTensorOptions* o) {
          o->dtype = PixelprepUint8;
          o->gray = 1;

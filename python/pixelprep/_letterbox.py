@@ -92,8 +92,13 @@ def _options(size: Any, pad: Any, mean: Any, std: Any, layout: Any, dtype: Any, 
         record.std_rgb[:] = _triple(std, "std")
     record.gray = gray
     record.interleaved = layout.lower() == "nhwc"
+    # The float32 samples are converted to out_type here: checked as the
+    # library's float16 samples when they are to become those.
+    checked = type(record).from_buffer_copy(record)
+    if out_type == numpy.float16:
+        checked.dtype = _pipeline.DTYPES["float16"]
     reason = ctypes.create_string_buffer(_pipeline.MESSAGE_BYTES)
-    if _pipeline.library().PixelprepCheckTensorOptions(ctypes.byref(record), reason,
+    if _pipeline.library().PixelprepCheckTensorOptions(ctypes.byref(checked), reason,
                                                        len(reason)) != 0:
         raise ValueError(reason.value.decode())
     return _Options(record, size, gray, bool(record.interleaved)), out_type
@@ -107,6 +112,11 @@ def applied_normalisation(**options: Any) -> _pipeline.Normalisation:
     _pipeline.library().PixelprepAppliedNormalisation(ctypes.byref(record),
                                                       ctypes.byref(normalisation))
     return normalisation
+
+
+def check_options(**options: Any) -> None:
+    """Raises as letterbox would for these keywords, without an image."""
+    _options(**options)
 
 
 def _check_image(image: Any, what: str) -> None:

@@ -4,10 +4,12 @@ shards and the manifest it writes are byte for byte the program's
 file among them, and a run killed after its first shards resumes, keeping
 the shards that are whole, to the same bytes. Skipped without numpy, dask,
 distributed, Pillow or the program (failed under CI)."""
+import contextlib
 import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -69,6 +71,19 @@ def job_environment():
     env = dict(os.environ)
     env["PYTHONPATH"] = os.pathsep.join(filter(None, [PACKAGE_ROOT, env.get("PYTHONPATH")]))
     return env
+
+
+def hold_reading(name, hold):
+    """Run on each worker: its job waits before reading a file called name
+    while the file hold exists."""
+    from pixelprep import _dask_tasks
+    read = _dask_tasks.read_image_with_info
+
+    def held(path, **options):
+        while os.path.basename(path) == name and os.path.exists(hold):
+            time.sleep(0.05)
+        return read(path, **options)
+    _dask_tasks.read_image_with_info = held
 
 
 def files_of(folder):
@@ -156,31 +171,53 @@ class Cluster(unittest.TestCase):
         self.assertEqual(outputs["job"], outputs["program"])
 
     def test_a_worker_lost_in_the_middle_changes_nothing(self):
-        # The worker given the piece of the pipe a6 (piece 3: pieces are a
-        # shard's two files) is killed; Dask gives the piece to a worker
-        # again, which finds the photo at that name.
-        os.rename(self.inputs, self.inputs + ".whole")
-        try:
-            make_inputs(self.inputs, fifo_at=STOP_AT)
-            folder = self.output_folder("lost")
-            files = [os.path.join(self.inputs, name) for name, _ in NAMES]
-            job = subprocess.Popen(job_command(self.scheduler, files,
+        # The worker given the piece of a6 (piece 3: pieces are a shard's
+        # two files) is killed while it waits; Dask gives the piece to a
+        # worker again, which reads it.
+        folder = self.output_folder("lost")
+        with self.reading_held() as release:
+            job = subprocess.Popen(job_command(self.scheduler, self.inputs,
                                                os.path.join(folder, "out"), "--quiet"),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                    env=job_environment())
-            pipe = os.path.join(self.inputs, STOP_AT)
-            worker = self.worker_on_piece(folder, 3)
-            # The photo takes the pipe's name; the waiting worker goes on
-            # waiting on the pipe itself until it is killed.
-            os.unlink(pipe)
-            shutil.copyfile(os.path.join(PHOTOS, "rocket.jpg"), pipe)
-            os.kill(worker, signal.SIGKILL)
+            os.kill(self.worker_on_piece(folder, 3), signal.SIGKILL)
+            release()
             _, stderr = job.communicate(timeout=120)
-            self.assertEqual(job.returncode, 1, stderr)
-            self.assert_same_as_the_program(folder)
+        self.assertEqual(job.returncode, 1, stderr)
+        self.assert_same_as_the_program(folder)
+
+    def test_a_fifo_among_the_inputs_is_skipped_as_the_program_skips_it(self):
+        inputs = os.path.join(self.temp.name, "with-fifo")
+        make_inputs(inputs, fifo_at=STOP_AT)
+        files = [os.path.join(inputs, name) for name, _ in NAMES]
+        outputs = {}
+        for name in ("program", "job"):
+            folder = self.output_folder("fifo-" + name)
+            command = [PROGRAM, *OPTIONS, "-o", os.path.join(folder, "out"), *files] \
+                if name == "program" else job_command(self.scheduler, files,
+                                                      os.path.join(folder, "out"))
+            run = subprocess.run(command, capture_output=True, text=True,
+                                 env=job_environment(), timeout=120)
+            self.assertEqual(run.returncode, 1, run.stderr)
+            self.assertIn(os.path.join(inputs, STOP_AT) + ": not a regular file", run.stderr)
+            outputs[name] = files_of(folder)
+        self.assertEqual(outputs["job"], outputs["program"])
+
+    @contextlib.contextmanager
+    def reading_held(self):
+        """Makes the workers wait before reading a6 until release() is
+        called (or the block ends)."""
+        hold = os.path.join(self.temp.name, "hold")
+        open(hold, "w").close()
+        self.client.run(hold_reading, STOP_AT, hold)
+
+        def release():
+            if os.path.exists(hold):
+                os.unlink(hold)
+        try:
+            yield release
         finally:
-            shutil.rmtree(self.inputs)
-            os.rename(self.inputs + ".whole", self.inputs)
+            release()
 
     def worker_on_piece(self, folder, piece):
         """The process of the worker given the piece numbered piece, once
@@ -201,73 +238,56 @@ class Cluster(unittest.TestCase):
         self.fail(f"no worker took piece {piece}")
 
     def test_a_killed_run_resumes_after_the_shards_that_are_whole(self):
-        # The stopped run reads inputs of the same names as the program's.
-        os.rename(self.inputs, self.inputs + ".whole")
-        try:
-            make_inputs(self.inputs, fifo_at=STOP_AT)
-            stopped = self.output_folder("stopped")
-            self.stop_after_two_shards(stopped)
-            self.assertFalse(os.path.exists(os.path.join(stopped, "out.json")))
-            os.unlink(os.path.join(self.inputs, STOP_AT))
-            shutil.copyfile(os.path.join(PHOTOS, "rocket.jpg"),
-                            os.path.join(self.inputs, STOP_AT))
-            shards = ["out-00000.npy", "out-00001.npy"]
-            for damaged, kept in [(None, shards), ("out-00001.npy", shards[:1])]:
-                with self.subTest(damaged=damaged):
-                    folder = self.output_folder(f"resumed-{len(kept)}")
-                    for name in os.listdir(stopped):
-                        shutil.copy2(os.path.join(stopped, name), folder)
-                    if damaged:
-                        with open(os.path.join(folder, damaged), "r+b") as f:
-                            f.seek(1000)
-                            byte = f.read(1)[0]
-                            f.seek(1000)
-                            f.write(bytes([byte ^ 1]))
-                    inodes = {name: os.stat(os.path.join(folder, name)).st_ino
-                              for name in shards}
-                    run = subprocess.run(
-                        job_command(self.scheduler, self.inputs, os.path.join(folder, "out"),
-                                    "--quiet"),
-                        capture_output=True, text=True, env=job_environment(), timeout=120)
-                    self.assertEqual(run.returncode, 1, run.stderr)
-                    self.assertIn(f"keeping {len(kept)} finished shards", run.stderr)
-                    self.assertEqual([name for name in shards if os.stat(
-                        os.path.join(folder, name)).st_ino == inodes[name]], kept)
-                    self.assert_same_as_the_program(folder)
-        finally:
-            shutil.rmtree(self.inputs)
-            os.rename(self.inputs + ".whole", self.inputs)
+        stopped = self.output_folder("stopped")
+        self.stop_after_two_shards(stopped)
+        self.assertFalse(os.path.exists(os.path.join(stopped, "out.json")))
+        shards = ["out-00000.npy", "out-00001.npy"]
+        for damaged, kept in [(None, shards), ("out-00001.npy", shards[:1])]:
+            with self.subTest(damaged=damaged):
+                folder = self.output_folder(f"resumed-{len(kept)}")
+                for name in os.listdir(stopped):
+                    shutil.copy2(os.path.join(stopped, name), folder)
+                if damaged:
+                    with open(os.path.join(folder, damaged), "r+b") as f:
+                        f.seek(1000)
+                        byte = f.read(1)[0]
+                        f.seek(1000)
+                        f.write(bytes([byte ^ 1]))
+                inodes = {name: os.stat(os.path.join(folder, name)).st_ino
+                          for name in shards}
+                run = subprocess.run(
+                    job_command(self.scheduler, self.inputs, os.path.join(folder, "out"),
+                                "--quiet"),
+                    capture_output=True, text=True, env=job_environment(), timeout=120)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertIn(f"keeping {len(kept)} finished shards", run.stderr)
+                self.assertEqual([name for name in shards if os.stat(
+                    os.path.join(folder, name)).st_ino == inodes[name]], kept)
+                self.assert_same_as_the_program(folder)
 
     def stop_after_two_shards(self, folder):
         """Runs the job until its journal holds two shards, then kills it."""
         journal = os.path.join(folder, ".out.dask.json")
-        # Named one by one, as a folder's listing passes over the pipe; the
-        # same list as the folder's.
-        files = [os.path.join(self.inputs, name) for name, _ in NAMES]
-        job = subprocess.Popen(job_command(self.scheduler, files,
-                                           os.path.join(folder, "out"), "--quiet"),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                               env=job_environment(), start_new_session=True)
-        try:
-            # A worker waits on the pipe until someone opens it: shards 0
-            # and 1 can be finished, shard 2 cannot.
-            deadline = time.monotonic() + 60
-            recorded = 0
-            while recorded < 2 and time.monotonic() < deadline and job.poll() is None:
-                time.sleep(0.05)
-                if os.path.exists(journal):
-                    with open(journal) as f:
-                        recorded = len(json.load(f)["shards"])
-            self.assertEqual((recorded, job.poll()), (2, None))
-        finally:
-            os.killpg(job.pid, signal.SIGKILL)
-            job.wait()
-            job.stderr.close()
-            try:  # lets the waiting worker go on
-                os.close(os.open(os.path.join(self.inputs, STOP_AT),
-                                 os.O_WRONLY | os.O_NONBLOCK))
-            except OSError:
-                pass
+        with self.reading_held():
+            job = subprocess.Popen(job_command(self.scheduler, self.inputs,
+                                               os.path.join(folder, "out"), "--quiet"),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                   env=job_environment(), start_new_session=True)
+            try:
+                # A worker waits before a6: shards 0 and 1 can be finished,
+                # shard 2 cannot.
+                deadline = time.monotonic() + 60
+                recorded = 0
+                while recorded < 2 and time.monotonic() < deadline and job.poll() is None:
+                    time.sleep(0.05)
+                    if os.path.exists(journal):
+                        with open(journal) as f:
+                            recorded = len(json.load(f)["shards"])
+                self.assertEqual((recorded, job.poll()), (2, None))
+            finally:
+                os.killpg(job.pid, signal.SIGKILL)
+                job.wait()
+                job.stderr.close()
 
 
 class Refusals(unittest.TestCase):
@@ -285,6 +305,9 @@ class Refusals(unittest.TestCase):
                 ([folder, "--fit", "crop", "-o", out], 2, "--fit"),
                 ([folder, "--dtype", "uint8", "-o", out], 2, "--dtype"),
                 ([folder, "--std", "0,1,1", "-o", out], 2, "--std must be three positive"),
+                ([folder, "--std", "1e-6,1,1", "--dtype", "float16", "-o", out], 2,
+                 "--mean and --std: the means and deviations give samples that are not "
+                 "finite in float16"),
                 ([folder, "--mean", "1,2", "-o", out], 2, "--mean must be three"),
                 ([folder, "--shard-size", "0", "-o", out], 2, "--shard-size"),
                 ([photo, os.path.join(folder, "b.png"), "-o", os.path.join(folder, "b")], 2,
@@ -300,6 +323,60 @@ class Refusals(unittest.TestCase):
                     self.assertEqual(run.returncode, status, run.stderr)
                     self.assertIn(message, run.stderr)
                     self.assertEqual(sorted(os.listdir(folder)), ["a.png", "b.png"])
+
+    def test_no_file_the_run_writes_or_removes_may_be_an_input(self):
+        with tempfile.TemporaryDirectory() as folder:
+            photo = os.path.join(folder, "a.png")
+            shutil.copyfile(os.path.join(PHOTOS, "chelsea.png"), photo)
+            out = os.path.join(folder, "out")
+            names = {  # an input named as what the run touches: its bytes
+                "stale": out + "-00001.npy",  # a shard beyond this run's one
+                "part": os.path.join(folder, ".out.part-00007.tmp"),
+                "journal": os.path.join(folder, ".out.dask.json"),
+                "list": os.path.join(folder, "out.json"),
+            }
+            for kind, name in names.items():
+                with self.subTest(kind=kind):
+                    if kind == "list":
+                        with open(name, "w") as f:
+                            f.write(photo + "\n")
+                        arguments = [photo, "--files-from", name]
+                    else:
+                        shutil.copyfile(photo, name)
+                        arguments = [photo, name]
+                    before = files_of(folder)
+                    run = subprocess.run([sys.executable, "-m", "pixelprep.dask", *arguments,
+                                          "-o", out], capture_output=True, text=True,
+                                         env=job_environment(), timeout=60)
+                    self.assertEqual(run.returncode, 2, run.stderr)
+                    self.assertIn(f"the output {name} is the input {name}", run.stderr)
+                    self.assertEqual(files_of(folder), before)
+                    os.unlink(name)
+
+    def test_a_scheduler_that_is_not_there_or_has_no_workers_times_out(self):
+        with tempfile.TemporaryDirectory() as folder, socket.socket() as closed, \
+                distributed.LocalCluster(n_workers=0, host="127.0.0.1",
+                                         dashboard_address=None, silence_logs=50) as empty:
+            closed.bind(("127.0.0.1", 0))  # a port no one listens on
+            closed_address = "tcp://127.0.0.1:%d" % closed.getsockname()[1]
+            env = dict(job_environment(), DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT="2s")
+            cases = [  # (scheduler, message)
+                (closed_address, f"no scheduler answers at {closed_address} within 2 s"),
+                (empty.scheduler_address,
+                 f"the scheduler at {empty.scheduler_address} has no workers after 2 s"),
+            ]
+            for scheduler, message in cases:
+                with self.subTest(scheduler=scheduler):
+                    make_inputs(os.path.join(folder, scheduler[-5:]))
+                    out = os.path.join(folder, "out")
+                    run = subprocess.run(job_command(scheduler, os.path.join(
+                        folder, scheduler[-5:]), out), capture_output=True, text=True,
+                        env=env, timeout=60)
+                    self.assertEqual(run.returncode, 1, run.stderr)
+                    self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+                    self.assertIn("pixelprep.dask: " + message, run.stderr)
+                    self.assertFalse(os.path.exists(out + ".json"))
+
 
 if __name__ == "__main__":
     unittest.main()

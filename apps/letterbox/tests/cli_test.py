@@ -122,6 +122,11 @@ class LetterboxCli(unittest.TestCase):
             ([text], text + ": not a PNG, JPEG, WebP, TIFF, BMP, AVIF or HEIC file"),
             ([truncated], truncated + ": "),
             ([self.photo("coffee.png"), "--size", "0"], "--size must be"),
+            ([self.photo("coffee.png"), "--std", "1,1e38,1"], "--mean and --std: 255 times"),
+            ([self.photo("coffee.png"), "--mean", "1e38,0,0"], "--mean and --std: 255 times"),
+            ([self.photo("coffee.png"), "--std", "1e-6,1,1", "--dtype", "float16"],
+             "--mean and --std: the means and deviations give samples that are not finite "
+             "in float16"),
             # A folder whose images are all bad: each is named, then the count.
             ([self.dir], "skipped " + truncated + ": "),
         ]

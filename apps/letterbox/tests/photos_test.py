@@ -24,6 +24,7 @@ from PIL import Image, ImageOps
 LETTERBOX = os.environ.get("LETTERBOX", "pixelprep-letterbox")
 PHOTOS = os.environ.get("PHOTOS", "examples/data")
 PROGRAM = "pixelprep-letterbox: "
+CRAFTED = os.path.join(PHOTOS, "..", "crafted")
 ORIENTATION = 0x0112
 
 
@@ -347,13 +348,15 @@ class Damaged(Photos):
                                   (damaged, True)])
                 self.assertEqual(images[1]["damage"], message)
 
-    def test_png_damage_and_jpegs_the_decoder_lacks_support_for(self):
+    def test_png_damage_and_jpegs_the_decoder_refuses(self):
         with open(os.path.join(PHOTOS, "coffee.png"), "rb") as f:
             png = f.read()
         rocket = self.rocket()
         frame = rocket.index(b"\xff\xc0")
         flipped = bytearray(png)
         flipped[len(png) // 2] ^= 1
+        with open(os.path.join(CRAFTED, "scans.jpg"), "rb") as f:
+            scans = f.read()
         ends_early = "the file ends early (Read Error)"
         cases = [  # name, bytes, message, kept by --allow-damaged
             ("no_end.png", png[:-12], "damaged PNG: " + ends_early, True),
@@ -363,6 +366,8 @@ class Damaged(Photos):
              "unsupported JPEG: Unsupported JPEG process: SOF type 0xc3", False),
             ("deep.jpg", rocket[:frame + 4] + b"\x0c" + rocket[frame + 5:],
              "unsupported JPEG: Unsupported JPEG data precision 12", False),
+            ("scans.jpg", scans,
+             "unsupported JPEG: more than 100 scans, too much decoding work", False),
         ]
         for name, data, message, kept in cases:
             with self.subTest(name=name):

@@ -101,15 +101,18 @@ class LetterboxSafety(unittest.TestCase):
         os.symlink(photo, os.path.join(self.dir, "link.png"))
         os.link(photo, os.path.join(self.dir, "hard.png"))
         folder = self.folder(["coffee.png", "rocket.jpg"])
+        with open(os.path.join(self.dir, "list.json"), "w") as f:
+            f.write("photo.png\n")
         cases = [  # (inputs, output, the output and input the message names)
             (["photo.png"], "photo", "photo.png", "photo.png"),
             (["link.png"], "photo", "photo.png", "link.png"),
             (["photo.png"], "hard", "hard.png", "photo.png"),
             (["photos"], "photos/coffee", "photos/coffee.png", "photos/coffee.png"),
             ([self.photo("rocket.jpg"), "photo.png"], "photo", "photo.png", "photo.png"),
+            (["--files-from", "list.json"], "list", "list.json", "list.json"),
         ]
         before = {n: read_bytes(os.path.join(self.dir, n))
-                  for n in ["photo.png", os.path.join("photos", "coffee.png")]}
+                  for n in ["photo.png", "list.json", os.path.join("photos", "coffee.png")]}
         listing = (self.names(), self.names(folder))
         for inputs, output, clash_output, clash_input in cases:
             with self.subTest(inputs=inputs, output=output):
@@ -121,6 +124,19 @@ class LetterboxSafety(unittest.TestCase):
                 for name, data in before.items():
                     self.assertEqual(read_bytes(os.path.join(self.dir, name)), data, name)
                 self.assertEqual((self.names(), self.names(folder)), listing)
+
+    def test_inputs_that_are_not_regular_files_are_skipped_without_waiting(self):
+        # Named one by one: a folder's listing passes over them already.
+        fifo = os.path.join(self.dir, "fifo.png")
+        os.mkfifo(fifo)
+        photo = self.photo("chelsea.png")
+        for other in [fifo, "/dev/zero"]:
+            with self.subTest(other=other):
+                run = self.run_letterbox(photo, other, "-s", "32", "-o", self.out,
+                                         timeout=30)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertIn(PROGRAM + "skipped " + other + ": not a regular file\n", run.stderr)
+                self.assertEqual(len(read_manifest(self.out + ".json")["images"]), 1)
 
     def run_with_planted_names(self, umask, *args):
         """Runs the program with symlinks to a victim file planted at every
@@ -224,6 +240,36 @@ class LetterboxSafety(unittest.TestCase):
         _, stderr = process.communicate(timeout=60)
         self.assertEqual(process.returncode, 0, stderr)
         self.assertEqual(self.names(), ["out.json", "out.npy", "slow"])
+
+    def test_a_stop_during_the_commit_says_the_new_set_is_in_place(self):
+        # Shards of one image each: putting hundreds in place takes a while,
+        # and a stop sent once the first new shard is at its name falls in
+        # the commit, which holds it back until the set is in place.
+        folder = os.path.join(self.dir, "many")
+        os.mkdir(folder)
+        for i in range(400):
+            with open(os.path.join(folder, "%03d.png" % i), "wb") as f:
+                f.write(noisy_png(4, 4, i))
+        args = [folder, "--shard-size", "1", "-q", "-o", self.out]
+        earlier = self.run_letterbox(*args, "-s", "4")
+        self.assertEqual(earlier.returncode, 0, earlier.stderr)
+        first_shard = self.out + "-00000.npy"
+        for _ in range(20):
+            earlier_inode = os.stat(first_shard).st_ino
+            process = subprocess.Popen([LETTERBOX, *args, "-s", "8"],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            while process.poll() is None and os.stat(first_shard).st_ino == earlier_inode:
+                pass
+            process.send_signal(signal.SIGTERM)
+            _, stderr = process.communicate(timeout=60)
+            if process.returncode == 0:
+                continue  # the run had ended: once more
+            self.assertEqual((process.returncode, stderr.decode()),
+                             (143, PROGRAM + "stopped by SIGTERM; the new outputs were "
+                                             "already in place\n"))
+            self.assertEqual(read_manifest(self.out + ".json")["shape"], [400, 3, 8, 8])
+            return
+        self.fail("no stop fell in the commit")
 
     def test_outputs_are_one_commit(self):
         # A complete earlier set: the tensor and manifest of a folder run.

@@ -15,27 +15,42 @@ run that was stopped resumes after the last shard that is whole.
 """
 import os
 import sys
-from typing import Optional, Sequence, Tuple
+from typing import List, Optional, Sequence, Tuple
 
 from .. import _inputs, _shardfiles
+from . import _scheduler
 from ._command_line import PROGRAM, fail, parser
 from ._config import Config
-from ._job import Job
+from ._job import Job, existing_parts, journal_path
+
+
+def _files_the_run_may_touch(config: Config, count: int) -> List[str]:
+    """Every file a run on count inputs may write, replace or remove: its
+    outputs, its journal, the part files it clears away, and the shards of
+    an earlier, longer set beyond its own."""
+    folder, base = os.path.split(config.output)
+    shards = -(-count // config.shard_size)
+    touched = [config.output + ".png", config.output + ".json",
+               journal_path(config.output), *existing_parts(folder or ".", base)]
+    number = 0
+    while number < shards or os.path.lexists(_shardfiles.shard_name(config.output, number)):
+        touched.append(_shardfiles.shard_name(config.output, number))
+        number += 1
+    return touched
 
 
 def _clashing_output(config: Config, files: Sequence[str]) -> Optional[Tuple[str, str]]:
-    """(output, input) when a file the run may write is one of its inputs."""
+    """(output, input) when a file the run may touch is one of its inputs
+    or the --files-from list."""
     inputs = {}
-    for file in files:
+    listed = [config.files_from] if config.files_from not in (None, "-") else []
+    for file in [*files, *listed]:
         try:
             info = os.stat(file)
             inputs[(info.st_dev, info.st_ino)] = file
         except OSError:
             pass
-    shards = -(-len(files) // config.shard_size)
-    outputs = [config.output + ".png", config.output + ".json"] + \
-        [_shardfiles.shard_name(config.output, k) for k in range(shards)]
-    for output in outputs:
+    for output in _files_the_run_may_touch(config, len(files)):
         try:
             info = os.stat(output)
         except OSError:
@@ -74,8 +89,10 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
 
     cluster = None
     if config.scheduler:
-        client = Client(config.scheduler)
-        workers = max(1, len(client.scheduler_info()["workers"]))
+        try:
+            client, workers = _scheduler.connect(config.scheduler)
+        except OSError as error:
+            fail(str(error))
     else:
         workers = config.workers
         cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,

@@ -4,6 +4,7 @@ import os
 from typing import Any, Dict, Tuple
 
 from .. import _inputs
+from .._letterbox import check_options
 from .._pipeline import shortest_decimal
 from . import _command_line
 from ._command_line import fail
@@ -20,6 +21,7 @@ class Config:
         self.jobs, self.workers = given["jobs"], given["workers"]
         self.gray, self.interleaved = given["gray"], given["interleaved"]
         self.scheduler, self.quiet = given["scheduler"], given["quiet"]
+        self.files_from = given["files-from"]
         inputs = list(args.inputs)
         try:
             if given["files-from"] is not None:
@@ -34,6 +36,10 @@ class Config:
         self.letterbox = {"size": self.size, "pad": tuple(self.pad), "mean": self.mean,
                           "std": self.std, "layout": "nhwc" if self.interleaved else "nchw",
                           "gray": self.gray, "fit": self.fit, "dtype": self.dtype}
+        try:  # the library's own check, which the workers would meet image by image
+            check_options(**self.letterbox)
+        except ValueError as error:
+            parser.error(f"--mean and --std: {error}")
         self.read = {"ignore_orientation": given["ignore-orientation"],
                      "alpha": given["alpha"], "pad": tuple(self.pad),
                      "allow_damaged": given["allow-damaged"], "max_pixels": self.max_pixels}

@@ -18,6 +18,22 @@ from ._config import Config
 PIECES_PER_WORKER = 2
 
 
+def journal_path(output: str) -> str:
+    folder, base = os.path.split(output)
+    return os.path.join(folder, f".{base}.dask.json")
+
+
+def _part_prefix(base: str) -> str:
+    return f".{base}.part-"
+
+
+def existing_parts(folder: str, base: str) -> List[str]:
+    """The part files of output base in folder, an earlier run's too."""
+    prefix = _part_prefix(base)
+    return [os.path.join(folder, name) for name in os.listdir(folder)
+            if name.startswith(prefix) and name.endswith(".tmp")]
+
+
 class Journal:
     """The shards finished so far, in .OUT.dask.json beside them: for each,
     its manifest entry, its images' entries, the files skipped before its
@@ -25,8 +41,7 @@ class Journal:
     inputs and options count."""
 
     def __init__(self, config: Config, files: Sequence[str]) -> None:
-        folder, base = os.path.split(config.output)
-        self.path = os.path.join(folder, f".{base}.dask.json")
+        self.path = journal_path(config.output)
         job = {"files": [os.fsencode(f).hex() for f in files], "letterbox": config.letterbox,
                "read": config.read, "shard_size": config.shard_size}
         self.key = hashlib.sha256(json.dumps(job, sort_keys=True).encode()).hexdigest()
@@ -77,7 +92,7 @@ class Job:
         return os.path.join(self.folder, _shardfiles.shard_name(self.base, number))
 
     def part_path(self, piece: int) -> str:
-        return os.path.join(self.folder, f".{self.base}.part-{piece:05d}.tmp")
+        return os.path.join(self.folder, f"{_part_prefix(self.base)}{piece:05d}.tmp")
 
     def check(self, shard: Dict[str, Any]) -> bool:
         return _shardfiles.shard_is_whole(
@@ -270,10 +285,8 @@ class Job:
             pass
 
     def remove_parts(self) -> None:
-        prefix = f".{self.base}.part-"
-        for name in os.listdir(self.folder):
-            if name.startswith(prefix) and name.endswith(".tmp"):
-                os.unlink(os.path.join(self.folder, name))
+        for path in existing_parts(self.folder, self.base):
+            os.unlink(path)
 
 
 class Progress:
