@@ -1,0 +1,133 @@
+// Every vector row of the resize filters against the scalar row: the same
+// bytes on random content for many widths and every channel count, with
+// each instruction set the processor runs; and whole resizes with each
+// kernel set forced in turn.
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dispatch.h"
+#include "filter.h"
+#include "pil_row.h"
+
+namespace pixelprep::filters {
+namespace {
+
+using detail::Isa;
+
+std::vector<uint8_t> Random(size_t bytes, uint32_t seed) {
+  std::mt19937 generator(seed);
+  std::vector<uint8_t> v(bytes);
+  for (uint8_t& b : v) b = static_cast<uint8_t>(generator());
+  return v;
+}
+
+// Widths 0-70 (where the vector loops hand over to their tails) and large.
+std::vector<int> Widths() {
+  std::vector<int> widths;
+  for (int w = 0; w <= 70; ++w) widths.push_back(w);
+  for (int w : {97, 255, 1000, 1920}) widths.push_back(w);
+  return widths;
+}
+
+const PilKernel kPilKernels[] = {PilKernel::kBox, PilKernel::kBilinear, PilKernel::kHamming,
+                                 PilKernel::kBicubic, PilKernel::kLanczos};
+
+class VectorRows : public testing::TestWithParam<Isa> {
+ protected:
+  void SetUp() override {
+    if (!detail::CpuSupports(GetParam())) GTEST_SKIP() << "the processor lacks this set";
+  }
+};
+
+// Each input width into outputs a third, a half, the same and twice as wide
+// (enlarging too, where windows are short and run off both ends).
+TEST_P(VectorRows, PilHorizontalGivesTheScalarBytes) {
+  const PilRows& rows = PilRowsFor(GetParam());
+  for (int channels = 1; channels <= 5; ++channels) {
+    for (int in_width : Widths()) {
+      if (in_width == 0) continue;
+      const std::vector<uint8_t> in = Random(static_cast<size_t>(in_width) * channels, in_width);
+      for (int out_width : {in_width / 3, in_width / 2 + 1, in_width, 2 * in_width + 1}) {
+        if (out_width == 0) continue;
+        for (PilKernel kernel : kPilKernels) {
+          SCOPED_TRACE(testing::Message() << channels << " channels, " << in_width << " -> "
+                                          << out_width << ", kernel " << static_cast<int>(kernel));
+          const PilTable table = PilCoefficients(in_width, out_width, kernel);
+          std::vector<uint8_t> expected(static_cast<size_t>(out_width) * channels);
+          std::vector<uint8_t> got(expected.size(), 0xAA);
+          kPilRowsScalar.horizontal(in.data(), in_width, channels, expected.data(), table);
+          rows.horizontal(in.data(), in_width, channels, got.data(), table);
+          ASSERT_EQ(got, expected);
+        }
+      }
+    }
+  }
+}
+
+// Rows of every width in bytes, each output row from a window of input rows
+// (shrinking 40 rows to 9 and 13, enlarging 5 to 11).
+TEST_P(VectorRows, PilVerticalGivesTheScalarBytes) {
+  const PilRows& rows = PilRowsFor(GetParam());
+  const int shapes[][2] = {{40, 9}, {40, 13}, {5, 11}, {7, 7 * 2 - 1}};
+  for (int width : Widths()) {
+    for (const auto& shape : shapes) {
+      const std::vector<uint8_t> in = Random(static_cast<size_t>(shape[0]) * width, width + 7);
+      for (PilKernel kernel : kPilKernels) {
+        const PilTable table = PilCoefficients(shape[0], shape[1], kernel);
+        for (int i = 0; i < shape[1]; ++i) {
+          SCOPED_TRACE(testing::Message() << "width " << width << ", " << shape[0] << " -> "
+                                          << shape[1] << " row " << i << ", kernel "
+                                          << static_cast<int>(kernel));
+          std::vector<uint8_t> expected(width), got(width, 0xAA);
+          kPilRowsScalar.vertical(in.data(), width, width, table, i, expected.data());
+          rows.vertical(in.data(), width, width, table, i, got.data());
+          ASSERT_EQ(got, expected);
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSet, VectorRows, testing::Values(Isa::kSse2, Isa::kAvx2),
+                         [](const testing::TestParamInfo<Isa>& info) {
+                           return info.param == Isa::kSse2 ? std::string("Sse2")
+                                                           : std::string("Avx2");
+                         });
+
+// Whole resizes with every filter, every kernel set forced in turn, against
+// the scalar set: the dispatch reaches each set and the passes join alike.
+TEST(ForcedKernelSets, EveryFilterGivesTheScalarBytes) {
+  const int shapes[][4] = {{1920, 1080, 224, 224}, {97, 61, 31, 200}, {3, 5, 64, 2},
+                           {64, 64, 32, 32}, {90, 90, 30, 30}, {1, 1, 7, 3}};
+  for (int channels = 1; channels <= 5; ++channels) {
+    for (const auto& shape : shapes) {
+      const std::vector<uint8_t> in =
+          Random(static_cast<size_t>(shape[0]) * shape[1] * channels, channels + shape[0]);
+      const ImageBuffer src = {shape[0], shape[1], channels, const_cast<uint8_t*>(in.data())};
+      for (int f = static_cast<int>(Filter::kPilNearest); f < kFilterCount; ++f) {
+        SCOPED_TRACE(testing::Message() << FilterName(f) << ", " << channels << " channels, "
+                                        << shape[0] << "x" << shape[1] << " -> " << shape[2]
+                                        << "x" << shape[3]);
+        std::vector<uint8_t> expected(static_cast<size_t>(shape[2]) * shape[3] * channels);
+        ASSERT_TRUE(detail::ForceKernelsForTest(Isa::kScalar));
+        const ImageBuffer want = {shape[2], shape[3], channels, expected.data()};
+        ASSERT_EQ(Resize(src, want, static_cast<Filter>(f), true), "");
+        for (Isa isa : {Isa::kSse2, Isa::kAvx2}) {
+          if (!detail::ForceKernelsForTest(isa)) continue;
+          std::vector<uint8_t> got(expected.size(), 0xAA);
+          const ImageBuffer have = {shape[2], shape[3], channels, got.data()};
+          ASSERT_EQ(Resize(src, have, static_cast<Filter>(f), true), "");
+          EXPECT_EQ(got, expected) << "kernel set " << static_cast<int>(isa);
+        }
+      }
+    }
+  }
+  detail::ResetKernelsForTest();
+}
+
+}  // namespace
+}  // namespace pixelprep::filters
