@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "nearest_row.h"
+
 namespace pixelprep::filters {
 namespace {
 
@@ -43,14 +45,23 @@ uint8_t* MutableRow(const ImageBuffer& image, int y) {
 }
 
 void Nearest(const ImageBuffer& src, const ImageBuffer& dst, const Geometry& g) {
-  std::vector<int> columns(g.dw);
+  std::vector<int> offsets(g.dw);
   for (int x = 0; x < g.dw; ++x) {
-    columns[x] = std::min(static_cast<int>(std::floor(x * g.scale_x)), g.sw - 1);
+    offsets[x] = std::min(static_cast<int>(std::floor(x * g.scale_x)), g.sw - 1) * g.c;
   }
+  const ptrdiff_t in_bytes = static_cast<ptrdiff_t>(g.sw) * g.c;
+  const ptrdiff_t out_bytes = static_cast<ptrdiff_t>(g.dw) * g.c;
+  int previous = -1;
   for (int y = 0; y < g.dh; ++y) {
-    const uint8_t* in = Row(src, std::min(static_cast<int>(std::floor(y * g.scale_y)), g.sh - 1));
+    const int from = std::min(static_cast<int>(std::floor(y * g.scale_y)), g.sh - 1);
     uint8_t* out = MutableRow(dst, y);
-    for (int x = 0; x < g.dw; ++x) std::copy_n(in + columns[x] * g.c, g.c, out + x * g.c);
+    // An enlarged row repeats the row above.
+    if (from == previous) {
+      std::copy_n(out - out_bytes, out_bytes, out);
+    } else {
+      GatherPixels(Row(src, from), in_bytes, g.c, offsets, out);
+    }
+    previous = from;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "pil_resample.h"
 
+#include "nearest_row.h"
 #include "pil_row.h"
 
 #include <algorithm>
@@ -200,23 +201,30 @@ void PilNearest(const ImageBuffer& src, const ImageBuffer& dst) {
     const int i = at < 0.0 ? -1 : static_cast<int>(at);
     return i < size ? i : -1;
   };
-  std::vector<int> columns(dst.width);
+  std::vector<int> offsets(dst.width);
+  std::vector<int> black;  // the columns whose centres fall outside
   double x = step_x * 0.5;
-  for (int& column : columns) {
-    column = source(x, src.width);
-    x += step_x;
+  for (int i = 0; i < dst.width; ++i, x += step_x) {
+    const int column = source(x, src.width);
+    if (column < 0) black.push_back(i);
+    offsets[i] = std::max(column, 0) * c;
   }
+  const ptrdiff_t in_bytes = static_cast<ptrdiff_t>(src.width) * c;
+  const ptrdiff_t out_bytes = static_cast<ptrdiff_t>(dst.width) * c;
   double y = step_y * 0.5;
+  int previous = -1;
   for (int row = 0; row < dst.height; ++row, y += step_y) {
-    uint8_t* out = dst.data + static_cast<ptrdiff_t>(row) * dst.width * c;
+    uint8_t* out = dst.data + row * out_bytes;
     const int from = source(y, src.height);
-    for (int i = 0; i < dst.width; ++i) {
-      for (int k = 0; k < c; ++k) {
-        out[i * c + k] = from < 0 || columns[i] < 0
-                             ? 0
-                             : src.data[(static_cast<ptrdiff_t>(from) * src.width + columns[i]) * c + k];
-      }
+    if (from < 0) {
+      std::fill_n(out, out_bytes, 0);
+    } else if (from == previous) {
+      std::copy_n(out - out_bytes, out_bytes, out);  // an enlarged row repeats the row above
+    } else {
+      GatherPixels(src.data + from * in_bytes, in_bytes, c, offsets, out);
+      for (int i : black) std::fill_n(out + i * c, c, 0);
     }
+    previous = from;
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "dispatch.h"
 #include "filter.h"
+#include "nearest_row.h"
 #include "pil_row.h"
 
 namespace pixelprep::filters {
@@ -97,6 +98,32 @@ INSTANTIATE_TEST_SUITE_P(EachSet, VectorRows, testing::Values(Isa::kSse2, Isa::k
                            return info.param == Isa::kSse2 ? std::string("Sse2")
                                                            : std::string("Avx2");
                          });
+
+// The nearest filters' copy, byte by byte, for rows of every width ending
+// at the input row's end (where whole-word moves would read past it) and
+// outputs that repeat, skip and run backwards.
+TEST(GatherPixels, CopiesEachPixelAndNothingElse) {
+  for (int channels = 1; channels <= 5; ++channels) {
+    for (int width : Widths()) {
+      if (width == 0) continue;
+      const std::vector<uint8_t> in = Random(static_cast<size_t>(width) * channels, width);
+      std::mt19937 generator(width * 7 + channels);
+      for (int outputs : {1, 2, width / 2 + 1, 2 * width + 3}) {
+        std::vector<int> offsets(outputs);
+        for (int& o : offsets) o = static_cast<int>(generator() % width) * channels;
+        offsets.back() = (width - 1) * channels;
+        // Guards on both sides of the output row show any stray write.
+        std::vector<uint8_t> got(static_cast<size_t>(outputs) * channels + 8, 0xAA);
+        std::vector<uint8_t> expected = got;
+        for (int i = 0; i < outputs; ++i) {
+          for (int k = 0; k < channels; ++k) expected[4 + i * channels + k] = in[offsets[i] + k];
+        }
+        GatherPixels(in.data(), width * channels, channels, offsets, got.data() + 4);
+        ASSERT_EQ(got, expected) << channels << " channels, width " << width << ", " << outputs;
+      }
+    }
+  }
+}
 
 // Whole resizes with every filter, every kernel set forced in turn, against
 // the scalar set: the dispatch reaches each set and the passes join alike.
