@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cv_resize.h"
+#include "cv_row.h"
 #include "dispatch.h"
 #include "filter.h"
 #include "nearest_row.h"
@@ -88,6 +90,88 @@ TEST_P(VectorRows, PilVerticalGivesTheScalarBytes) {
           rows.vertical(in.data(), width, width, table, i, got.data());
           ASSERT_EQ(got, expected);
         }
+      }
+    }
+  }
+}
+
+// OpenCV's linear tables of each width into outputs a third, a half, the
+// same and twice as wide (the edge taps clamped, as its pass reads them);
+// the sums then rounded down a pair of rows with every weight split.
+TEST_P(VectorRows, CvLinearGivesTheScalarBytes) {
+  const CvRows& rows = CvRowsFor(GetParam());
+  for (int channels = 1; channels <= 5; ++channels) {
+    for (int in_width : Widths()) {
+      if (in_width == 0) continue;
+      const std::vector<uint8_t> in = Random(static_cast<size_t>(in_width) * channels, in_width);
+      for (int outputs : {in_width / 3, in_width / 2 + 1, in_width, 2 * in_width + 1}) {
+        if (outputs == 0) continue;
+        SCOPED_TRACE(testing::Message() << channels << " channels, " << in_width << " -> "
+                                        << outputs);
+        const CvTable table =
+            CvCoefficients(in_width, outputs, CvInterpolation::kLinear, false, true);
+        std::vector<int> offsets(table.weights.size());
+        for (size_t i = 0; i < offsets.size(); ++i) {
+          offsets[i] = std::clamp(table.first[i / 2] + static_cast<int>(i % 2), 0, in_width - 1) *
+                       channels;
+        }
+        const size_t width = static_cast<size_t>(outputs) * channels;
+        std::vector<int> expected(width), got(width, -1);
+        kCvRowsScalar.linear_horizontal(in.data(), in_width * channels, channels, offsets.data(),
+                                        table.weights.data(), outputs, expected.data());
+        rows.linear_horizontal(in.data(), in_width * channels, channels, offsets.data(),
+                               table.weights.data(), outputs, got.data());
+        ASSERT_EQ(got, expected);
+        // The row's two halves as the two rows down.
+        const size_t half = width / 2, down = width - half;
+        for (int b1 : {0, 1, 1024, 2047, 2048}) {
+          std::vector<uint8_t> want(down), have(down, 0xAA);
+          kCvRowsScalar.linear_vertical(expected.data(), expected.data() + half, 2048 - b1, b1,
+                                        down, want.data());
+          rows.linear_vertical(expected.data(), expected.data() + half, 2048 - b1, b1, down,
+                               have.data());
+          ASSERT_EQ(have, want) << "b1 " << b1;
+        }
+      }
+    }
+  }
+}
+
+// Area cells of fractional ratios (one share or two per cell edge) over
+// rows of every width, and their floats rounded back to bytes (halves,
+// out-of-range values).
+TEST_P(VectorRows, CvAreaGivesTheScalarBytes) {
+  const CvRows& rows = CvRowsFor(GetParam());
+  for (int channels = 1; channels <= 5; ++channels) {
+    for (int in_width : Widths()) {
+      if (in_width < 2) continue;
+      const std::vector<uint8_t> in = Random(static_cast<size_t>(in_width) * channels, in_width);
+      for (int outputs : {1, in_width / 3 + 1, in_width / 2 + 1, in_width - 1}) {
+        SCOPED_TRACE(testing::Message() << channels << " channels, " << in_width << " -> "
+                                        << outputs);
+        // The cells as OpenCV cuts them: the whole-ratio and general cases.
+        const double scale = static_cast<double>(in_width) / outputs;
+        std::vector<CvShare> shares;
+        for (int o = 0; o < outputs; ++o) {
+          const double begin = o * scale, end = begin + scale;
+          for (int i = static_cast<int>(begin); i < in_width && i < end; ++i) {
+            const double part = std::min(end, i + 1.0) - std::max(begin, 1.0 * i);
+            if (part > 1e-3) shares.push_back({o, i, static_cast<float>(part / scale)});
+          }
+        }
+        const size_t width = static_cast<size_t>(outputs) * channels;
+        std::vector<float> expected(width), got(width, -1.0f);
+        kCvRowsScalar.area_horizontal(in.data(), in_width * channels, channels, shares.data(),
+                                      shares.size(), expected.data(), width);
+        rows.area_horizontal(in.data(), in_width * channels, channels, shares.data(),
+                             shares.size(), got.data(), width);
+        ASSERT_EQ(got, expected);
+        for (size_t i = 0; i < width; i += 3) expected[i] = static_cast<float>(i % 7) - 2.5f;
+        if (width > 1) expected[1] = 300.5f;
+        std::vector<uint8_t> want(width), have(width, 0xAA);
+        kCvRowsScalar.saturate(expected.data(), width, want.data());
+        rows.saturate(expected.data(), width, have.data());
+        ASSERT_EQ(have, want);
       }
     }
   }
