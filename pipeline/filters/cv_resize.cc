@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstddef>
 
+#include "cv_row.h"
+#include "nearest_row.h"
+
 namespace pixelprep::filters {
 namespace {
 
@@ -16,7 +19,7 @@ constexpr size_t kCubicVectorSamples = 8;
 // OpenCV rounds half to even (the processor's rounding).
 int Round(float v) { return static_cast<int>(std::nearbyint(v)); }
 int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
-uint8_t Saturate(float v) { return static_cast<uint8_t>(std::clamp(Round(v), 0, 255)); }
+uint8_t Saturate(float v) { return CvSaturate(v); }
 int Clamp(int i, int size) { return std::clamp(i, 0, size - 1); }
 
 struct Geometry {
@@ -43,14 +46,23 @@ uint8_t* MutableRow(const ImageBuffer& image, int y) {
 }
 
 void Nearest(const ImageBuffer& src, const ImageBuffer& dst, const Geometry& g) {
-  std::vector<int> columns(g.dw);
+  std::vector<int> offsets(g.dw);
   for (int x = 0; x < g.dw; ++x) {
-    columns[x] = std::min(static_cast<int>(std::floor(x * g.scale_x)), g.sw - 1);
+    offsets[x] = std::min(static_cast<int>(std::floor(x * g.scale_x)), g.sw - 1) * g.c;
   }
+  const ptrdiff_t in_bytes = static_cast<ptrdiff_t>(g.sw) * g.c;
+  const ptrdiff_t out_bytes = static_cast<ptrdiff_t>(g.dw) * g.c;
+  int previous = -1;
   for (int y = 0; y < g.dh; ++y) {
-    const uint8_t* in = Row(src, std::min(static_cast<int>(std::floor(y * g.scale_y)), g.sh - 1));
+    const int from = std::min(static_cast<int>(std::floor(y * g.scale_y)), g.sh - 1);
     uint8_t* out = MutableRow(dst, y);
-    for (int x = 0; x < g.dw; ++x) std::copy_n(in + columns[x] * g.c, g.c, out + x * g.c);
+    // An enlarged row repeats the row above.
+    if (from == previous) {
+      std::copy_n(out - out_bytes, out_bytes, out);
+    } else {
+      GatherPixels(Row(src, from), in_bytes, g.c, offsets, out);
+    }
+    previous = from;
   }
 }
 
@@ -82,11 +94,7 @@ void AreaBoxes(const ImageBuffer& src, const ImageBuffer& dst, int bx, int by) {
   }
 }
 
-// One input cell's share of an output cell.
-struct Share {
-  int out, in;
-  float weight;
-};
+using Share = CvShare;
 
 std::vector<Share> AreaShares(int in_size, int out_size, double scale) {
   std::vector<Share> shares;
@@ -118,19 +126,12 @@ void AreaCells(const ImageBuffer& src, const ImageBuffer& dst, const Geometry& g
   const int c = g.c;
   const size_t width = static_cast<size_t>(g.dw) * c;
   std::vector<float> row(width), sum(width, 0.0f);
+  const CvRows& active = CvRowsFor(detail::ActiveIsa());
+  const ptrdiff_t in_bytes = static_cast<ptrdiff_t>(g.sw) * c;
   int current = ys.front().out;
-  const auto flush = [&](int y) {
-    uint8_t* out = MutableRow(dst, y);
-    for (size_t i = 0; i < width; ++i) out[i] = Saturate(sum[i]);
-  };
+  const auto flush = [&](int y) { active.saturate(sum.data(), width, MutableRow(dst, y)); };
   for (const Share& y : ys) {
-    std::fill(row.begin(), row.end(), 0.0f);
-    const uint8_t* in = Row(src, y.in);
-    for (const Share& x : xs) {
-      for (int k = 0; k < c; ++k) {
-        row[x.out * c + k] = row[x.out * c + k] + in[x.in * c + k] * x.weight;
-      }
-    }
+    active.area_horizontal(Row(src, y.in), in_bytes, c, xs.data(), xs.size(), row.data(), width);
     if (y.out != current) {
       flush(current);
       for (size_t i = 0; i < width; ++i) sum[i] = y.weight * row[i];
@@ -178,18 +179,23 @@ class HorizontalRows {
 
  private:
   void Dispatch(const uint8_t* in, int* row) const {
-    const bool two = columns_.taps == 2;
+    if (columns_.taps == 2) {
+      return CvRowsFor(detail::ActiveIsa())
+          .linear_horizontal(in, static_cast<ptrdiff_t>(src_.width) * src_.channels,
+                             src_.channels, offsets_.data(), columns_.weights.data(),
+                             static_cast<int>(columns_.first.size()), row);
+    }
     switch (src_.channels) {
       case 1:
-        return two ? Compute<1, 2>(in, row) : Compute<1, 4>(in, row);
+        return Compute<1, 4>(in, row);
       case 2:
-        return two ? Compute<2, 2>(in, row) : Compute<2, 4>(in, row);
+        return Compute<2, 4>(in, row);
       case 3:
-        return two ? Compute<3, 2>(in, row) : Compute<3, 4>(in, row);
+        return Compute<3, 4>(in, row);
       case 4:
-        return two ? Compute<4, 2>(in, row) : Compute<4, 4>(in, row);
+        return Compute<4, 4>(in, row);
     }
-    return two ? Compute<0, 2>(in, row) : Compute<0, 4>(in, row);
+    return Compute<0, 4>(in, row);
   }
 
   // C channels (0: the image's count, known only at run time).
@@ -229,16 +235,7 @@ void Separable(const ImageBuffer& src, const ImageBuffer& dst, const Geometry& g
     const int16_t* b = &rows.weights[static_cast<size_t>(y) * taps];
     uint8_t* out = MutableRow(dst, y);
     if (taps == 2) {
-      // Restricted pointers: the byte stores cannot change the rows read,
-      // so the loop runs in vectors.
-      const int* __restrict top = in[0];
-      const int* __restrict bottom = in[1];
-      uint8_t* __restrict to = out;
-      const int b0 = b[0], b1 = b[1];
-      for (size_t x = 0; x < width; ++x) {
-        to[x] = static_cast<uint8_t>(
-            (((b0 * (top[x] >> 4)) >> 16) + ((b1 * (bottom[x] >> 4)) >> 16) + 2) >> 2);
-      }
+      CvRowsFor(detail::ActiveIsa()).linear_vertical(in[0], in[1], b[0], b[1], width, out);
     } else {
       // OpenCV's 8-sample vector loop sums the cubic rows in single
       // precision, last rows first, rounding half to even; the samples past

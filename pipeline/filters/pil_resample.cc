@@ -1,5 +1,8 @@
 #include "pil_resample.h"
 
+#include "nearest_row.h"
+#include "pil_row.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -58,70 +61,33 @@ double Weight(PilKernel kernel, double x) {
   return -3.0 < x && x < 3.0 ? Sinc(x) * Sinc(x / 3.0) : 0.0;
 }
 
-uint8_t Clip8(int32_t sum) {
-  return static_cast<uint8_t>(std::clamp(sum >> kPilPrecisionBits, 0, 255));
-}
-
-// The horizontal pass over rows of C channels (0: pixels of `channels`
-// bytes, of which the first `count` are summed): each output pixel sums its
-// window, all channels at once.
-template <int C>
-void HorizontalRows(const uint8_t* in, ptrdiff_t in_row, uint8_t* out, ptrdiff_t out_row,
-                    int rows, int channels, int count, const PilTable& table) {
-  constexpr int kMost = C > 0 ? C : 64;
-  const int c = C > 0 ? C : channels;
-  const int summed = C > 0 ? C : count;
-  const int outputs = static_cast<int>(table.first.size());
-  for (int r = 0; r < rows; ++r) {
-    const uint8_t* line = in + r * in_row;
-    uint8_t* o = out + r * out_row;
-    for (int i = 0; i < outputs; ++i) {
-      const int32_t* w = &table.weights[static_cast<size_t>(i) * table.taps];
-      const uint8_t* p = line + table.first[i] * c;
-      int32_t sum[kMost];
-      for (int k = 0; k < summed; ++k) sum[k] = 1 << (kPilPrecisionBits - 1);
-      for (int t = 0; t < table.count[i]; ++t) {
-        for (int k = 0; k < summed; ++k) sum[k] += p[t * c + k] * w[t];
-      }
-      for (int k = 0; k < summed; ++k) o[i * c + k] = Clip8(sum[k]);
-    }
-  }
-}
-
-void Horizontal(const uint8_t* in, ptrdiff_t in_row, uint8_t* out, ptrdiff_t out_row,
-                int rows, int channels, const PilTable& table) {
-  switch (channels) {
-    case 1:
-      return HorizontalRows<1>(in, in_row, out, out_row, rows, 1, 1, table);
-    case 2:
-      return HorizontalRows<2>(in, in_row, out, out_row, rows, 2, 2, table);
-    case 3:
-      return HorizontalRows<3>(in, in_row, out, out_row, rows, 3, 3, table);
-    case 4:
-      return HorizontalRows<4>(in, in_row, out, out_row, rows, 4, 4, table);
-  }
-  // Wider pixels, 64 channels at a time.
-  for (int k = 0; k < channels; k += 64) {
-    HorizontalRows<0>(in + k, in_row, out + k, out_row, rows, channels,
-                      std::min(channels - k, 64), table);
-  }
-}
-
-// The vertical pass: each output row sums its window of input rows, row by
-// row into an accumulator row (integer sums, so the order is free).
-void Vertical(const uint8_t* in, ptrdiff_t row, uint8_t* out, const PilTable& table) {
-  std::vector<int32_t> sum(row);
-  const int outputs = static_cast<int>(table.first.size());
+// The weights split and paired for the vector rows (PilTable's comment).
+void SplitWeights(PilTable* t) {
+  const int outputs = static_cast<int>(t->first.size());
+  t->pairs = ((t->taps + 1) / 2 + 1) / 2 * 2;
+  t->high.assign(static_cast<size_t>(outputs) * t->pairs * 4, 0);
+  t->low.assign(t->high.size(), 0);
+  const auto pack = [](int32_t even, int32_t odd) {
+    return static_cast<int32_t>((static_cast<uint32_t>(odd) << 16) | (even & 0xFFFF));
+  };
   for (int i = 0; i < outputs; ++i) {
-    std::fill(sum.begin(), sum.end(), 1 << (kPilPrecisionBits - 1));
-    const int32_t* w = &table.weights[static_cast<size_t>(i) * table.taps];
-    for (int t = 0; t < table.count[i]; ++t) {
-      const uint8_t* line = in + (table.first[i] + t) * row;
-      const int32_t weight = w[t];
-      for (ptrdiff_t x = 0; x < row; ++x) sum[x] += line[x] * weight;
+    const int32_t* w = &t->weights[static_cast<size_t>(i) * t->taps];
+    for (int p = 0; 2 * p < t->taps; ++p) {
+      const int32_t even = w[2 * p], odd = 2 * p + 1 < t->taps ? w[2 * p + 1] : 0;
+      const int32_t high = pack(even >> kPilLowBits, odd >> kPilLowBits);
+      const int32_t low = pack(even & ((1 << kPilLowBits) - 1), odd & ((1 << kPilLowBits) - 1));
+      const size_t at = (static_cast<size_t>(i) * t->pairs + p) * 4;
+      std::fill_n(&t->high[at], 4, high);
+      std::fill_n(&t->low[at], 4, low);
     }
-    uint8_t* o = out + i * row;
-    for (ptrdiff_t x = 0; x < row; ++x) o[x] = Clip8(sum[x]);
+  }
+}
+
+void Horizontal(const uint8_t* in, int in_width, ptrdiff_t in_row, uint8_t* out,
+                ptrdiff_t out_row, int rows, int channels, const PilTable& table) {
+  const PilRows& active = PilRowsFor(detail::ActiveIsa());
+  for (int r = 0; r < rows; ++r) {
+    active.horizontal(in + r * in_row, in_width, channels, out + r * out_row, table);
   }
 }
 
@@ -157,6 +123,7 @@ PilTable PilCoefficients(int in_size, int out_size, PilKernel kernel) {
     t.first[i] = first;
     t.count[i] = count;
   }
+  SplitWeights(&t);
   return t;
 }
 
@@ -173,7 +140,7 @@ void PilResample(const ImageBuffer& src, const ImageBuffer& dst, PilKernel kerne
   const PilTable columns = PilCoefficients(src.width, dst.width, kernel);
   PilTable rows = PilCoefficients(src.height, dst.height, kernel);
   if (!vertical) {
-    Horizontal(src.data, src_row, dst.data, dst_row, src.height, c, columns);
+    Horizontal(src.data, src.width, src_row, dst.data, dst_row, src.height, c, columns);
     return;
   }
   const uint8_t* in = src.data;
@@ -184,13 +151,16 @@ void PilResample(const ImageBuffer& src, const ImageBuffer& dst, PilKernel kerne
     const int top = rows.first.front();
     const int bottom = rows.first.back() + rows.count.back();
     temporary.resize(static_cast<size_t>(bottom - top) * dst_row);
-    Horizontal(src.data + top * src_row, src_row, temporary.data(), dst_row, bottom - top, c,
-               columns);
+    Horizontal(src.data + top * src_row, src.width, src_row, temporary.data(), dst_row,
+               bottom - top, c, columns);
     for (int& first : rows.first) first -= top;
     in = temporary.data();
     in_row = dst_row;
   }
-  Vertical(in, in_row, dst.data, rows);
+  const PilRows& active = PilRowsFor(detail::ActiveIsa());
+  for (int i = 0; i < dst.height; ++i) {
+    active.vertical(in, in_row, in_row, rows, i, dst.data + i * dst_row);
+  }
 }
 
 void PilResamplePremultiplied(const ImageBuffer& src, const ImageBuffer& dst,
@@ -231,23 +201,30 @@ void PilNearest(const ImageBuffer& src, const ImageBuffer& dst) {
     const int i = at < 0.0 ? -1 : static_cast<int>(at);
     return i < size ? i : -1;
   };
-  std::vector<int> columns(dst.width);
+  std::vector<int> offsets(dst.width);
+  std::vector<int> black;  // the columns whose centres fall outside
   double x = step_x * 0.5;
-  for (int& column : columns) {
-    column = source(x, src.width);
-    x += step_x;
+  for (int i = 0; i < dst.width; ++i, x += step_x) {
+    const int column = source(x, src.width);
+    if (column < 0) black.push_back(i);
+    offsets[i] = std::max(column, 0) * c;
   }
+  const ptrdiff_t in_bytes = static_cast<ptrdiff_t>(src.width) * c;
+  const ptrdiff_t out_bytes = static_cast<ptrdiff_t>(dst.width) * c;
   double y = step_y * 0.5;
+  int previous = -1;
   for (int row = 0; row < dst.height; ++row, y += step_y) {
-    uint8_t* out = dst.data + static_cast<ptrdiff_t>(row) * dst.width * c;
+    uint8_t* out = dst.data + row * out_bytes;
     const int from = source(y, src.height);
-    for (int i = 0; i < dst.width; ++i) {
-      for (int k = 0; k < c; ++k) {
-        out[i * c + k] = from < 0 || columns[i] < 0
-                             ? 0
-                             : src.data[(static_cast<ptrdiff_t>(from) * src.width + columns[i]) * c + k];
-      }
+    if (from < 0) {
+      std::fill_n(out, out_bytes, 0);
+    } else if (from == previous) {
+      std::copy_n(out - out_bytes, out_bytes, out);  // an enlarged row repeats the row above
+    } else {
+      GatherPixels(src.data + from * in_bytes, in_bytes, c, offsets, out);
+      for (int i : black) std::fill_n(out + i * c, c, 0);
     }
+    previous = from;
   }
 }
 

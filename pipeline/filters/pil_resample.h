@@ -17,15 +17,25 @@ namespace pixelprep::filters {
 enum class PilKernel { kBox, kBilinear, kHamming, kBicubic, kLanczos };
 
 // Weights of one axis: output i takes count[i] inputs from first[i], with
-// weights[i * taps + k] in units of 2^-22.
+// weights[i * taps + k] in units of 2^-22 (0 past count[i]).
+//
+// The same weights for the vector rows, whose multiplies take 16 bits: each
+// weight w split as (w >> 11) * 2^11 + (w & 2047), and each two taps' halves
+// packed in one 32-bit lane (tap 2p low), repeated four times: pair p of
+// output i is high[(i * pairs + p) * 4 ...] and low[...], pairs an even
+// count, zero past the window.
 struct PilTable {
   int taps = 0;
   std::vector<int> first;
   std::vector<int> count;
   std::vector<int32_t> weights;
+  int pairs = 0;
+  std::vector<int32_t> high;
+  std::vector<int32_t> low;
 };
 
 inline constexpr int kPilPrecisionBits = 22;
+inline constexpr int kPilLowBits = 11;
 
 PilTable PilCoefficients(int in_size, int out_size, PilKernel kernel);
 
