@@ -9,7 +9,7 @@ from typing import Any, List, Optional, Sequence, Tuple, Union
 
 import numpy
 
-from . import _checks, _outputs, _pipeline, _sources
+from . import _checks, _outputs, _pipeline, _reader, _sources
 from ._placement import Placement
 
 _LAYOUTS = ("nchw", "nhwc")
@@ -87,7 +87,7 @@ def _options(size: Any = 640, pad: Any = 114, mean: Any = None, std: Any = None,
     pad = _checks.integers(pad, "pad", 3, "red, green, blue", _checks.UINT8)
     if not isinstance(layout, str) or layout.lower() not in _LAYOUTS:
         raise ValueError(f"layout must be 'nchw' or 'nhwc', got {layout!r}")
-    _sources.check_alpha(alpha)
+    _reader.check_alpha(alpha)
     sample = _outputs.sample_types(dtype, None)[0]
     record = _pipeline.library().PixelprepDefaultTensorOptions()
     record.width, record.height = width, height

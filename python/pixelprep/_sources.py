@@ -12,7 +12,6 @@ import numpy
 from . import _pipeline
 from ._memory import U8P
 
-ALPHAS = ("drop", "pad")
 # Pillow's modes the library reads as they are: (channels, red first).
 _PIL_MODES = {"L": (1, False), "LA": (2, False), "RGB": (3, True), "RGBA": (4, True)}
 _SHAPES = "(height, width, 3), (height, width, 4) or (height, width)"
@@ -36,10 +35,10 @@ def _pixels(image: Any, what: str) -> Tuple[numpy.ndarray, bool]:
         if image.dtype != torch.uint8 or image.device.type != "cpu":
             raise TypeError(f"{what} must be a uint8 tensor on the CPU, got {image.dtype} "
                             f"on {image.device}")
-        return image.contiguous().numpy(), False  # a view unless it was not contiguous
+        return _shaped(image.contiguous().numpy(), what), False  # a view where contiguous
     pil = sys.modules.get("PIL.Image")
     if pil is not None and isinstance(image, pil.Image):
-        return _pil_pixels(image)
+        return _pil_pixels(image)  # Pillow's gray-alpha mode "LA" included
     if not isinstance(image, numpy.ndarray):
         raise TypeError(f"{what} must be a numpy uint8 array of shape {_SHAPES}, a PIL image "
                         f"or a torch uint8 tensor, got {type(image).__name__}")
@@ -48,15 +47,19 @@ def _pixels(image: Any, what: str) -> Tuple[numpy.ndarray, bool]:
     if not image.flags.c_contiguous:
         raise ValueError(f"{what} must be C-contiguous "
                          "(numpy.ascontiguousarray makes a copy that is)")
-    return image, False
+    return _shaped(image, what), False
+
+
+def _shaped(pixels: numpy.ndarray, what: str) -> numpy.ndarray:
+    if pixels.ndim not in (2, 3) or (pixels.ndim == 3 and pixels.shape[2] not in (1, 3, 4)):
+        raise ValueError(f"{what} must have shape {_SHAPES}, got {pixels.shape}")
+    return pixels
 
 
 def source_record(image: Any, what: str, alpha: str,
                   pad_rgb: Sequence[int]) -> Tuple[_pipeline.SourceImage, Any]:
     """(record, keep-alive) of image, alpha "drop" or "pad" (onto pad_rgb)."""
     pixels, rgb = _pixels(image, what)
-    if pixels.ndim not in (2, 3) or (pixels.ndim == 3 and pixels.shape[2] not in (1, 3, 4)):
-        raise ValueError(f"{what} must have shape {_SHAPES}, got {pixels.shape}")
     if 0 in pixels.shape:
         raise ValueError(f"{what} has no pixels ({pixels.shape})")
     height, width = pixels.shape[:2]
@@ -70,8 +73,3 @@ def source_record(image: Any, what: str, alpha: str,
     record.alpha_pad = alpha == "pad"
     record.pad_rgb[:] = pad_rgb
     return record, pixels
-
-
-def check_alpha(alpha: Any) -> None:
-    if alpha not in ALPHAS:
-        raise ValueError(f"alpha must be 'drop' or 'pad', got {alpha!r}")
