@@ -38,7 +38,7 @@ class _Options:
         if not record.minimal:
             return record.width, record.height
         placement = _pipeline.Placement()
-        _pipeline.library().PixelprepPlace(image.image.width, image.image.height,
+        _pipeline.library().PixelprepPlace(image.width, image.height,
                                            ctypes.byref(record), ctypes.byref(placement))
         return placement.canvas_width, placement.canvas_height
 
@@ -127,12 +127,11 @@ def _sources_of(images: Sequence[Any], options: _Options,
                 what: str) -> Tuple[Any, List[Any]]:
     """The library's records of images (what names each by its index), and
     what keeps their pixels alive."""
-    pad = list(options.record.pad_rgb)
+    pad, alpha_pad = options.record.pad_rgb, options.alpha == "pad"
     sources = (_pipeline.SourceImage * max(len(images), 1))()
     keep = []
     for index, image in enumerate(images):
-        sources[index], pixels = _sources.source_record(image, what.format(index),
-                                                        options.alpha, pad)
+        sources[index], pixels = _sources.source_record(image, what.format(index), alpha_pad, pad)
         keep.append(pixels)
     return sources, keep
 

@@ -65,8 +65,11 @@ class Placement(ctypes.Structure):
 
 
 class SourceImage(ctypes.Structure):
-    """An image as the caller holds it (PixelprepSourceImage)."""
-    _fields_ = [("image", ImageBuffer), ("rgb", ctypes.c_int32), ("alpha_pad", ctypes.c_int32),
+    """An image as the caller holds it (PixelprepSourceImage), its
+    ImageBuffer's fields inline and unchecked: a batch fills one per image."""
+    _fields_ = [("width", ctypes.c_int32), ("height", ctypes.c_int32),
+                ("channels", ctypes.c_int32), ("data", ctypes.c_void_p),
+                ("rgb", ctypes.c_int32), ("alpha_pad", ctypes.c_int32),
                 ("pad_rgb", ctypes.c_uint8 * 3)]
 
 

@@ -5,12 +5,11 @@ blue). The library brings each to the blue-green-red image the program
 letterboxes (gray to three equal channels, alpha dropped or composited as
 the program's --alpha does), so no conversion happens here."""
 import sys
-from typing import Any, Sequence, Tuple
+from typing import Any, Tuple
 
 import numpy
 
 from . import _pipeline
-from ._memory import U8P
 
 # Pillow's modes the library reads as they are: (channels, red first).
 _PIL_MODES = {"L": (1, False), "LA": (2, False), "RGB": (3, True), "RGBA": (4, True)}
@@ -56,9 +55,10 @@ def _shaped(pixels: numpy.ndarray, what: str) -> numpy.ndarray:
     return pixels
 
 
-def source_record(image: Any, what: str, alpha: str,
-                  pad_rgb: Sequence[int]) -> Tuple[_pipeline.SourceImage, Any]:
-    """(record, keep-alive) of image, alpha "drop" or "pad" (onto pad_rgb)."""
+def source_record(image: Any, what: str, alpha_pad: bool,
+                  pad_rgb: Any) -> Tuple[_pipeline.SourceImage, Any]:
+    """(record, keep-alive) of image, alpha dropped or (alpha_pad)
+    composited onto pad_rgb (a ctypes array of red, green, blue)."""
     pixels, rgb = _pixels(image, what)
     if 0 in pixels.shape:
         raise ValueError(f"{what} has no pixels ({pixels.shape})")
@@ -66,10 +66,5 @@ def source_record(image: Any, what: str, alpha: str,
     if height * width * 4 >= 2**31 - 1:
         raise ValueError(f"{what} is too large ({width}x{height})")
     channels = pixels.shape[2] if pixels.ndim == 3 else 1
-    record = _pipeline.SourceImage()
-    record.image.width, record.image.height, record.image.channels = width, height, channels
-    record.image.data = pixels.ctypes.data_as(U8P)
-    record.rgb = rgb
-    record.alpha_pad = alpha == "pad"
-    record.pad_rgb[:] = pad_rgb
-    return record, pixels
+    return _pipeline.SourceImage(width, height, channels, pixels.ctypes.data, rgb, alpha_pad,
+                                 pad_rgb), pixels
