@@ -265,6 +265,40 @@ int PixelprepTensor(const ImageBuffer* image, const PixelprepTensorOptions* opti
                     PixelprepPlacement* placement, void* tensor, size_t tensor_bytes,
                     char* error, size_t error_size);
 
+/* ---- Images as callers hold them, and batches ------------------------- */
+
+/* An image in a caller's memory: image.channels 1 (gray), 2 (gray, alpha),
+ * 3 (colour) or 4 (colour, alpha), rows packed. */
+typedef struct PixelprepSourceImage {
+  ImageBuffer image;
+  int32_t rgb;        /* 1: colour stored red, green, blue (and alpha); 0: blue first */
+  int32_t alpha_pad;  /* 1: composite alpha onto pad_rgb; 0: drop it (keep the colours) */
+  uint8_t pad_rgb[3]; /* red, green, blue */
+} PixelprepSourceImage;
+
+/* source as the three-channel blue-green-red image the reader would give
+ * for a photo of those samples: gray as three equal channels, alpha dropped
+ * or composited onto the pad colour as the reader's alpha option does it.
+ * Writes width * height * 3 bytes to bgr (bgr_bytes, at least that many;
+ * not overlapping the source). Returns 0, or 1 with a one-line reason in
+ * error (cut to error_size - 1 bytes, terminated). */
+int PixelprepSourceToBgr(const PixelprepSourceImage* source, uint8_t* bgr, size_t bgr_bytes,
+                         char* error, size_t error_size);
+
+/* PixelprepTensor of each of count sources (each brought to blue, green,
+ * red as PixelprepSourceToBgr does), on jobs threads of the library's own
+ * (at most one per image; 1: the calling thread alone). Item i is written
+ * at tensors + i * item_bytes (each needing PixelprepTensorBytes of its
+ * placement, at most item_bytes) and its placement to placements[i] (may be
+ * null). The same bytes as one call per image, whatever jobs is. Returns 0;
+ * or 1 with *failed (may be null) set to the lowest index of an image that
+ * failed (count for a fault of the call itself) and its one-line reason in
+ * error; the other items are still written. */
+int PixelprepTensorBatch(const PixelprepSourceImage* sources, size_t count,
+                         const PixelprepTensorOptions* options, int32_t jobs,
+                         PixelprepPlacement* placements, void* tensors, size_t item_bytes,
+                         size_t* failed, char* error, size_t error_size);
+
 /* ---- The command line -------------------------------------------------- */
 
 /* What an option's value is, and how PixelprepParseOption reads it. */

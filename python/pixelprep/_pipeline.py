@@ -64,6 +64,15 @@ class Placement(ctypes.Structure):
                 ("offset_x", ctypes.c_int32), ("offset_y", ctypes.c_int32)]
 
 
+class SourceImage(ctypes.Structure):
+    """An image as the caller holds it (PixelprepSourceImage), its
+    ImageBuffer's fields inline and unchecked: a batch fills one per image."""
+    _fields_ = [("width", ctypes.c_int32), ("height", ctypes.c_int32),
+                ("channels", ctypes.c_int32), ("data", ctypes.c_void_p),
+                ("rgb", ctypes.c_int32), ("alpha_pad", ctypes.c_int32),
+                ("pad_rgb", ctypes.c_uint8 * 3)]
+
+
 class Normalisation(ctypes.Structure):
     _fields_ = [("subtract", ctypes.c_int32), ("divide", ctypes.c_int32),
                 ("mean", ctypes.c_float * 3), ("std", ctypes.c_float * 3),
@@ -103,6 +112,11 @@ def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
         "PixelprepAppliedNormalisation": ([options_p, ctypes.POINTER(Normalisation)], c_int),
         "PixelprepTensor": ([ctypes.POINTER(ImageBuffer), options_p, placement_p,
                              ctypes.c_void_p, size_t, text, size_t], c_int),
+        "PixelprepSourceToBgr": ([ctypes.POINTER(SourceImage), ctypes.c_void_p, size_t, text,
+                                  size_t], c_int),
+        "PixelprepTensorBatch": ([ctypes.POINTER(SourceImage), size_t, options_p, ctypes.c_int32,
+                                  placement_p, ctypes.c_void_p, size_t, ctypes.POINTER(size_t),
+                                  text, size_t], c_int),
         "PixelprepFilterName": ([ctypes.c_int32], text),
         "PixelprepFilterByName": ([text, ctypes.POINTER(ctypes.c_int32)], c_int),
         "PixelprepResize": ([ctypes.POINTER(ImageBuffer), ctypes.POINTER(ImageBuffer),

@@ -32,14 +32,19 @@ class ImageReadError(OSError):
     form the reader refuses. The message is the reader's one-line reason."""
 
 
+def check_alpha(alpha: Any) -> None:
+    """alpha names one of the reader's rules for alpha ("drop", "pad")."""
+    if alpha not in _ALPHA:
+        raise ValueError(f"alpha must be 'drop' or 'pad', got {alpha!r}")
+
+
 def _read_options(ignore_orientation: Any, alpha: Any, pad: Any, allow_damaged: Any,
                   max_pixels: Any) -> _pipeline.ReadOptions:
     for name, value in (("ignore_orientation", ignore_orientation),
                         ("allow_damaged", allow_damaged)):
         if not isinstance(value, bool):
             raise TypeError(f"{name} must be True or False, got {type(value).__name__}")
-    if alpha not in _ALPHA:
-        raise ValueError(f"alpha must be 'drop' or 'pad', got {alpha!r}")
+    check_alpha(alpha)
     if isinstance(pad, int) and not isinstance(pad, bool):
         pad = (pad, pad, pad)
     pad = _checks.integers(pad, "pad", 3, "red, green, blue", _checks.UINT8)

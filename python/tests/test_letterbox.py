@@ -129,12 +129,14 @@ class Results(unittest.TestCase):
         boxes = np.array([[x, y, x + w, y + h], [x + 20, y + 12, x + 20, y + 12]])
         np.testing.assert_allclose(placement.to_original(boxes),
                                    [[0, 0, 50, 30], [25, 15, 25, 15]])
-        with self.assertRaisesRegex(ValueError, r"boxes must have shape \(N, 4\)"):
-            placement.to_original([1, 2, 3, 4])
+        for wrong in ([1, 2, 3], [[1, 2, 3]], 5):
+            with self.assertRaisesRegex(ValueError, r"boxes must have shape \(\.\.\., 4\)"):
+                placement.to_original(wrong)
 
     def test_stretch_fills_the_canvas_with_the_resized_image(self):
         tensor, placement = pp.letterbox(self.IMAGE, 16, fit="stretch", layout="nhwc")
-        self.assertEqual(placement, pp.Placement((16 / 50, 16 / 30), (0, 0), (16, 16), (50, 30)))
+        self.assertEqual(placement, pp.Placement((16 / 50, 16 / 30), (0, 0), (16, 16), (50, 30),
+                                                 canvas=(16, 16)))
         resized = pp.resize_bilinear(self.IMAGE, 16, 16)
         expected = resized[:, :, ::-1].astype(np.float32) / np.float32(255)
         self.assertEqual(tensor[0].tobytes(), expected.tobytes())
@@ -182,14 +184,27 @@ class Options(unittest.TestCase):
             (ValueError, r"layout must be 'nchw' or 'nhwc'",
              lambda: pp.letterbox(image, layout="chw")),
             (ValueError, r"fit must be one of", lambda: pp.letterbox(image, fit="cover")),
-            (TypeError, r"dtype must be a floating-point type",
-             lambda: pp.letterbox(image, dtype=np.uint8)),
+            (TypeError, r"dtype must be float32, float16, uint8 or another floating-point type",
+             lambda: pp.letterbox(image, dtype=np.int16)),
+            (ValueError, r"uint8 gives the canvas bytes, without a mean",
+             lambda: pp.letterbox(image, dtype=np.uint8, mean=0.5)),
+            (ValueError, r"align must be one of", lambda: pp.letterbox(image, align="left")),
+            (TypeError, r"no_upscale must be True or False",
+             lambda: pp.letterbox(image, no_upscale=None)),
+            (ValueError, r"the stride must be 1 to 4096",
+             lambda: pp.letterbox(image, minimal=True, stride=0)),
+            (ValueError, r"a minimal canvas is for the letterbox fit",
+             lambda: pp.letterbox(image, minimal=True, fit="crop")),
+            (ValueError, r"size needs 2 values \(width, height\)",
+             lambda: pp.letterbox(image, (1, 2, 3))),
+            (TypeError, r"unexpected keyword argument 'minimal'",
+             lambda: pp.letterbox_batch([image], minimal=True)),
             (TypeError, r"gray must be True or False", lambda: pp.letterbox(image, gray=1)),
             (TypeError, r"unexpected keyword argument 'pading'",
              lambda: pp.letterbox(image, pading=0)),
             (TypeError, r"positional argument", lambda: pp.letterbox(image, 640, 114)),
             (ValueError, r"image must have shape \(height, width, 3\)",
-             lambda: pp.letterbox(np.zeros((4, 6, 4), np.uint8))),
+             lambda: pp.letterbox(np.zeros((4, 6, 5), np.uint8))),
             (ValueError, r"image has no pixels", lambda: pp.letterbox(np.zeros((0, 6, 3), np.uint8))),
             (TypeError, r"image must be a numpy uint8 array", lambda: pp.letterbox([[1, 2, 3]])),
             (TypeError, r"must have dtype uint8", lambda: pp.letterbox(image.astype(np.int16))),
