@@ -3,7 +3,6 @@ through the pipeline library's code for it, so the same pixels give the same
 float bits as the program's .npy file."""
 import ctypes
 import math
-import os
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 from typing import Any, List, Optional, Sequence, Tuple, Union
@@ -67,16 +66,23 @@ def _triple(value: Any, name: str) -> List[float]:
 
 def _options(size: Any, pad: Any, mean: Any, std: Any, layout: Any, dtype: Any, fit: Any,
              gray: Any, filter: Any = "pixelprep") -> Tuple[_Options, numpy.dtype]:
-    size = _checks.integer(size, "size")
+    size = _checks.count(size, "size")
     if isinstance(pad, (int, numpy.integer)):
-        pad = (pad, pad, pad)
+        pad = (_checks.count(pad, "pad"),) * 3
+    else:
+        for i, part in enumerate(_checks.items(pad, "pad", 3, "red, green, blue")):
+            _checks.count(part, f"pad[{i}]")
     pad = _checks.integers(pad, "pad", 3, "red, green, blue", _checks.UINT8)
-    if not isinstance(layout, str) or layout.lower() not in _LAYOUTS:
+    if not isinstance(layout, str):
+        raise TypeError(f"layout must be 'nchw' or 'nhwc', got {type(layout).__name__}")
+    if layout.lower() not in _LAYOUTS:
         raise ValueError(f"layout must be 'nchw' or 'nhwc', got {layout!r}")
     if fit not in _FITS:
         raise ValueError(f"fit must be one of {', '.join(map(repr, _FITS))}, got {fit!r}")
     if not isinstance(gray, bool):
         raise TypeError(f"gray must be True or False, got {type(gray).__name__}")
+    if dtype is None:  # numpy's float64, which no one asks for by None
+        raise TypeError("dtype must be a floating-point type, got None")
     out_type = numpy.dtype(dtype)
     if out_type.kind != "f":
         raise TypeError(f"dtype must be a floating-point type, got {out_type}")
@@ -181,10 +187,6 @@ def letterbox(image: Any, size: int = 640, *, pad: Union[int, Sequence[int]] = 1
     return tensor.astype(out_type, copy=False), placement
 
 
-def _default_jobs() -> int:
-    return len(os.sched_getaffinity(0))
-
-
 def letterbox_batch(images: Sequence[Any], size: int = 640, *,
                     pad: Union[int, Sequence[int]] = 114,
                     mean: Optional[Union[float, Sequence[float]]] = None,
@@ -194,11 +196,12 @@ def letterbox_batch(images: Sequence[Any], size: int = 640, *,
                     jobs: Optional[int] = None) -> Tuple[numpy.ndarray, List[Placement]]:
     """letterbox of every image, stacked into one (N, C, size, size) (or
     (N, size, size, C)) batch, with the list of placements. jobs threads
-    (default: the cores this process may run on) work on the images at once;
+    (default: the CPUs this process may use, as taskset and a cgroup CPU
+    quota allow, pixelprep-letterbox's default --jobs) work on the images at once;
     the library runs without Python's lock, so they run in parallel. Same
     bits as letterbox, image by image."""
     options, out_type = _options(size, pad, mean, std, layout, dtype, fit, gray, filter)
-    jobs = _default_jobs() if jobs is None else _checks.integer(jobs, "jobs")
+    jobs = _pipeline.available_cpus() if jobs is None else _checks.count(jobs, "jobs")
     if jobs < 1:
         raise ValueError(f"jobs must be 1 or more, got {jobs}")
     images = list(images)
