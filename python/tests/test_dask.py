@@ -153,6 +153,9 @@ class Cluster(unittest.TestCase):
         os.makedirs(inputs)
         for name in (b"\xff\xfe.png", b"a\xe2\x82.png", b"c\xc0\xaf.png", b"d\xed\xa0\x80.png"):
             shutil.copyfile(os.path.join(PHOTOS, "chelsea.png"), os.path.join(inputs, name))
+        # One skipped, its reason given without its name.
+        with open(os.path.join(inputs, b"e\xff.png"), "wb") as f:
+            f.write(b"junk")
         outputs = {}
         for who in ("program", "job"):
             os.makedirs(os.path.join(folder, os.fsencode(who)))
@@ -164,10 +167,11 @@ class Cluster(unittest.TestCase):
                         os.fsdecode(inputs)])
             run = subprocess.run(command, capture_output=True, env=job_environment(),
                                  timeout=120)
-            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertEqual(run.returncode, 1, run.stderr)
             with open(output + ".json", "rb") as f:
                 outputs[who] = f.read()
         self.assertIn(b'"file_hex": "', outputs["program"])
+        self.assertIn(b'"reason": "not a PNG, JPEG, WebP, TIFF, BMP, AVIF or HEIC file', outputs["program"])
         self.assertEqual(outputs["job"], outputs["program"])
 
     def test_a_worker_lost_in_the_middle_changes_nothing(self):
@@ -402,6 +406,23 @@ class Refusals(unittest.TestCase):
                     self.assertIn(f"the output {name} is the input {name}", run.stderr)
                     self.assertEqual(files_of(folder), before)
                     os.unlink(name)
+
+    def test_a_nul_byte_in_a_listed_path_is_refused_as_the_program_refuses_it(self):
+        with tempfile.TemporaryDirectory() as folder:
+            listed = os.path.join(folder, "list")
+            photo = os.path.join(PHOTOS, "chelsea.png").encode()
+            with open(listed, "wb") as f:
+                f.write(photo + b"\n" + photo + b"\0evil.png\n")
+            out = os.path.join(folder, "out")
+            for who, command in [("pixelprep.dask", [sys.executable, "-m", "pixelprep.dask"]),
+                                 ("pixelprep-letterbox", [PROGRAM])]:
+                with self.subTest(who=who):
+                    run = subprocess.run([*command, "--files-from", listed, "-o", out],
+                                         capture_output=True, text=True,
+                                         env=job_environment(), timeout=60)
+                    self.assertEqual((run.returncode, run.stderr),
+                                     (1, f"{who}: {listed}: line 2 holds a NUL byte\n"))
+                    self.assertEqual(os.listdir(folder), ["list"])
 
     def test_a_scheduler_that_is_not_there_or_has_no_workers_times_out(self):
         with tempfile.TemporaryDirectory() as folder, socket.socket() as closed, \

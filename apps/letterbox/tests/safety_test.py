@@ -382,6 +382,37 @@ class LetterboxSafety(unittest.TestCase):
         self.assertEqual(bytes.fromhex(skipped["file_hex"]),
                          os.path.join(os.fsencode(folder), b"\xff.png"))
 
+    def test_names_that_cannot_be_read_as_given_are_refused_or_named(self):
+        photo = self.photo("chelsea.png")
+        # A NUL byte: the system would read up to it, the manifest name all.
+        listed = os.path.join(self.dir, "list")
+        with open(listed, "wb") as f:
+            f.write(os.fsencode(photo) + b"\n" + os.fsencode(photo) + b"\0evil.png\n")
+        run = self.run_letterbox("--files-from", listed, "-s", "16", "-o", self.out)
+        self.assertEqual((run.returncode, run.stderr),
+                         (1, PROGRAM + listed + ": line 2 holds a NUL byte\n"))
+        self.assertEqual(self.names(), ["list"])
+        # A link loop is one, not a dangling link; an entry past PATH_MAX
+        # is counted skipped with the system's reason, not dropped.
+        folder = self.folder(["coffee.png"])
+        os.symlink("loop.png", os.path.join(folder, "loop.png"))
+        parts, fd = [folder], os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+        while len("/".join(parts)) <= os.pathconf(folder, "PC_PATH_MAX"):
+            os.mkdir("d" * 200, dir_fd=fd)
+            deeper = os.open("d" * 200, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = deeper
+            parts.append("d" * 200)
+        os.close(fd)
+        deep = "/".join(parts)
+        run = self.run_letterbox(folder, "-r", "-s", "16", "-o", self.out)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertIn(PROGRAM + "skipped " + folder + "/loop.png: symbolic link loop\n",
+                      run.stderr)
+        self.assertIn(PROGRAM + "skipped " + deep + ": File name too long\n", run.stderr)
+        manifest = read_manifest(self.out + ".json")
+        self.assertEqual(manifest["skipped"], [{"file": deep, "reason": "File name too long"}])
+
     def test_write_errors_name_the_file_and_the_reason(self):
         # A file size limit makes the tensor's writes fail (ignoring SIGXFSZ,
         # as the limit's signal would otherwise end the program).
