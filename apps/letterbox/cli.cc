@@ -172,7 +172,7 @@ Parsed ParseArguments(const std::vector<std::string>& arguments, Config* config,
   const int argc = static_cast<int>(storage.size());
 
   const OptionTable& table = ProgramOptionTable();
-  config->jobs = AvailableCpus();
+  config->jobs = host::AvailableCpus();
   std::set<std::string> given;
   optind = 0;  // glibc: start afresh, as every call parses a new list
   opterr = 0;  // the reasons below replace getopt's own messages

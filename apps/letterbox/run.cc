@@ -21,6 +21,7 @@
 #include "ordered_pool.h"
 #include "output_file.h"
 #include "output_guard.h"
+#include "output_set.h"
 #include "pixelprep.h"
 #include "progress.h"
 #include "sha256.h"
@@ -259,7 +260,21 @@ struct OutputPaths {
   std::string png;   // the canvas of a single image
   std::string json;  // the manifest
   bool previews = false;  // a PNG of each image of a run of several
+  std::vector<std::string> read;  // what no output may touch: the inputs, the list
 };
+
+// Holds the set of paths for this run (another run on it meanwhile is
+// refused) and removes what an earlier, killed run left; false when the set
+// cannot be held.
+bool HoldOutputs(const OutputPaths& paths, int* hold) {
+  std::string error;
+  if (!outputs::Hold(paths.stem, hold, &error) ||
+      !outputs::RemoveLeftovers(paths.stem, paths.read, &error)) {
+    std::fprintf(stderr, "%s: %s; nothing done\n", kProgram, error.c_str());
+    return false;
+  }
+  return true;
+}
 
 // Names the outputs of a run of count images and, when one of them is an
 // input or the run cannot be held, says why and returns the exit status;
@@ -302,11 +317,11 @@ int PlanOutputs(const Config& config, const std::vector<std::string>& files,
   }
   std::string clash_output;
   std::string clash_input;
-  std::vector<std::string> read = files;  // the list too: no output replaces it
+  paths->read = files;  // the list too: no output replaces it
   if (!config.files_from.empty() && config.files_from != "-") {
-    read.push_back(config.files_from);
+    paths->read.push_back(config.files_from);
   }
-  if (FindOutputThatIsAnInput(outputs, read, &clash_output, &clash_input)) {
+  if (FindOutputThatIsAnInput(outputs, paths->read, &clash_output, &clash_input)) {
     std::fprintf(stderr,
                  "%s: the output %s is the input %s; nothing done (choose "
                  "another --output)\n",
@@ -461,6 +476,8 @@ int Run(const Config& config) {
   if (!ListFiles(config, &files)) return 1;
   OutputPaths paths;
   if (const int refused = PlanOutputs(config, files, &paths); refused != 0) return refused;
+  int hold = -1;  // released when the process ends
+  if (!HoldOutputs(paths, &hold)) return 1;
   Batch batch(config, files, paths);
   if (!batch.LetterboxAll()) {
     std::fprintf(stderr, "%s: %s\n", kProgram, batch.error().c_str());

@@ -353,6 +353,34 @@ const PixelprepOption* PixelprepProgramOptions(size_t* count);
 int PixelprepParseOption(const PixelprepOption* option, const char* text,
                          PixelprepOptionValue* value, char* error, size_t error_size);
 
+/* ---- Output sets and the machine -------------------------------------- */
+
+/* Holds the output set of stem (PATH for PATH.npy or PATH-00000.npy ...,
+ * PATH.json, PATH.png, the previews, the Dask job's journal) for this process,
+ * as pixelprep-letterbox does for each run: one process at a time on one
+ * machine holds a set, and the kernel drops the hold however the process
+ * ends. Returns 0 with *handle set (-1 where the folder does not exist, as
+ * nothing can be written there); or 1 with "stem: another run is writing these
+ * outputs" or the system's reason in error (cut to error_size - 1 bytes,
+ * terminated). */
+int PixelprepHoldOutputs(const char* stem, int32_t* handle, char* error, size_t error_size);
+
+/* Lets go of a hold PixelprepHoldOutputs gave; -1 is left alone. */
+void PixelprepReleaseOutputs(int32_t handle);
+
+/* Removes what runs killed before the end (SIGKILL, a lost worker) left
+ * beside stem: the files named ".<output>.<16 hex digits>.tmp" after one of
+ * the set's files, each a regular file and none the same file as one of the
+ * keep_count paths at keep (the inputs). Call while holding the set. Returns 0,
+ * or 1 with "path: reason" in error. */
+int PixelprepRemoveLeftovers(const char* stem, const char* const* keep, size_t keep_count,
+                             char* error, size_t error_size);
+
+/* How many CPUs this process may use, at least 1: those of its affinity mask
+ * (taskset, cpusets), fewer where a cgroup v2 quota (cpu.max) of its cgroup or
+ * a parent allows less time; pixelprep-letterbox's default --jobs. */
+int32_t PixelprepAvailableCpus(void);
+
 /* ---- Manifest numbers -------------------------------------------------- */
 
 /* Writes value as the manifests' JSON text into text (cut to size - 1 bytes,

@@ -3,7 +3,6 @@ through the pipeline library's code for it, so the same pixels give the same
 float bits as the program's .npy file."""
 import ctypes
 import math
-import os
 from dataclasses import dataclass
 from typing import Any, List, Optional, Sequence, Tuple, Union
 
@@ -69,8 +68,10 @@ def _size(size: Any) -> Tuple[int, int]:
     """(width, height) of size: one integer for a square, or two."""
     if isinstance(size, (tuple, list)):
         width, height = _checks.integers(size, "size", 2, "width, height")
+        for part in (size[0], size[1]):
+            _checks.count(part, "size")
         return width, height
-    side = _checks.integer(size, "size")
+    side = _checks.count(size, "size")
     return side, side
 
 
@@ -83,9 +84,14 @@ def _options(size: Any = 640, pad: Any = 114, mean: Any = None, std: Any = None,
     or float32 for another floating-point dtype)."""
     width, height = _size(size)
     if isinstance(pad, (int, numpy.integer)):
-        pad = (pad, pad, pad)
+        pad = (_checks.count(pad, "pad"),) * 3
+    else:
+        for i, part in enumerate(_checks.items(pad, "pad", 3, "red, green, blue")):
+            _checks.count(part, f"pad[{i}]")
     pad = _checks.integers(pad, "pad", 3, "red, green, blue", _checks.UINT8)
-    if not isinstance(layout, str) or layout.lower() not in _LAYOUTS:
+    if not isinstance(layout, str):
+        raise TypeError(f"layout must be 'nchw' or 'nhwc', got {type(layout).__name__}")
+    if layout.lower() not in _LAYOUTS:
         raise ValueError(f"layout must be 'nchw' or 'nhwc', got {layout!r}")
     _reader.check_alpha(alpha)
     sample = _outputs.sample_types(dtype, None)[0]
@@ -211,10 +217,6 @@ letterbox.__doc__ = f"""image as a model's input, bit for bit the program's
     {_OPTIONS_TEXT}"""
 
 
-def _default_jobs() -> int:
-    return len(os.sched_getaffinity(0))
-
-
 def letterbox_batch(images: Sequence[Any], size: Union[int, Sequence[int]] = 640, *,
                     pad: Union[int, Sequence[int]] = 114,
                     mean: Optional[Union[float, Sequence[float]]] = None,
@@ -228,7 +230,7 @@ def letterbox_batch(images: Sequence[Any], size: Union[int, Sequence[int]] = 640
     options, sample = _options(size, pad, mean, std, layout, wanted, fit, gray, filter, align,
                                no_upscale, False, stride, alpha)
     _outputs.check_output(output)
-    jobs = _default_jobs() if jobs is None else _checks.integer(jobs, "jobs")
+    jobs = _pipeline.available_cpus() if jobs is None else _checks.count(jobs, "jobs")
     if jobs < 1:
         raise ValueError(f"jobs must be 1 or more, got {jobs}")
     images = list(images)

@@ -2,7 +2,8 @@
 $PIXELPREP_PIPELINE_LIBRARY, else from this package's folder, else from the
 system's library path), with its records and entry points typed: the photo
 reader, the resize filters, the fit and tensor of an image, the manifests'
-number text and the program's option table. Its rules are the program's
+number text, the program's option table, the hold on an output set and the
+CPUs a process may use. Its rules are the program's
 because they are the same code."""
 import ctypes
 import os
@@ -126,6 +127,10 @@ def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
         "PixelprepProgramOptions": ([ctypes.POINTER(size_t)], ctypes.POINTER(Option)),
         "PixelprepParseOption": ([ctypes.POINTER(Option), text, ctypes.POINTER(OptionValue),
                                   text, size_t], c_int),
+        "PixelprepHoldOutputs": ([text, ctypes.POINTER(ctypes.c_int32), text, size_t], c_int),
+        "PixelprepReleaseOutputs": ([ctypes.c_int32], None),
+        "PixelprepRemoveLeftovers": ([text, ctypes.POINTER(text), size_t, text, size_t], c_int),
+        "PixelprepAvailableCpus": ([], ctypes.c_int32),
     }
     for name, (argtypes, restype) in signatures.items():
         function = getattr(lib, name)
@@ -208,3 +213,41 @@ def parse_option(option: Option, text: Optional[str]) -> OptionValue:
                                       len(error)) != 0:
         raise ValueError(os.fsdecode(error.value))
     return value
+
+
+def _error_buffer(*paths: bytes) -> Any:
+    """Room for a reason that names paths."""
+    return ctypes.create_string_buffer(MESSAGE_BYTES + sum(len(p) for p in paths))
+
+
+def hold_outputs(stem: str) -> int:
+    """Holds the output set of stem as pixelprep-letterbox's runs do: the
+    handle for release_outputs; OSError with the reason when another run
+    holds it."""
+    name = os.fsencode(stem)
+    handle = ctypes.c_int32(-1)
+    error = _error_buffer(name)
+    if library().PixelprepHoldOutputs(name, ctypes.byref(handle), error, len(error)) != 0:
+        raise OSError(os.fsdecode(error.value))
+    return handle.value
+
+
+def release_outputs(handle: int) -> None:
+    library().PixelprepReleaseOutputs(handle)
+
+
+def remove_leftovers(stem: str, keep: List[str]) -> None:
+    """Removes what killed runs left beside stem, never a file of keep;
+    OSError with the reason when one cannot be removed."""
+    name = os.fsencode(stem)
+    paths = [os.fsencode(k) for k in keep]
+    array = (ctypes.c_char_p * len(paths))(*paths)
+    error = _error_buffer(name)
+    if library().PixelprepRemoveLeftovers(name, array, len(paths), error, len(error)) != 0:
+        raise OSError(os.fsdecode(error.value))
+
+
+def available_cpus() -> int:
+    """The CPUs this process may use, as taskset and a cgroup CPU quota
+    allow: the program's default --jobs."""
+    return library().PixelprepAvailableCpus()

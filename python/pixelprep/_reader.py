@@ -55,18 +55,21 @@ def _read_options(ignore_orientation: Any, alpha: Any, pad: Any, allow_damaged: 
                         allow_damaged, max_pixels)
 
 
-def _decoded(call: Any) -> Tuple[Any, ReadInfo]:
+def _decoded(call: Any, name: Optional[bytes]) -> Tuple[Any, ReadInfo]:
     """The array and ReadInfo of a reader entry point: call(image, info,
-    damage, error) makes the library call, returning its status."""
+    damage, error, error_size) makes the library call, returning its status;
+    name is what the reasons start with."""
     import numpy
 
     lib = _pipeline.library()
     decoded = DecodedImage()
     info = _pipeline.ReadInfo()
     damage = ctypes.create_string_buffer(MESSAGE_BYTES)
-    error = ctypes.create_string_buffer(MESSAGE_BYTES)
-    if call(ctypes.byref(decoded), ctypes.byref(info), damage, error) != 0:
-        raise ImageReadError(error.value.decode("utf-8", "replace"))
+    # Room for the whole name before the reason, however long.
+    error = ctypes.create_string_buffer(MESSAGE_BYTES + len(name or b""))
+    if call(ctypes.byref(decoded), ctypes.byref(info), damage, error, len(error)) != 0:
+        # Decoded as the name was given, so the reason's start is the name.
+        raise ImageReadError(os.fsdecode(error.value))
     try:
         image = numpy.empty((decoded.height, decoded.width, 3), numpy.uint8)
         ctypes.memmove(image.ctypes.data, decoded.pixels, image.nbytes)
@@ -90,8 +93,8 @@ def read_image_with_info(path: Union[str, bytes, "os.PathLike[Any]"], *,
     options = _read_options(ignore_orientation, alpha, pad, allow_damaged, max_pixels)
     name = _no_nul(os.fsencode(path), "path")
     lib = _pipeline.library()
-    return _decoded(lambda image, info, damage, error: lib.PixelprepReadImage(
-        name, ctypes.byref(options), image, info, damage, MESSAGE_BYTES, error, MESSAGE_BYTES))
+    return _decoded(lambda image, info, damage, error, error_size: lib.PixelprepReadImage(
+        name, ctypes.byref(options), image, info, damage, MESSAGE_BYTES, error, error_size), name)
 
 
 def decode_image_with_info(data: Any, *, name: Optional[str] = None,
@@ -118,9 +121,9 @@ def decode_image_with_info(data: Any, *, name: Optional[str] = None,
     size = len(buffer) if isinstance(buffer, bytes) else ctypes.sizeof(buffer)
     pointer = buffer if isinstance(buffer, bytes) else ctypes.addressof(buffer)
     lib = _pipeline.library()
-    return _decoded(lambda image, info, damage, error: lib.PixelprepDecodeImage(
+    return _decoded(lambda image, info, damage, error, error_size: lib.PixelprepDecodeImage(
         pointer, size, label, ctypes.byref(options), image, info, damage, MESSAGE_BYTES, error,
-        MESSAGE_BYTES))
+        error_size), label)
 
 
 def decode_image(data: Any, *, name: Optional[str] = None, ignore_orientation: bool = False,

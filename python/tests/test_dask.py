@@ -153,6 +153,9 @@ class Cluster(unittest.TestCase):
         os.makedirs(inputs)
         for name in (b"\xff\xfe.png", b"a\xe2\x82.png", b"c\xc0\xaf.png", b"d\xed\xa0\x80.png"):
             shutil.copyfile(os.path.join(PHOTOS, "chelsea.png"), os.path.join(inputs, name))
+        # One skipped, its reason given without its name.
+        with open(os.path.join(inputs, b"e\xff.png"), "wb") as f:
+            f.write(b"junk")
         outputs = {}
         for who in ("program", "job"):
             os.makedirs(os.path.join(folder, os.fsencode(who)))
@@ -164,10 +167,11 @@ class Cluster(unittest.TestCase):
                         os.fsdecode(inputs)])
             run = subprocess.run(command, capture_output=True, env=job_environment(),
                                  timeout=120)
-            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertEqual(run.returncode, 1, run.stderr)
             with open(output + ".json", "rb") as f:
                 outputs[who] = f.read()
         self.assertIn(b'"file_hex": "', outputs["program"])
+        self.assertIn(b'"reason": "not a PNG, JPEG, WebP, TIFF, BMP, AVIF or HEIC file', outputs["program"])
         self.assertEqual(outputs["job"], outputs["program"])
 
     def test_a_worker_lost_in_the_middle_changes_nothing(self):
@@ -236,6 +240,56 @@ class Cluster(unittest.TestCase):
                 if any(str(key).startswith(f"letterbox-piece-{piece}-") for key in keys):
                     return pids[address]
         self.fail(f"no worker took piece {piece}")
+
+    def test_one_run_at_a_time_holds_an_output_jobs_and_the_program_alike(self):
+        folder = self.output_folder("held")
+        out = os.path.join(folder, "out")
+        refusal = f"{out}: another run is writing these outputs; nothing done\n"
+        with self.reading_held() as release:
+            job = subprocess.Popen(job_command(self.scheduler, self.inputs, out, "--quiet"),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                   env=job_environment())
+            self.worker_on_piece(folder, 3)  # the job is under way
+            for who, command in [("pixelprep.dask", job_command(self.scheduler, self.inputs,
+                                                                out, "--quiet")),
+                                 ("pixelprep-letterbox", [PROGRAM, *OPTIONS, "-o", out,
+                                                          self.inputs])]:
+                with self.subTest(second=who):
+                    run = subprocess.run(command, capture_output=True, text=True,
+                                         env=job_environment(), timeout=120)
+                    self.assertEqual((run.returncode, run.stderr), (1, f"{who}: {refusal}"))
+            release()
+            _, stderr = job.communicate(timeout=120)
+        self.assertEqual(job.returncode, 1, stderr)
+        self.assert_same_as_the_program(folder)
+        # And the job is refused while the program (or anyone) holds it.
+        from pixelprep import _pipeline
+        hold = _pipeline.hold_outputs(out)
+        try:
+            run = subprocess.run(job_command(self.scheduler, self.inputs, out), text=True,
+                                 capture_output=True, env=job_environment(), timeout=120)
+            self.assertEqual((run.returncode, run.stderr), (1, "pixelprep.dask: " + refusal))
+        finally:
+            _pipeline.release_outputs(hold)
+        self.assert_same_as_the_program(folder)
+
+    def test_what_killed_runs_left_is_removed_but_never_an_input(self):
+        folder = self.output_folder("leftovers")
+        left = [".out-00003.npy.0123456789abcdef.tmp", ".out.json.00000000000000aa.tmp",
+                "..out.dask.json.1111111111111111.tmp", ".out-00009.npy.2222222222222222.tmp"]
+        for name in left:
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(b"left")
+        # An input with a leftover's name is read and kept.
+        named_like_one = os.path.join(folder, ".out-00001.npy.3333333333333333.tmp")
+        shutil.copyfile(os.path.join(PHOTOS, "chelsea.png"), named_like_one)
+        photos = [named_like_one, os.path.join(PHOTOS, "coffee.png")]
+        run = subprocess.run(job_command(self.scheduler, photos, os.path.join(folder, "out"),
+                                         "--quiet"),
+                             capture_output=True, text=True, env=job_environment(), timeout=120)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(sorted(os.listdir(folder)),
+                         [".out-00001.npy.3333333333333333.tmp", "out-00000.npy", "out.json"])
 
     def test_a_killed_run_resumes_after_the_shards_that_are_whole(self):
         stopped = self.output_folder("stopped")
@@ -352,6 +406,23 @@ class Refusals(unittest.TestCase):
                     self.assertIn(f"the output {name} is the input {name}", run.stderr)
                     self.assertEqual(files_of(folder), before)
                     os.unlink(name)
+
+    def test_a_nul_byte_in_a_listed_path_is_refused_as_the_program_refuses_it(self):
+        with tempfile.TemporaryDirectory() as folder:
+            listed = os.path.join(folder, "list")
+            photo = os.path.join(PHOTOS, "chelsea.png").encode()
+            with open(listed, "wb") as f:
+                f.write(photo + b"\n" + photo + b"\0evil.png\n")
+            out = os.path.join(folder, "out")
+            for who, command in [("pixelprep.dask", [sys.executable, "-m", "pixelprep.dask"]),
+                                 ("pixelprep-letterbox", [PROGRAM])]:
+                with self.subTest(who=who):
+                    run = subprocess.run([*command, "--files-from", listed, "-o", out],
+                                         capture_output=True, text=True,
+                                         env=job_environment(), timeout=60)
+                    self.assertEqual((run.returncode, run.stderr),
+                                     (1, f"{who}: {listed}: line 2 holds a NUL byte\n"))
+                    self.assertEqual(os.listdir(folder), ["list"])
 
     def test_a_scheduler_that_is_not_there_or_has_no_workers_times_out(self):
         with tempfile.TemporaryDirectory() as folder, socket.socket() as closed, \

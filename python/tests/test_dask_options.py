@@ -13,7 +13,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
-from requires import require  # noqa: E402  (this folder)
+from cpu_quota import run_with_one_cpu  # noqa: E402  (this folder)
+from requires import require  # noqa: E402
 
 require("numpy")
 from pixelprep import _pipeline  # noqa: E402
@@ -98,6 +99,11 @@ class Options(unittest.TestCase):
                          (640, [1.0, 1.0, 1.0], "letterbox", "float32", "drop", "letterbox",
                           1000, 1, None, None))
         self.assertEqual(defaults["max-pixels"], int(RECORDS["max-pixels"].default_text))
+
+    def test_workers_default_to_the_cpus_a_cgroup_quota_allows(self):
+        workers = run_with_one_cpu("from pixelprep.dask import _command_line\n"
+                                   "print(_command_line.parser().get_default('workers'))\n")
+        self.assertEqual(workers, "1\n")
 
     def test_refusals_give_the_programs_reasons_or_the_jobs_narrower_rule(self):
         side = RECORDS["size"].high

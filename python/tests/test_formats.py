@@ -321,7 +321,10 @@ class Listing(Formats):
         for name in self.NAMES:
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(b"x")
+        loop = os.path.join(folder, "loop.png")
+        os.symlink("loop.png", loop)
         files, passed_over = inputs.expand_inputs([folder])
+        self.assertIn((loop, "symbolic link loop"), passed_over)
         run = subprocess.run([os.environ["LETTERBOX"], "-s", "8", "-o", self.path("out"), folder],
                              capture_output=True, text=True)
         prefix = "pixelprep-letterbox: skipped "

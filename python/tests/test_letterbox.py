@@ -12,7 +12,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
-from requires import require, skip  # noqa: E402  (this folder)
+from cpu_quota import run_with_one_cpu  # noqa: E402  (this folder)
+from requires import require, skip  # noqa: E402
 
 np, PIL_Image = require("numpy", "PIL.Image")
 import pixelprep as pp  # noqa: E402
@@ -212,6 +213,18 @@ class Options(unittest.TestCase):
             (ValueError, r"jobs must be 1 or more", lambda: pp.letterbox_batch([image], jobs=0)),
             (ValueError, r"images\[1\] must have shape",
              lambda: pp.letterbox_batch([image, image[..., :2].copy()], jobs=2)),
+            # A flag where a count goes, a layout that is no word, no dtype.
+            (TypeError, r"^size must be an integer, got bool$", lambda: pp.letterbox(image, True)),
+            (TypeError, r"^size must be an integer, got bool$",
+             lambda: pp.letterbox_batch([image], size=True)),
+            (TypeError, r"^pad must be an integer, got bool$",
+             lambda: pp.letterbox(image, pad=True)),
+            (TypeError, r"^pad\[1\] must be an integer, got bool$",
+             lambda: pp.letterbox_batch([image], pad=(0, False, 0))),
+            (TypeError, r"^jobs must be an integer, got bool$",
+             lambda: pp.letterbox_batch([image], jobs=True)),
+            (TypeError, r"^layout must be 'nchw' or 'nhwc', got int$",
+             lambda: pp.letterbox(image, layout=5)),
         ]
         for error, pattern, call in cases:
             with self.subTest(pattern=pattern):
@@ -223,6 +236,29 @@ class Options(unittest.TestCase):
         b, _ = pp.letterbox(self.IMAGE, 8, pad=(9, 9, 9), mean=(0.5,) * 3, std=(0.25,) * 3,
                             layout="nhwc")
         self.assertEqual(a.tobytes(), b.tobytes())
+
+
+class DefaultDtype(unittest.TestCase):
+    def test_none_is_the_programs_float32_not_numpys_float64(self):
+        image = np.zeros((4, 6, 3), np.uint8)
+        self.assertEqual(pp.letterbox(image, 8, dtype=None)[0].dtype, np.float32)
+        self.assertEqual(pp.letterbox_batch([image], 8, dtype=None)[0].dtype, np.float32)
+
+
+class Threads(unittest.TestCase):
+    def test_the_batch_defaults_to_the_cpus_a_cgroup_quota_allows(self):
+        # The threads letterbox_batch starts, under a quota of one CPU.
+        threads = run_with_one_cpu(
+            "import numpy, pixelprep, pixelprep._letterbox as lb\n"
+            "started = []\n"
+            "tensors = lb._tensors\n"
+            "def counted(sources, count, options, target, jobs, what):\n"
+            "    started.append(jobs)\n"
+            "    return tensors(sources, count, options, target, jobs, what)\n"
+            "lb._tensors = counted\n"
+            "pixelprep.letterbox_batch([numpy.zeros((4, 4, 3), numpy.uint8)] * 8, 8)\n"
+            "print(max(started))\n")
+        self.assertEqual(threads, "1\n")
 
 
 if __name__ == "__main__":

@@ -111,6 +111,17 @@ class Refusals(unittest.TestCase):
                 timer.cancel()
                 timer.join()
 
+    def test_a_reason_keeps_the_whole_path_however_long_or_not_utf8(self):
+        cases = [  # (path, reason)
+            ("/" + "/".join(["d" * 250] * 20) + "/a.png", "File name too long"),
+            ("/nonexistent/" + "n" * 5000 + ".png", "File name too long"),
+            (os.fsdecode(b"/nonexistent/caf\xe9.png"), "No such file or directory"),
+        ]
+        for path, reason in cases:
+            with self.subTest(length=len(path)), self.assertRaises(pp.ImageReadError) as caught:
+                pp.read_image(path)
+            self.assertEqual(str(caught.exception), path + ": " + reason)
+
     def test_a_nul_in_the_path_is_a_value_error(self):
         with self.assertRaisesRegex(ValueError, "NUL"):
             pp.read_image("chelsea\0.png")

@@ -1,6 +1,6 @@
 """pixelprep-letterbox against the ways a run can lose, forge or leak data:
-an output that is an input, planted temporary names, stops, failures between
-the outputs, file names that are not UTF-8, full disks, and the CPUs the
+an output that is an input, planted temporary names, stops, runs at once on
+one output and what killed runs left, failures between the outputs, file names that are not UTF-8, full disks, and the CPUs the
 process may use.
 
 Run by ctest with LETTERBOX (the program) and PHOTOS (examples/data) set.
@@ -271,6 +271,54 @@ class LetterboxSafety(unittest.TestCase):
             return
         self.fail("no stop fell in the commit")
 
+    def test_one_run_at_a_time_holds_an_output(self):
+        folder = self.slow_folder(40)
+        process = self.start_and_wait_until_writing(folder)
+        try:
+            photos = [self.photo("chelsea.png"), self.photo("coffee.png")]
+            # The same output, also named by its folder's other spelling.
+            for output in [self.out, self.out + ".npy", os.path.join(folder, "..", "out")]:
+                with self.subTest(output=output):
+                    run = self.run_letterbox(*photos, "-s", "16", "-o", output)
+                    self.assertEqual((run.returncode, run.stderr),
+                                     (1, PROGRAM + output.removesuffix(".npy") +
+                                      ": another run is writing these outputs; nothing done\n"))
+            # Another output in the same folder is another set.
+            other = self.run_letterbox(*photos, "-s", "16", "-q", "-o", self.out + "2")
+            self.assertEqual(other.returncode, 0, other.stderr)
+        finally:
+            process.kill()
+            process.communicate()
+        # The hold ends with the process, SIGKILL included.
+        run = self.run_letterbox(self.photo("chelsea.png"), "-s", "16", "-q", "-o", self.out)
+        self.assertEqual(run.returncode, 0, run.stderr)
+
+    def test_a_run_removes_what_a_killed_run_left_but_never_an_input(self):
+        photo = self.photo("chelsea.png")
+        left = [".out-00001.npy.0123456789abcdef.tmp", ".out.json.fedcba9876543210.tmp",
+                ".out.npy.00000000000000ff.tmp", ".out-preview-00002.png.1111111111111111.tmp",
+                "..out.dask.json.2222222222222222.tmp"]
+        kept = [".out-1.npy.0123456789abcdef.tmp",  # not a shard's name
+                ".out.json.0123456789ABCDEF.tmp",  # not the temporaries' digits
+                ".other.json.0123456789abcdef.tmp",  # another set's
+                ".out2.json.0123456789abcdef.tmp", ".out.json.tmp"]
+        for name in left + kept:
+            with open(os.path.join(self.dir, name), "wb") as f:
+                f.write(b"left")
+        # A leftover's name that is an input (or its hard link, or a link to
+        # one) is left alone.
+        shutil.copy(photo, os.path.join(self.dir, ".out.png.3333333333333333.tmp"))
+        os.link(os.path.join(self.dir, ".out.png.3333333333333333.tmp"),
+                os.path.join(self.dir, ".out-00000.npy.4444444444444444.tmp"))
+        os.symlink(photo, os.path.join(self.dir, ".out-00002.npy.5555555555555555.tmp"))
+        inputs = [".out.png.3333333333333333.tmp", self.photo("coffee.png")]
+        kept += [".out.png.3333333333333333.tmp", ".out-00000.npy.4444444444444444.tmp",
+                 ".out-00002.npy.5555555555555555.tmp"]
+        run = self.run_letterbox(*inputs, "-s", "16", "-q", "-o", "out", cwd=self.dir)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(self.names(), sorted(kept + ["out.json", "out.npy"]))
+        self.assertEqual(read_bytes(os.path.join(self.dir, inputs[0])), read_bytes(photo))
+
     def test_outputs_are_one_commit(self):
         # A complete earlier set: the tensor and manifest of a folder run.
         folder = self.folder(["chelsea.png", "coffee.png"])
@@ -333,6 +381,37 @@ class LetterboxSafety(unittest.TestCase):
         self.assertEqual(skipped["file"], folder + "/\ufffd.png")
         self.assertEqual(bytes.fromhex(skipped["file_hex"]),
                          os.path.join(os.fsencode(folder), b"\xff.png"))
+
+    def test_names_that_cannot_be_read_as_given_are_refused_or_named(self):
+        photo = self.photo("chelsea.png")
+        # A NUL byte: the system would read up to it, the manifest name all.
+        listed = os.path.join(self.dir, "list")
+        with open(listed, "wb") as f:
+            f.write(os.fsencode(photo) + b"\n" + os.fsencode(photo) + b"\0evil.png\n")
+        run = self.run_letterbox("--files-from", listed, "-s", "16", "-o", self.out)
+        self.assertEqual((run.returncode, run.stderr),
+                         (1, PROGRAM + listed + ": line 2 holds a NUL byte\n"))
+        self.assertEqual(self.names(), ["list"])
+        # A link loop is one, not a dangling link; an entry past PATH_MAX
+        # is counted skipped with the system's reason, not dropped.
+        folder = self.folder(["coffee.png"])
+        os.symlink("loop.png", os.path.join(folder, "loop.png"))
+        parts, fd = [folder], os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+        while len("/".join(parts)) <= os.pathconf(folder, "PC_PATH_MAX"):
+            os.mkdir("d" * 200, dir_fd=fd)
+            deeper = os.open("d" * 200, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = deeper
+            parts.append("d" * 200)
+        os.close(fd)
+        deep = "/".join(parts)
+        run = self.run_letterbox(folder, "-r", "-s", "16", "-o", self.out)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertIn(PROGRAM + "skipped " + folder + "/loop.png: symbolic link loop\n",
+                      run.stderr)
+        self.assertIn(PROGRAM + "skipped " + deep + ": File name too long\n", run.stderr)
+        manifest = read_manifest(self.out + ".json")
+        self.assertEqual(manifest["skipped"], [{"file": deep, "reason": "File name too long"}])
 
     def test_write_errors_name_the_file_and_the_reason(self):
         # A file size limit makes the tensor's writes fail (ignoring SIGXFSZ,

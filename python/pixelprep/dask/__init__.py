@@ -11,13 +11,16 @@ pixelprep-letterbox --shard-size writes for the same inputs and options.
 Runs on a LocalCluster of --workers processes, or on the cluster of
 --scheduler. A file that cannot be read or is damaged is named and skipped.
 The shards finished so far are recorded in .OUT.dask.json beside them, so a
-run that was stopped resumes after the last shard that is whole.
+run that was stopped resumes after the last shard that is whole. The job
+holds its output set as the program's runs do, so that no other job or
+program run writes it meanwhile, and removes what killed runs and lost
+workers left of it.
 """
 import os
 import sys
 from typing import List, Optional, Sequence, Tuple
 
-from .. import _inputs, _shardfiles
+from .. import _inputs, _pipeline, _shardfiles
 from . import _scheduler
 from ._command_line import PROGRAM, fail, parser
 from ._config import Config
@@ -39,12 +42,17 @@ def _files_the_run_may_touch(config: Config, count: int) -> List[str]:
     return touched
 
 
+def _read_files(config: Config, files: Sequence[str]) -> List[str]:
+    """What no output may touch: the inputs and the --files-from list."""
+    listed = [config.files_from] if config.files_from not in (None, "-") else []
+    return [*files, *listed]
+
+
 def _clashing_output(config: Config, files: Sequence[str]) -> Optional[Tuple[str, str]]:
     """(output, input) when a file the run may touch is one of its inputs
     or the --files-from list."""
     inputs = {}
-    listed = [config.files_from] if config.files_from not in (None, "-") else []
-    for file in [*files, *listed]:
+    for file in _read_files(config, files):
         try:
             info = os.stat(file)
             inputs[(info.st_dev, info.st_ino)] = file
@@ -83,6 +91,14 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         fail(f"the output {clash[0]} is the input {clash[1]}; nothing done (choose another "
               f"--output)", 2)
 
+    # Held until the process ends: the program's runs and other jobs on
+    # this output are refused meanwhile.
+    try:
+        _pipeline.hold_outputs(config.output)
+        _pipeline.remove_leftovers(config.output, _read_files(config, files))
+    except OSError as error:
+        fail(f"{error}; nothing done")
+
     import logging
 
     from distributed import Client, LocalCluster
@@ -112,4 +128,9 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         client.close()
         if cluster is not None:
             cluster.close()
+        # The temporaries of workers lost on the way, which Dask replaced.
+        try:
+            _pipeline.remove_leftovers(config.output, _read_files(config, files))
+        except OSError as error:
+            print(f"{PROGRAM}: {error}", file=sys.stderr)
 

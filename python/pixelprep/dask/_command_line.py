@@ -3,7 +3,6 @@ made from the program's option table (the pipeline library's) and read by
 the same code, then its own (--scheduler, --workers). The program's other
 options are refused as unknown."""
 import argparse
-import os
 import sys
 from typing import Any, Callable, Dict, NamedTuple, Optional, Tuple
 
@@ -90,8 +89,9 @@ def parser() -> argparse.ArgumentParser:
         _add_shared(result, name, option)
     add("--scheduler", metavar="tcp://HOST:PORT",
         help="run on this Dask cluster instead of a local one")
-    add("--workers", default=str(len(os.sched_getaffinity(0))), metavar="N",
-        help="worker processes of the local cluster (default: the CPUs this process may use)")
+    add("--workers", default=str(pipeline.available_cpus()), metavar="N",
+        help="worker processes of the local cluster (default: the CPUs this process may "
+             "use, as taskset and a cgroup CPU quota allow)")
     add("--version", action="version", version=f"{PROGRAM} {__version__} (libpixelprep "
                                                  f"{__version__})")
     return result

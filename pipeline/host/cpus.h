@@ -1,12 +1,12 @@
 // How many CPUs this process may use, the default number of worker
 // threads: the CPUs in its affinity mask (taskset, cpusets), fewer where a
 // cgroup v2 CPU quota (cpu.max) allows less time than that.
-#ifndef PIXELPREP_APPS_LETTERBOX_CPUS_H_
-#define PIXELPREP_APPS_LETTERBOX_CPUS_H_
+#ifndef PIXELPREP_PIPELINE_HOST_CPUS_H_
+#define PIXELPREP_PIPELINE_HOST_CPUS_H_
 
 #include <string>
 
-namespace pixelprep::letterbox {
+namespace pixelprep::host {
 
 // At least 1.
 int AvailableCpus();
@@ -20,6 +20,6 @@ int CpusInQuota(const std::string& cpu_max);
 // cgroup v2 is mounted; 0 when none sets a quota.
 int CgroupCpuLimit(const std::string& root, const std::string& cgroup);
 
-}  // namespace pixelprep::letterbox
+}  // namespace pixelprep::host
 
-#endif  // PIXELPREP_APPS_LETTERBOX_CPUS_H_
+#endif  // PIXELPREP_PIPELINE_HOST_CPUS_H_

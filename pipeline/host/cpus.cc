@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace pixelprep::letterbox {
+namespace pixelprep::host {
 namespace {
 
 // The cgroup v2 path of this process: the "0::" line of /proc/self/cgroup.
@@ -58,4 +58,4 @@ int AvailableCpus() {
   return quota > 0 ? std::min(cpus, quota) : cpus;
 }
 
-}  // namespace pixelprep::letterbox
+}  // namespace pixelprep::host
