@@ -31,6 +31,11 @@ namespace {
 
 constexpr char kProgram[] = "pixelprep-letterbox";
 
+// Finished images may wait for those before them up to this many bytes
+// (or 2 x jobs of them, when more), so that the largest files can be
+// decoded first.
+constexpr int64_t kWaitingBytes = int64_t{128} << 20;
+
 struct ImageResult {
   bool ok = false;
   std::string error;
@@ -115,6 +120,22 @@ std::string ShapeText(const std::vector<int64_t>& shape) {
     text += (i > 0 ? "x" : "") + std::to_string(shape[i]);
   }
   return text;
+}
+
+// The order to start the files in: the largest on disk first, so that the
+// run does not end on one large image decoding alone; a file that cannot
+// be examined counts as empty (its reading then says why).
+std::vector<int> LargestFirst(const std::vector<std::string>& files) {
+  std::vector<std::pair<int64_t, int>> sizes;
+  for (int i = 0; i < static_cast<int>(files.size()); ++i) {
+    struct stat st;
+    const bool known = stat(files[i].c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    sizes.emplace_back(known ? -static_cast<int64_t>(st.st_size) : 0, i);
+  }
+  std::sort(sizes.begin(), sizes.end());
+  std::vector<int> order;
+  for (const auto& size_and_index : sizes) order.push_back(size_and_index.second);
+  return order;
 }
 
 // The last part of a path, as the manifest names the files beside it.
@@ -334,9 +355,12 @@ class Batch {
     jobs_ = std::min(config_.jobs, count);
     Progress progress(count, !config_.quiet);
     const auto start = std::chrono::steady_clock::now();
+    const int64_t item_bytes = CanvasSamples(Place(1, 1, config_.options), config_.options) *
+                               SampleBytes(config_.options.dtype);
     RunOrdered<ImageResult>(
-        count, jobs_, 2 * jobs_,
+        LargestFirst(files_), jobs_, std::max(kWaitingBytes, 2 * jobs_ * item_bytes), 2 * jobs_,
         [&](int i) { return LetterboxFile(files_[i], config_, single_ || paths_.previews); },
+        [](const ImageResult& r) { return static_cast<int64_t>(r.item_bytes + r.png.size()); },
         [&](int i, ImageResult&& result) {
           const bool go_on = Take(i, std::move(result), &progress);
           progress.Update(i + 1);
