@@ -18,6 +18,7 @@
 #include "interruption.h"
 #include "letterbox.h"
 #include "manifest.h"
+#include "memory_gate.h"
 #include "ordered_pool.h"
 #include "output_file.h"
 #include "output_guard.h"
@@ -31,6 +32,14 @@ namespace pixelprep::letterbox {
 namespace {
 
 constexpr char kProgram[] = "pixelprep-letterbox";
+
+// Finished images may wait for those before them up to this many bytes
+// (or 2 x jobs of them, when more), so that the largest files can be
+// decoded first.
+constexpr int64_t kWaitingBytes = int64_t{128} << 20;
+
+// The program's own memory beside the images: code, libraries, manifest.
+constexpr int64_t kOwnBytes = int64_t{64} << 20;
 
 struct ImageResult {
   bool ok = false;
@@ -54,17 +63,69 @@ void GrayCanvas(io::Bgr8Image* canvas) {
   }
 }
 
+// The memory one image holds while it is letterboxed, asked of the gate
+// once its header is read and given back when it is done.
+class MemoryHeld {
+ public:
+  MemoryHeld(MemoryGate* gate, const Options& options) : gate_(gate), options_(options) {}
+  ~MemoryHeld() {
+    if (held_ > 0) gate_->Release(held_);
+  }
+  MemoryHeld(const MemoryHeld&) = delete;
+  MemoryHeld& operator=(const MemoryHeld&) = delete;
+
+  // The reader's bytes and, turned either way, the resized image, the
+  // canvas and the item.
+  static void Acquire(void* context, int width, int height, int64_t reading) {
+    auto* self = static_cast<MemoryHeld*>(context);
+    int64_t letterboxing = 0;
+    for (const Placement& p : {Place(width, height, self->options_),
+                               Place(height, width, self->options_)}) {
+      const int64_t canvas = int64_t{3} * p.canvas_width * p.canvas_height;
+      letterboxing = std::max<int64_t>(
+          letterboxing, int64_t{3} * p.resized_width * p.resized_height + canvas +
+                            static_cast<int64_t>(CanvasSamples(p, self->options_) *
+                                                 SampleBytes(self->options_.dtype)));
+    }
+    self->held_ = reading + letterboxing;
+    self->gate_->Acquire(self->held_);
+  }
+
+ private:
+  MemoryGate* const gate_;
+  const Options& options_;
+  int64_t held_ = 0;
+};
+
+// The core's resize has no window, so an image fitted beyond the canvas
+// (a long strip at --fit crop) is refused when the fitted image alone has
+// more pixels than the limit; "" when it does not.
+std::string FittedTooLarge(const Placement& p, int64_t max_pixels) {
+  const int64_t fitted = int64_t{p.resized_width} * p.resized_height;
+  if (fitted <= max_pixels || fitted <= int64_t{p.canvas_width} * p.canvas_height) return "";
+  return "fitted to " + std::to_string(p.resized_width) + "x" + std::to_string(p.resized_height) +
+         " before the crop, more pixels than the limit of " + std::to_string(max_pixels);
+}
+
 ImageResult LetterboxFile(const std::string& path, const Config& config,
-                          bool preview) {
+                          bool preview, MemoryGate* gate) {
   const Options& options = config.options;
   ImageResult result;
   try {
+    MemoryHeld held(gate, options);
+    io::ReadOptions read = config.read;
+    read.before_pixels = MemoryHeld::Acquire;
+    read.before_pixels_context = &held;
     io::Bgr8Image image;
-    if (!io::ReadImage(path, config.read, &image, &result.read,
-                       &result.error)) {
+    if (!io::ReadImage(path, read, &image, &result.read, &result.error)) {
       return result;
     }
     result.placement = Place(image.width, image.height, options);
+    if (const std::string refused = FittedTooLarge(result.placement, config.read.max_pixels);
+        !refused.empty()) {
+      result.error = path + ": " + refused;
+      return result;
+    }
     const size_t samples = CanvasSamples(result.placement, options);
     result.item_bytes = samples * SampleBytes(options.dtype);
     // Not zeroed: the extraction writes every sample.
@@ -116,6 +177,22 @@ std::string ShapeText(const std::vector<int64_t>& shape) {
     text += (i > 0 ? "x" : "") + std::to_string(shape[i]);
   }
   return text;
+}
+
+// The order to start the files in: the largest on disk first, so that the
+// run does not end on one large image decoding alone; a file that cannot
+// be examined counts as empty (its reading then says why).
+std::vector<int> LargestFirst(const std::vector<std::string>& files) {
+  std::vector<std::pair<int64_t, int>> sizes;
+  for (int i = 0; i < static_cast<int>(files.size()); ++i) {
+    struct stat st;
+    const bool known = stat(files[i].c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    sizes.emplace_back(known ? -static_cast<int64_t>(st.st_size) : 0, i);
+  }
+  std::sort(sizes.begin(), sizes.end());
+  std::vector<int> order;
+  for (const auto& size_and_index : sizes) order.push_back(size_and_index.second);
+  return order;
 }
 
 // The last part of a path, as the manifest names the files beside it.
@@ -349,9 +426,18 @@ class Batch {
     jobs_ = std::min(config_.jobs, count);
     Progress progress(count, !config_.quiet);
     const auto start = std::chrono::steady_clock::now();
+    const int64_t item_bytes = CanvasSamples(Place(1, 1, config_.options), config_.options) *
+                               SampleBytes(config_.options.dtype);
+    const int64_t waiting = std::max(kWaitingBytes, 2 * jobs_ * item_bytes);
+    // What the images in flight may hold: the process's memory less what
+    // waits and the program's own.
+    MemoryGate gate(AvailableMemory() - waiting - 3 * jobs_ * item_bytes - kOwnBytes);
     RunOrdered<ImageResult>(
-        count, jobs_, 2 * jobs_,
-        [&](int i) { return LetterboxFile(files_[i], config_, single_ || paths_.previews); },
+        LargestFirst(files_), jobs_, waiting, 2 * jobs_,
+        [&](int i) {
+          return LetterboxFile(files_[i], config_, single_ || paths_.previews, &gate);
+        },
+        [](const ImageResult& r) { return static_cast<int64_t>(r.item_bytes + r.png.size()); },
         [&](int i, ImageResult&& result) {
           const bool go_on = Take(i, std::move(result), &progress);
           progress.Update(i + 1);

@@ -162,6 +162,12 @@ std::string TooManyPixels(uint32_t width, uint32_t height, int64_t limit) {
          " is more pixels than the limit of " + std::to_string(limit);
 }
 
+void BeforePixels(const ReadOptions& options, int width, int height, int64_t bytes) {
+  if (options.before_pixels != nullptr) {
+    options.before_pixels(options.before_pixels_context, width, height, bytes);
+  }
+}
+
 bool ReadImage(const std::string& path, const ReadOptions& options,
                Bgr8Image* out, ReadInfo* info, std::string* error) {
   return Finish(

@@ -42,7 +42,16 @@ struct ReadOptions {
   uint8_t pad_rgb[3] = {114, 114, 114};  // red, green, blue, for Alpha::kPad
   bool allow_damaged = false;  // keep images the decoder recovered from
   int64_t max_pixels = kDefaultMaxPixels;  // 1 to kLargestMaxPixels
+  // When set, the PNG and JPEG readers call it once the header is read and
+  // before any pixel memory is obtained, with the stored size and the bytes
+  // the reading will hold at most (decoder buffers, the pixels, the upright
+  // copy); it may wait. context is passed through.
+  void (*before_pixels)(void* context, int width, int height, int64_t bytes) = nullptr;
+  void* before_pixels_context = nullptr;
 };
+
+// Calls options.before_pixels, when set.
+void BeforePixels(const ReadOptions& options, int width, int height, int64_t bytes);
 
 // What the reader found besides the pixels.
 struct ReadInfo {

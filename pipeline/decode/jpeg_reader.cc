@@ -150,6 +150,17 @@ bool ReadJpeg(FILE* file, const std::string& path, const ReadOptions& options,
   const bool cmyk =
       jpeg.jpeg_color_space == JCS_CMYK || jpeg.jpeg_color_space == JCS_YCCK;
   jpeg.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  {
+    // A file of several scans holds every component's coefficients, two
+    // bytes a sample in blocks of 8 (a baseline file may have several too);
+    // then the pixels, a CMYK row and the upright copy.
+    const int64_t padded = ((jpeg.image_width + 15) & ~int64_t{15}) *
+                           ((jpeg.image_height + 15) & ~int64_t{15});
+    const int64_t pixels = static_cast<int64_t>(jpeg.image_width) * jpeg.image_height;
+    BeforePixels(options, static_cast<int>(jpeg.image_width),
+                 static_cast<int>(jpeg.image_height),
+                 2 * jpeg.num_components * padded + 6 * pixels + 4 * int64_t{jpeg.image_width});
+  }
   jpeg_start_decompress(&jpeg);
   out->width = static_cast<int>(jpeg.output_width);
   out->height = static_cast<int>(jpeg.output_height);

@@ -120,8 +120,13 @@ bool Decode(FILE* file, const std::string& path, const ReadOptions& options,
     png_destroy_read_struct(&png, &png_info, nullptr);
     return false;
   }
+  // libpng holds two rows as stored (up to 8 bytes a pixel at 16 bits).
+  const int64_t stored_row = png_get_rowbytes(png, png_info) + 1;
   *channels = SetTransforms(png, png_info, options);
   const size_t row_bytes = static_cast<size_t>(width) * *channels;
+  const int64_t pixels = static_cast<int64_t>(width) * height;
+  BeforePixels(options, static_cast<int>(width), static_cast<int>(height),
+               2 * stored_row + int64_t{8} * height + (*channels + 3) * pixels);
   if (png_get_rowbytes(png, png_info) != row_bytes) {
     png_error(png, "unexpected row size");
   }

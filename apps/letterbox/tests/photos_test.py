@@ -437,6 +437,20 @@ class Oversized(Photos):
         self.assertEqual(run.returncode, 2)
         self.assertIn("--max-pixels must be a whole number from 1 to", run.stderr)
 
+    def test_an_image_fitted_beyond_the_canvas_counts_against_the_limit(self):
+        # chelsea (451 x 300, 135300 pixels) at -s 640: cropped, it is first
+        # fitted to 962x640 (615680 pixels); letterboxed, to 640x426.
+        chelsea = os.path.join(PHOTOS, "chelsea.png")
+        for fit, limit, refused in (("crop", "615679", True), ("crop", "615680", False),
+                                    ("letterbox", "200000", False)):
+            with self.subTest(fit=fit, limit=limit):
+                run = self.run_letterbox(chelsea, "--fit", fit, "--max-pixels", limit,
+                                         "-o", self.out)
+                self.assertEqual(run.returncode, 1 if refused else 0, run.stderr)
+                if refused:
+                    self.assertEqual(run.stderr, PROGRAM + chelsea + ": fitted to 962x640 "
+                                     "before the crop, more pixels than the limit of 615679\n")
+
 
 class Folders(Photos):
     def make_tree(self):
