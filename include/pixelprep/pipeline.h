@@ -45,6 +45,14 @@ typedef struct PixelprepDecodedImage {
   void* owner;
 } PixelprepDecodedImage;
 
+/* How 16-bit PNG samples v become bytes. */
+typedef enum PixelprepSixteenBit {
+  PixelprepSixteenScale = 0,    /* "scale": round(v * 255 / 65535) */
+  PixelprepSixteenHighByte = 1, /* "high-byte": v >> 8, as cv2.imread */
+  PixelprepSixteenPil = 2       /* "pil": as PIL's Image.open(...).convert("RGB"):
+                                   gray without alpha min(v, 255), others v >> 8 */
+} PixelprepSixteenBit;
+
 /* How to decode, as pixelprep-letterbox's options say. */
 typedef struct PixelprepReadOptions {
   int32_t apply_orientation; /* 1: turn upright by the EXIF tag */
@@ -52,6 +60,7 @@ typedef struct PixelprepReadOptions {
   uint8_t pad_rgb[3];        /* red, green, blue */
   int32_t allow_damaged;     /* 1: keep images the decoder recovered from */
   int64_t max_pixels;        /* refuse larger images; 1 to PIXELPREP_LARGEST_MAX_PIXELS */
+  int32_t sixteen_bit;       /* a PixelprepSixteenBit */
 } PixelprepReadOptions;
 
 /* What the reader found besides the pixels. */
@@ -64,7 +73,7 @@ typedef struct PixelprepReadInfo {
 
 /* Decodes the PNG or JPEG file at path (told apart by its first bytes) with
  * options (null: the defaults). Gray and palette images become three equal
- * channels, 16-bit samples v become round(v * 255 / 65535), CMYK and YCCK
+ * channels, 16-bit samples bytes by sixteen_bit, CMYK and YCCK
  * JPEGs are converted to RGB. Returns 0 and fills image, info (may be null)
  * and, for a damaged image kept, the decoder's message in damage; or 1 with
  * image zeroed and a one-line reason starting with the path in error. Messages
@@ -140,8 +149,14 @@ typedef enum PixelprepAlign {
   PixelprepAlignTopLeft = 1
 } PixelprepAlign;
 
+typedef enum PixelprepNormalize {
+  PixelprepNormalizePixelprep = 0, /* "pixelprep": (v - 255 mean) / (255 std) */
+  PixelprepNormalizeTorch = 1      /* "torch": (v / 255 - mean) / std, as torchvision's
+                                      ToTensor + Normalize, each step in single precision */
+} PixelprepNormalize;
+
 typedef enum PixelprepDtype {
-  PixelprepFloat32 = 0, /* (v - 255 mean) / (255 std), single precision */
+  PixelprepFloat32 = 0, /* normalised by a PixelprepNormalize, single precision */
   PixelprepFloat16 = 1, /* the float32 values rounded to nearest even */
   PixelprepUint8 = 2    /* the canvas bytes themselves */
 } PixelprepDtype;
@@ -166,6 +181,15 @@ typedef struct PixelprepTensorOptions {
   int32_t bgr;           /* 1: blue, green, red, the stored order */
   int32_t dtype;         /* a PixelprepDtype; uint8 without gray or mean */
   int32_t filter;        /* a PixelprepFilter: how the image is resized */
+  int32_t normalize;     /* a PixelprepNormalize; torch not with gray */
+  int32_t resize;        /* crop fit, centred, scale free: 0 resizes to the canvas; N,
+                            1 to PIXELPREP_MAX_CANVAS_SIDE, resizes the shorter side to
+                            N and the longer to N * longer / shorter truncated, then
+                            cuts the canvas out of the centre at round(slack / 2) (half
+                            to even), padding with pad_rgb: torchvision's Resize(N) +
+                            CenterCrop */
+  int32_t half_even;     /* 1: resized extents rounded half to even (Python's round) */
+  int32_t rgb_image;     /* 1: the image is red, green, blue instead */
 } PixelprepTensorOptions;
 
 /* Where an image lands on the canvas: it is resized to resized_width x
@@ -208,10 +232,11 @@ int PixelprepCheckTensorOptions(const PixelprepTensorOptions* options, char* err
 int PixelprepPlace(int32_t width, int32_t height, const PixelprepTensorOptions* options,
                    PixelprepPlacement* placement);
 
-/* What the conversion subtracts and divides by, on the byte scale: 255
- * times the [0, 1] values, in single precision, and the gray values the core
- * library derives from them (PixelRGBToGray). subtract and divide are 0
- * where nothing is applied (no mean; uint8 samples). */
+/* What the conversion subtracts and divides by. For the pixelprep rule on
+ * the byte scale: 255 times the [0, 1] values, in single precision, and the
+ * gray values the core library derives from them (PixelRGBToGray); for
+ * torch's, the [0, 1] values themselves (no gray). subtract and divide are
+ * 0 where nothing is applied (no mean; uint8 samples). */
 typedef struct PixelprepNormalisation {
   int32_t subtract;
   int32_t divide;
@@ -219,6 +244,7 @@ typedef struct PixelprepNormalisation {
   float std[3];
   float gray_mean;
   float gray_std;
+  int32_t normalize; /* the PixelprepNormalize applied */
 } PixelprepNormalisation;
 
 /* The normalisation options give; 0, or 1 for null records. */
@@ -238,6 +264,43 @@ size_t PixelprepTensorBytes(const PixelprepPlacement* placement,
 int PixelprepTensor(const ImageBuffer* image, const PixelprepTensorOptions* options,
                     PixelprepPlacement* placement, void* tensor, size_t tensor_bytes,
                     char* error, size_t error_size);
+
+/* ---- Presets: the pipelines models are trained with ------------------- */
+
+typedef enum PixelprepPreset {
+  PixelprepPresetNone = 0,
+  /* "torchvision": Resize(resize) + CenterCrop(canvas) + ToTensor +
+   * Normalize(mean, std) on Image.open(path).convert("RGB"): the crop fit
+   * with resize, filter pil-bilinear, pad 0, ImageNet's statistics by
+   * default, torch normalisation, red, green, blue planes of float32; read
+   * without the EXIF orientation, 16-bit samples as PIL converts them. */
+  PixelprepPresetTorchvision = 1,
+  /* "ultralytics": the detection letterbox on cv2.imread: cv-linear to
+   * round(w r) x round(h r) (half_even), centred on 114, no mean, torch
+   * normalisation (v / 255), red, green, blue planes of float32; read with
+   * the EXIF orientation, 16-bit samples v >> 8. */
+  PixelprepPresetUltralytics = 2
+} PixelprepPreset;
+
+/* The name of preset ("torchvision"), or null for a number that is none. */
+const char* PixelprepPresetName(int32_t preset);
+
+/* The options preset sets, which a caller refuses beside it, as
+ * pixelprep-letterbox names them, ',' between ("fit,align,..."); "" for
+ * none, null for a number that is no preset. */
+const char* PixelprepPresetFixes(int32_t preset);
+
+/* Sets what preset implies into options and read (either may be null): its
+ * fixed values and the defaults of the open ones (torchvision's filter,
+ * mean and std). The canvas size and resize stay the caller's. Returns 0,
+ * or 1 for a number that is no preset. */
+int PixelprepApplyPreset(int32_t preset, PixelprepTensorOptions* options,
+                         PixelprepReadOptions* read);
+
+/* 0 when options make preset's pipeline, else 1 with a one-line reason in
+ * error (the torchvision preset needs a resize). */
+int PixelprepCheckPreset(int32_t preset, const PixelprepTensorOptions* options,
+                         char* error, size_t error_size);
 
 /* ---- The command line -------------------------------------------------- */
 

@@ -35,12 +35,23 @@ enum class Alpha : int {
   kPad = 1,   // composite straight alpha onto pad_rgb
 };
 
+// How 16-bit PNG samples v become bytes, in the header's order
+// (PixelprepSixteenBit).
+enum class SixteenBit : int {
+  kScale = 0,     // round(v * 255 / 65535)
+  kHighByte = 1,  // v >> 8, as cv2.imread reads them
+  // As PIL's Image.open(...).convert("RGB"): gray without an alpha channel
+  // min(v, 255), every other sample v >> 8.
+  kPil = 2,
+};
+
 struct ReadOptions {
   bool apply_orientation = true;  // turn the image upright per its EXIF tag
   Alpha alpha = Alpha::kDrop;
   uint8_t pad_rgb[3] = {114, 114, 114};  // red, green, blue, for Alpha::kPad
   bool allow_damaged = false;  // keep images the decoder recovered from
   int64_t max_pixels = kDefaultMaxPixels;  // 1 to kLargestMaxPixels
+  SixteenBit sixteen_bit = SixteenBit::kScale;
 };
 
 // What the reader found besides the pixels.
@@ -53,8 +64,8 @@ struct ReadInfo {
 };
 
 // Decodes a PNG or JPEG file (told apart by its first bytes) into out.
-// Gray and palette images become three equal channels; 16-bit samples v
-// become round(v * 255 / 65535); CMYK and YCCK JPEGs are converted to RGB
+// Gray and palette images become three equal channels; 16-bit samples
+// become bytes by options.sixteen_bit; CMYK and YCCK JPEGs are converted to RGB
 // (see CmykToBgr in pixel_rules.h). Returns false with a one-line reason in
 // error, starting with path, when the file is missing or unreadable, is neither
 // format, is unsupported, has more than options.max_pixels pixels, or is
