@@ -33,7 +33,7 @@ class ImageReadError(OSError):
 
 
 def _read_options(ignore_orientation: Any, alpha: Any, pad: Any, allow_damaged: Any,
-                  max_pixels: Any) -> _pipeline.ReadOptions:
+                  max_pixels: Any, sixteen_bit: Any) -> _pipeline.ReadOptions:
     for name, value in (("ignore_orientation", ignore_orientation),
                         ("allow_damaged", allow_damaged)):
         if not isinstance(value, bool):
@@ -46,18 +46,23 @@ def _read_options(ignore_orientation: Any, alpha: Any, pad: Any, allow_damaged: 
     max_pixels = _checks.integer(max_pixels, "max_pixels", ("int64", -2 ** 63, 2 ** 63 - 1))
     if not 1 <= max_pixels <= LARGEST_MAX_PIXELS:
         raise ValueError(f"max_pixels must be 1 to {LARGEST_MAX_PIXELS}, got {max_pixels}")
+    if sixteen_bit not in _pipeline.SIXTEEN_BIT:
+        raise ValueError(f"sixteen_bit must be one of "
+                         f"{', '.join(map(repr, _pipeline.SIXTEEN_BIT))}, got {sixteen_bit!r}")
     return _pipeline.ReadOptions(not ignore_orientation, _ALPHA[alpha], (ctypes.c_uint8 * 3)(*pad),
-                        allow_damaged, max_pixels)
+                                 allow_damaged, max_pixels, _pipeline.SIXTEEN_BIT[sixteen_bit])
 
 
 def read_image_with_info(path: Union[str, bytes, "os.PathLike[Any]"], *,
                          ignore_orientation: bool = False, alpha: str = "drop",
                          pad: Union[int, Sequence[int]] = 114, allow_damaged: bool = False,
-                         max_pixels: int = DEFAULT_MAX_PIXELS) -> Tuple[Any, ReadInfo]:
+                         max_pixels: int = DEFAULT_MAX_PIXELS,
+                         sixteen_bit: str = "scale") -> Tuple[Any, ReadInfo]:
     """read_image's array and the ReadInfo of what reading found."""
     import numpy
 
-    options = _read_options(ignore_orientation, alpha, pad, allow_damaged, max_pixels)
+    options = _read_options(ignore_orientation, alpha, pad, allow_damaged, max_pixels,
+                            sixteen_bit)
     lib = _pipeline.library()
     name = os.fsencode(path)
     if b"\0" in name:
@@ -82,16 +87,19 @@ def read_image_with_info(path: Union[str, bytes, "os.PathLike[Any]"], *,
 def read_image(path: Union[str, bytes, "os.PathLike[Any]"], *,
                ignore_orientation: bool = False, alpha: str = "drop",
                pad: Union[int, Sequence[int]] = 114, allow_damaged: bool = False,
-               max_pixels: int = DEFAULT_MAX_PIXELS) -> Any:
+               max_pixels: int = DEFAULT_MAX_PIXELS, sixteen_bit: str = "scale") -> Any:
     """The PNG or JPEG file at path as a (height, width, 3) uint8 numpy array
     in blue, green, red order: the pixels pixelprep-letterbox would
     letterbox with the same options. Photos are turned upright by their
     EXIF orientation unless ignore_orientation; alpha is dropped, or with
     alpha="pad" composited onto pad (red, green, blue, or one value);
-    16-bit samples are scaled to 8 bits, CMYK JPEGs converted. A damaged
+    16-bit samples v become round(v * 255 / 65535) (sixteen_bit="scale"),
+    v >> 8 as cv2.imread reads them ("high-byte"), or as PIL's
+    Image.open(path).convert("RGB") gives them ("pil": 16-bit gray without
+    alpha min(v, 255), the others v >> 8); CMYK JPEGs converted. A damaged
     file (one the decoder recovered from) is refused unless allow_damaged,
     and an image of more than max_pixels pixels from its header. Raises
     ImageReadError (an OSError) with the reader's reason."""
     return read_image_with_info(path, ignore_orientation=ignore_orientation, alpha=alpha,
                                 pad=pad, allow_damaged=allow_damaged,
-                                max_pixels=max_pixels)[0]
+                                max_pixels=max_pixels, sixteen_bit=sixteen_bit)[0]
