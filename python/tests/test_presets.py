@@ -5,8 +5,10 @@ letterbox's rules written here with cv2, the torch normalisation against
 torch's arithmetic on every byte, and each preset's reading rules against
 PIL's Image.open().convert("RGB") and cv2.imread. Skipped without numpy,
 torch, torchvision, Pillow or OpenCV (failed under CI)."""
+import json
 import os
 import struct
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -265,6 +267,48 @@ class ReadingRules(unittest.TestCase):
         self.assertEqual(firsts, [255, 1, 1])
         with self.assertRaisesRegex(ValueError, "sixteen_bit must be"):
             pp.read_image(path, sixteen_bit="clip")
+
+
+@unittest.skipUnless(os.environ.get("LETTERBOX"), "LETTERBOX names no program")
+class Program(unittest.TestCase):
+    """pixelprep-letterbox --preset on photo files: each pipeline's own
+    reader and transform give the tensor, the manifest what the preset set."""
+
+    def run_program(self, folder, *options):
+        paths = [os.path.join(PHOTOS, name) for name in ("chelsea.png", "rocket.jpg")]
+        out = os.path.join(folder, "out")
+        subprocess.run([os.environ["LETTERBOX"], *options, "-q", "-o", out, *paths], check=True)
+        with open(out + ".json") as f:
+            return paths, np.load(out + ".npy"), json.load(f)
+
+    def test_torchvision(self):
+        with tempfile.TemporaryDirectory() as folder:
+            paths, tensor, manifest = self.run_program(
+                folder, "--preset", "torchvision", "--resize", "232", "-s", "224")
+        for path, item, entry in zip(paths, tensor, manifest["images"]):
+            expected = torchvision_transform(232, 224, "pil-bilinear", *IMAGENET)(
+                PIL_Image.open(path).convert("RGB"))
+            np.testing.assert_array_equal(bits(item), bits(expected.numpy()))
+            self.assertEqual(entry["crop"][2:], [224, 224])
+        self.assertEqual(
+            {k: manifest[k] for k in ("preset", "fit", "resize", "filter", "normalize", "pad",
+                                      "mean", "read")},
+            {"preset": "torchvision", "fit": "crop", "resize": 232, "filter": "pil-bilinear",
+             "normalize": "torch", "pad": [0, 0, 0], "mean": [0.485, 0.456, 0.406],
+             "read": {"orientation": False, "alpha": "drop", "sixteen_bit": "pil"}})
+
+    def test_ultralytics(self):
+        with tempfile.TemporaryDirectory() as folder:
+            paths, tensor, manifest = self.run_program(folder, "--preset", "ultralytics")
+        for path, item, entry in zip(paths, tensor, manifest["images"]):
+            expected, (r, offset) = detection_letterbox(cv2.imread(path), 640)
+            np.testing.assert_array_equal(bits(item), bits(expected))
+            self.assertEqual((entry["scale"], entry["offset"]), (r, list(offset)))
+        self.assertEqual(
+            {k: manifest[k] for k in ("preset", "fit", "filter", "normalize", "rounding", "read")},
+            {"preset": "ultralytics", "fit": "letterbox", "filter": "cv-linear",
+             "normalize": "torch", "rounding": "half-even",
+             "read": {"orientation": True, "alpha": "drop", "sixteen_bit": "high-byte"}})
 
 
 if __name__ == "__main__":
