@@ -4,8 +4,8 @@ reproduces, in one interleaved run on one core: the torchvision preset
 torchvision's Resize(256) + CenterCrop(224) + ToTensor() + Normalize on a
 PIL image (made once, outside the timing), and the detection preset
 (prepare(..., preset="ultralytics") to 640) against the letterbox in cv2
-and numpy (cv2.resize INTER_LINEAR, copyMakeBorder, channel flip, CHW,
-float32 / 255). Each repetition times both pairs once, ours and the peer's
+and numpy as python/tests/test_presets.py writes it (cv2.resize
+INTER_LINEAR, copyMakeBorder, channel flip, CHW, float32 / 255 in numpy). Each repetition times both pairs once, ours and the peer's
 in turn; the table gives medians in µs and the ratio. Pin it to one core:
 
     taskset -c 3 /usr/bin/python3 bench/presets_vs_peers.py [--repeat 15]
@@ -30,28 +30,13 @@ from PIL import Image  # noqa: E402
 from torchvision import transforms  # noqa: E402
 
 import pixelprep  # noqa: E402
+from filters_vs_peers import seconds  # noqa: E402  (this folder)
+
+sys.path.insert(0, os.path.join(HERE, "..", "python", "tests"))
+# The letterbox's rules as the test writes them with cv2.
+from test_presets import detection_letterbox  # noqa: E402
 
 MEAN, STD = (0.485, 0.456, 0.406), (0.229, 0.224, 0.225)
-
-
-def detection_letterbox(bgr, canvas=640):
-    height, width = bgr.shape[:2]
-    r = min(canvas / height, canvas / width)
-    new_width, new_height = int(round(width * r)), int(round(height * r))
-    if (new_width, new_height) != (width, height):
-        bgr = cv2.resize(bgr, (new_width, new_height), interpolation=cv2.INTER_LINEAR)
-    dw, dh = (canvas - new_width) / 2, (canvas - new_height) / 2
-    bgr = cv2.copyMakeBorder(bgr, int(round(dh - 0.1)), int(round(dh + 0.1)),
-                             int(round(dw - 0.1)), int(round(dw + 0.1)), cv2.BORDER_CONSTANT,
-                             value=(114, 114, 114))
-    return numpy.ascontiguousarray(bgr[:, :, ::-1].transpose(2, 0, 1)).astype(numpy.float32) / 255
-
-
-def seconds(call, inner):
-    start = time.perf_counter()
-    for _ in range(inner):
-        call()
-    return (time.perf_counter() - start) / inner
 
 
 def main():
@@ -72,7 +57,7 @@ def main():
          lambda: classify(pil_image).numpy()),
         ("ultralytics: letterbox to 640",
          lambda: pixelprep.prepare(bgr, 640, preset="ultralytics")[0][0],
-         lambda: detection_letterbox(bgr)),
+         lambda: detection_letterbox(bgr, 640)[0]),
     ]
     timed = []
     for name, ours, peer in cases:

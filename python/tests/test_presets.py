@@ -75,7 +75,7 @@ def detection_letterbox(bgr, canvas):
     bgr = cv2.copyMakeBorder(bgr, top, bottom, left, right, cv2.BORDER_CONSTANT,
                              value=(114, 114, 114))
     chw = np.ascontiguousarray(bgr[:, :, ::-1].transpose(2, 0, 1))
-    return torch.from_numpy(chw).float().div(255).numpy(), (r, (left, top))
+    return chw.astype(np.float32) / np.float32(255), (r, (left, top))
 
 
 class TorchvisionPreset(unittest.TestCase):
