@@ -28,7 +28,14 @@ const std::map<std::string, Store>& Stores() {
          c->options.width = static_cast<int>(v.whole[0]);
          c->options.height = static_cast<int>(v.whole[1]);
        }},
+      {"preset", [](const Value& v, const char*, Config* c) {
+         c->preset = Preset(v.whole[0]);
+         ApplyPreset(c->preset, &c->options, &c->read);
+       }},
       {"fit", [](const Value& v, const char*, Config* c) { c->options.fit = Fit(v.whole[0]); }},
+      {"resize", [](const Value& v, const char*, Config* c) {
+         c->options.resize = static_cast<int>(v.whole[0]);
+       }},
       {"align",
        [](const Value& v, const char*, Config* c) { c->options.align = Align(v.whole[0]); }},
       {"no-upscale", [](const Value&, const char*, Config* c) { c->options.no_upscale = true; }},
@@ -49,6 +56,9 @@ const std::map<std::string, Store>& Stores() {
       {"std", [](const Value& v, const char*, Config* c) {
          std::copy(v.real, v.real + 3, c->options.std_rgb);
        }},
+      {"normalize", [](const Value& v, const char*, Config* c) {
+         c->options.normalize = Normalize(v.whole[0]);
+       }},
       {"gray", [](const Value&, const char*, Config* c) { c->options.gray = true; }},
       {"bgr", [](const Value&, const char*, Config* c) { c->options.bgr = true; }},
       {"interleaved", [](const Value&, const char*, Config* c) { c->options.interleaved = true; }},
@@ -65,6 +75,9 @@ const std::map<std::string, Store>& Stores() {
       {"alpha", [](const Value& v, const char*, Config* c) {
          c->read.alpha = io::Alpha(v.whole[0]);
        }},
+      {"sixteen-bit", [](const Value& v, const char*, Config* c) {
+         c->read.sixteen_bit = io::SixteenBit(v.whole[0]);
+       }},
       {"allow-damaged", [](const Value&, const char*, Config* c) { c->read.allow_damaged = true; }},
       {"max-pixels", [](const Value& v, const char*, Config* c) { c->read.max_pixels = v.whole[0]; }},
       {"recursive", [](const Value&, const char*, Config* c) { c->listing.recursive = true; }},
@@ -75,11 +88,36 @@ const std::map<std::string, Store>& Stores() {
   return stores;
 }
 
+// The first option of the preset's fixed ones that was given beside it, or
+// "".
+std::string FixedOptionGiven(Preset preset, const std::set<std::string>& given) {
+  const std::string fixes = std::string(PresetFixes(preset)) + ",";
+  for (size_t start = 0, comma; (comma = fixes.find(',', start)) != std::string::npos;
+       start = comma + 1) {
+    const std::string name = fixes.substr(start, comma - start);
+    if (given.count(name) != 0) return name;
+  }
+  return "";
+}
+
 // Options that only make sense together, or not at all.
 bool CheckCombinations(const Config& config, const std::set<std::string>& given,
                        std::string* error) {
   const Options& o = config.options;
-  if (given.count("stride") != 0 && !o.minimal) {
+  const std::string fixed = FixedOptionGiven(config.preset, given);
+  const std::string preset_refusal = PresetRefusal(config.preset, o);
+  const std::string preset = std::string("--preset ") + PresetName(config.preset);
+  if (!fixed.empty()) {
+    *error = preset + " sets --" + fixed;
+  } else if (!preset_refusal.empty()) {
+    *error = preset + ": " + preset_refusal;
+  } else if (o.resize != 0 && o.fit != Fit::kCrop) {
+    *error = "--resize is for --fit crop";
+  } else if (o.resize != 0 && (o.no_upscale || o.align != Align::kCenter)) {
+    *error = "--resize sets the scale and centres the crop (no --no-upscale, no --align)";
+  } else if (o.normalize == Normalize::kTorch && o.gray) {
+    *error = "--normalize torch is of red, green, blue (no --gray)";
+  } else if (given.count("stride") != 0 && !o.minimal) {
     *error = "--stride is for --minimal";
   } else if (o.minimal && o.fit != Fit::kLetterbox) {
     *error = "--minimal is for --fit letterbox";
@@ -94,23 +132,30 @@ bool CheckCombinations(const Config& config, const std::set<std::string>& given,
   return false;
 }
 
-// Reads the value text (null for a switch) of option into config. Returns
+// An option read from the command line, to be stored.
+struct Taken {
+  Store store;
+  Value value;
+  const char* text;  // as given; null for a switch
+};
+
+// Reads the value text (null for a switch) of option into *taken. Returns
 // false with the reason in error.
-bool TakeOption(const PixelprepOption& option, const char* text, Config* config,
+bool TakeOption(const PixelprepOption& option, const char* text, Taken* taken,
                 std::string* error) {
   const auto store = Stores().find(option.name);
   if (store == Stores().end()) {
     *error = std::string("--") + option.name + " is not handled";
     return false;
   }
-  Value value;
   // Room for the reason around the value it quotes.
   std::string reason((text != nullptr ? std::strlen(text) : 0) + 256, '\0');
-  if (PixelprepParseOption(&option, text, &value, reason.data(), reason.size()) != 0) {
+  if (PixelprepParseOption(&option, text, &taken->value, reason.data(), reason.size()) != 0) {
     *error = reason.c_str();
     return false;
   }
-  store->second(value, text, config);
+  taken->store = store->second;
+  taken->text = text;
   return true;
 }
 
@@ -174,6 +219,9 @@ Parsed ParseArguments(const std::vector<std::string>& arguments, Config* config,
   const OptionTable& table = ProgramOptionTable();
   config->jobs = host::AvailableCpus();
   std::set<std::string> given;
+  // Stored after the whole line is read, the preset first: the options
+  // given beside it keep their values.
+  std::vector<Taken> taken;
   optind = 0;  // glibc: start afresh, as every call parses a new list
   opterr = 0;  // the reasons below replace getopt's own messages
   for (int code; (code = getopt_long(argc, argv.data(), table.short_options.c_str(),
@@ -191,8 +239,11 @@ Parsed ParseArguments(const std::vector<std::string>& arguments, Config* config,
       *error = "--" + name + " is given twice";
       return Parsed::kError;
     }
-    if (!TakeOption(option, optarg, config, error)) return Parsed::kError;
+    Taken read;
+    if (!TakeOption(option, optarg, &read, error)) return Parsed::kError;
+    taken.insert(name == "preset" ? taken.begin() : taken.end(), read);
   }
+  for (const Taken& read : taken) read.store(read.value, read.text, config);
   if (!CheckCombinations(*config, given, error)) return Parsed::kError;
   for (int i = optind; i < argc; ++i) config->inputs.push_back(argv[i]);
   for (int c = 0; c < 3; ++c) {

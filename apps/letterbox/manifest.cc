@@ -133,10 +133,16 @@ std::string ManifestJson(const Manifest& m) {
   j["channels"] = o.gray ? "gray" : o.bgr ? "bgr" : "rgb";
   j["size"] = Pair(o.width, o.height);
   j["fit"] = FitName(o.fit);
-  // Named only when chosen, so the default's manifests stay as they were.
+  // Named only when chosen or set by a preset, so the default's manifests
+  // stay as they were.
+  const bool preset = m.preset != Preset::kNone;
+  if (preset) j["preset"] = PresetName(m.preset);
+  if (o.resize != 0) j["resize"] = o.resize;
   if (o.filter != pixelprep::filters::Filter::kPixelprep) {
     j["filter"] = pixelprep::filters::FilterName(o.filter);
   }
+  if (preset || o.normalize != Normalize::kPixelprep) j["normalize"] = NormalizeName(o.normalize);
+  if (preset || o.half_even) j["rounding"] = o.half_even ? "half-even" : "half-away";
   j["align"] = AlignName(o.align);
   j["no_upscale"] = o.no_upscale;
   j["stride"] = o.minimal ? Json(o.stride) : Json(nullptr);
@@ -144,6 +150,12 @@ std::string ManifestJson(const Manifest& m) {
   j["mean"] = o.subtract_mean ? Triple(o.mean_rgb) : Json(nullptr);
   j["std"] = Triple(o.std_rgb);
   j["applied"] = Applied(o);
+  if (preset || m.read.sixteen_bit != io::SixteenBit::kScale) {
+    static const char* const kSixteenBit[] = {"scale", "high-byte", "pil"};
+    j["read"] = {{"orientation", m.read.apply_orientation},
+                 {"alpha", m.read.alpha == io::Alpha::kPad ? "pad" : "drop"},
+                 {"sixteen_bit", kSixteenBit[static_cast<int>(m.read.sixteen_bit)]}};
+  }
   if (m.preview) {
     PutName(&j, "preview", m.preview->name);
     j["preview_bytes"] = m.preview->bytes;

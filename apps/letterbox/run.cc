@@ -416,6 +416,8 @@ class Batch {
       : config_(config), files_(files), paths_(paths), single_(files.size() == 1) {
     manifest_.layout = config.options.interleaved ? "NHWC" : "NCHW";
     manifest_.options = config.options;
+    manifest_.preset = config.preset;
+    manifest_.read = config.read;
     manifest_.shard_size = config.shard_size;
   }
 

@@ -46,6 +46,14 @@ typedef struct PixelprepDecodedImage {
   void* owner;
 } PixelprepDecodedImage;
 
+/* How 16-bit PNG samples v become bytes. */
+typedef enum PixelprepSixteenBit {
+  PixelprepSixteenScale = 0,    /* "scale": round(v * 255 / 65535) */
+  PixelprepSixteenHighByte = 1, /* "high-byte": v >> 8, as cv2.imread */
+  PixelprepSixteenPil = 2       /* "pil": as PIL's Image.open(...).convert("RGB"):
+                                   gray without alpha min(v, 255), others v >> 8 */
+} PixelprepSixteenBit;
+
 /* How to decode, as pixelprep-letterbox's options say. */
 typedef struct PixelprepReadOptions {
   int32_t apply_orientation; /* 1: turn upright by the EXIF tag */
@@ -53,6 +61,7 @@ typedef struct PixelprepReadOptions {
   uint8_t pad_rgb[3];        /* red, green, blue */
   int32_t allow_damaged;     /* 1: keep images the decoder recovered from */
   int64_t max_pixels;        /* refuse larger images; 1 to PIXELPREP_LARGEST_MAX_PIXELS */
+  int32_t sixteen_bit;       /* a PixelprepSixteenBit */
 } PixelprepReadOptions;
 
 /* What the reader found besides the pixels. */
@@ -68,7 +77,8 @@ typedef struct PixelprepReadInfo {
  * Gray and palette images become three equal channels, samples of more than 8
  * bits v become round(v * 255 / (2^bits - 1)) (16-bit PNG and TIFF, 10- and
  * 12-bit HEIC; AVIF converted to 16-bit RGB first), CMYK and YCCK JPEGs are
- * converted to RGB. The orientation is EXIF's (JPEG, PNG, WebP), the TIFF
+ * converted to RGB; 16-bit PNG samples become bytes by
+ * options->sixteen_bit. The orientation is EXIF's (JPEG, PNG, WebP), the TIFF
  * tag's, or AVIF's rotation and mirror; libheif turns HEIC upright itself. Returns 0 and fills image, info (may be null)
  * and, for a damaged image kept, the decoder's message in damage; or 1 with
  * image zeroed and a one-line reason starting with the path in error. Messages
@@ -166,8 +176,14 @@ typedef enum PixelprepAlign {
   PixelprepAlignTopLeft = 1
 } PixelprepAlign;
 
+typedef enum PixelprepNormalize {
+  PixelprepNormalizePixelprep = 0, /* "pixelprep": (v - 255 mean) / (255 std) */
+  PixelprepNormalizeTorch = 1      /* "torch": (v / 255 - mean) / std, as torchvision's
+                                      ToTensor + Normalize, each step in single precision */
+} PixelprepNormalize;
+
 typedef enum PixelprepDtype {
-  PixelprepFloat32 = 0, /* (v - 255 mean) / (255 std), single precision */
+  PixelprepFloat32 = 0, /* normalised by a PixelprepNormalize, single precision */
   PixelprepFloat16 = 1, /* the float32 values rounded to nearest even */
   PixelprepUint8 = 2    /* the canvas bytes themselves */
 } PixelprepDtype;
@@ -192,6 +208,15 @@ typedef struct PixelprepTensorOptions {
   int32_t bgr;           /* 1: blue, green, red, the stored order */
   int32_t dtype;         /* a PixelprepDtype; uint8 without gray or mean */
   int32_t filter;        /* a PixelprepFilter: how the image is resized */
+  int32_t normalize;     /* a PixelprepNormalize; torch not with gray */
+  int32_t resize;        /* crop fit, centred, scale free: 0 resizes to the canvas; N,
+                            1 to PIXELPREP_MAX_CANVAS_SIDE, resizes the shorter side to
+                            N and the longer to N * longer / shorter truncated, then
+                            cuts the canvas out of the centre at round(slack / 2) (half
+                            to even), padding with pad_rgb: torchvision's Resize(N) +
+                            CenterCrop */
+  int32_t half_even;     /* 1: resized extents rounded half to even (Python's round) */
+  int32_t rgb_image;     /* 1: the image is red, green, blue instead */
 } PixelprepTensorOptions;
 
 /* Where an image lands on the canvas: it is resized to resized_width x
@@ -234,10 +259,11 @@ int PixelprepCheckTensorOptions(const PixelprepTensorOptions* options, char* err
 int PixelprepPlace(int32_t width, int32_t height, const PixelprepTensorOptions* options,
                    PixelprepPlacement* placement);
 
-/* What the conversion subtracts and divides by, on the byte scale: 255
- * times the [0, 1] values, in single precision, and the gray values the core
- * library derives from them (PixelRGBToGray). subtract and divide are 0
- * where nothing is applied (no mean; uint8 samples). */
+/* What the conversion subtracts and divides by. For the pixelprep rule on
+ * the byte scale: 255 times the [0, 1] values, in single precision, and the
+ * gray values the core library derives from them (PixelRGBToGray); for
+ * torch's, the [0, 1] values themselves (no gray). subtract and divide are
+ * 0 where nothing is applied (no mean; uint8 samples). */
 typedef struct PixelprepNormalisation {
   int32_t subtract;
   int32_t divide;
@@ -245,6 +271,7 @@ typedef struct PixelprepNormalisation {
   float std[3];
   float gray_mean;
   float gray_std;
+  int32_t normalize; /* the PixelprepNormalize applied */
 } PixelprepNormalisation;
 
 /* The normalisation options give; 0, or 1 for null records. */
@@ -298,6 +325,44 @@ int PixelprepTensorBatch(const PixelprepSourceImage* sources, size_t count,
                          const PixelprepTensorOptions* options, int32_t jobs,
                          PixelprepPlacement* placements, void* tensors, size_t item_bytes,
                          size_t* failed, char* error, size_t error_size);
+
+
+/* ---- Presets: the pipelines models are trained with ------------------- */
+
+typedef enum PixelprepPreset {
+  PixelprepPresetNone = 0,
+  /* "torchvision": Resize(resize) + CenterCrop(canvas) + ToTensor +
+   * Normalize(mean, std) on Image.open(path).convert("RGB"): the crop fit
+   * with resize, filter pil-bilinear, pad 0, ImageNet's statistics by
+   * default, torch normalisation, red, green, blue planes of float32; read
+   * without the EXIF orientation, 16-bit samples as PIL converts them. */
+  PixelprepPresetTorchvision = 1,
+  /* "ultralytics": the detection letterbox on cv2.imread: cv-linear to
+   * round(w r) x round(h r) (half_even), centred on 114, no mean, torch
+   * normalisation (v / 255), red, green, blue planes of float32; read with
+   * the EXIF orientation, 16-bit samples v >> 8. */
+  PixelprepPresetUltralytics = 2
+} PixelprepPreset;
+
+/* The name of preset ("torchvision"), or null for a number that is none. */
+const char* PixelprepPresetName(int32_t preset);
+
+/* The options preset sets, which a caller refuses beside it, as
+ * pixelprep-letterbox names them, ',' between ("fit,align,..."); "" for
+ * none, null for a number that is no preset. */
+const char* PixelprepPresetFixes(int32_t preset);
+
+/* Sets what preset implies into options and read (either may be null): its
+ * fixed values and the defaults of the open ones (torchvision's filter,
+ * mean and std). The canvas size and resize stay the caller's. Returns 0,
+ * or 1 for a number that is no preset. */
+int PixelprepApplyPreset(int32_t preset, PixelprepTensorOptions* options,
+                         PixelprepReadOptions* read);
+
+/* 0 when options make preset's pipeline, else 1 with a one-line reason in
+ * error (the torchvision preset needs a resize). */
+int PixelprepCheckPreset(int32_t preset, const PixelprepTensorOptions* options,
+                         char* error, size_t error_size);
 
 /* ---- The command line -------------------------------------------------- */
 

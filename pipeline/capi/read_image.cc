@@ -19,7 +19,8 @@ using pixelprep::capi::Report;
 // its range.
 bool ToReadOptions(const PixelprepReadOptions& in, pixelprep::io::ReadOptions* out) {
   if (in.max_pixels < 1 || in.max_pixels > pixelprep::io::kLargestMaxPixels ||
-      (in.alpha_pad != 0 && in.alpha_pad != 1)) {
+      (in.alpha_pad != 0 && in.alpha_pad != 1) || in.sixteen_bit < PixelprepSixteenScale ||
+      in.sixteen_bit > PixelprepSixteenPil) {
     return false;
   }
   out->apply_orientation = in.apply_orientation != 0;
@@ -28,6 +29,7 @@ bool ToReadOptions(const PixelprepReadOptions& in, pixelprep::io::ReadOptions* o
   std::copy(in.pad_rgb, in.pad_rgb + 3, out->pad_rgb);
   out->allow_damaged = in.allow_damaged != 0;
   out->max_pixels = in.max_pixels;
+  out->sixteen_bit = static_cast<pixelprep::io::SixteenBit>(in.sixteen_bit);
   return true;
 }
 

@@ -36,12 +36,23 @@ enum class Alpha : int {
   kPad = 1,   // composite straight alpha onto pad_rgb
 };
 
+// How 16-bit PNG samples v become bytes, in the header's order
+// (PixelprepSixteenBit).
+enum class SixteenBit : int {
+  kScale = 0,     // round(v * 255 / 65535)
+  kHighByte = 1,  // v >> 8, as cv2.imread reads them
+  // As PIL's Image.open(...).convert("RGB"): gray without an alpha channel
+  // min(v, 255), every other sample v >> 8.
+  kPil = 2,
+};
+
 struct ReadOptions {
   bool apply_orientation = true;  // turn the image upright per its EXIF tag
   Alpha alpha = Alpha::kDrop;
   uint8_t pad_rgb[3] = {114, 114, 114};  // red, green, blue, for Alpha::kPad
   bool allow_damaged = false;  // keep images the decoder recovered from
   int64_t max_pixels = kDefaultMaxPixels;  // 1 to kLargestMaxPixels
+  SixteenBit sixteen_bit = SixteenBit::kScale;
   // When set, the PNG and JPEG readers call it once the header is read and
   // before any pixel memory is obtained, with the stored size and the bytes
   // the reading will hold at most (decoder buffers, the pixels, the upright
@@ -66,7 +77,8 @@ struct ReadInfo {
 // (told apart by its first bytes, never by its name) into out.
 // Gray and palette images become three equal channels; samples of more than
 // 8 bits (16-bit PNG and TIFF, 10- and 12-bit AVIF and HEIC) v become
-// round(v * 255 / (2^bits - 1)) (AVIF's converted to RGB at 16 bits first);
+// round(v * 255 / (2^bits - 1)) (AVIF's converted to RGB at 16 bits first;
+// 16-bit PNG samples by options.sixteen_bit);
 // CMYK and YCCK JPEGs are converted to RGB (see CmykToBgr in pixel_rules.h).
 // Returns false with a one-line reason in error, starting with path, when
 // the file is missing or unreadable, is in none of these formats, is

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "filter.h"
+#include "presets.h"
 #include "pixelprep/pipeline.h"
 
 #define PIXELPREP_TEXT(number) PIXELPREP_TEXT_OF(number)
@@ -21,6 +22,13 @@ constexpr int32_t kRefuses = PixelprepDaskRefuses;
 
 // name, short, kind, metavar, help, default, choices, example, low, high, dask
 constexpr PixelprepOption kOptions[] = {
+    {"preset", 0, kChoice, "NAME",
+     "a trained pipeline, whose options it sets:\n"
+     "torchvision: Resize(--resize) + CenterCrop(--size)\n"
+     "+ ToTensor + Normalize, as PIL reads; ultralytics:\n"
+     "the detection letterbox, as cv2.imread reads;\n"
+     "none (default); see the manual",
+     "none", pixelprep::letterbox::kPresetChoices, nullptr, 0, 0, kTakes},
     {"size", 's', PixelprepOptionSize, "W[xH]",
      "canvas in pixels, 1 to " PIXELPREP_TEXT(PIXELPREP_MAX_CANVAS_SIDE) " each (default 640)",
      "640", nullptr, nullptr, 1, PIXELPREP_MAX_CANVAS_SIDE, kTakes},
@@ -29,6 +37,11 @@ constexpr PixelprepOption kOptions[] = {
      "crop: the shorter side fitted, the centre cut out;\n"
      "stretch: resized to the canvas",
      "letterbox", "letterbox,crop,stretch", nullptr, 0, 0, kTakes},
+    {"resize", 0, kWhole, "N",
+     "for --fit crop: the shorter side to N, the longer\n"
+     "truncated, then the centre cut out (torchvision's\n"
+     "Resize(N) + CenterCrop)",
+     nullptr, nullptr, nullptr, 1, PIXELPREP_MAX_CANVAS_SIDE, kTakes},
     {"align", 0, kChoice, "WHERE", "center (default) or top-left", "center",
      "center,top-left", nullptr, 0, 0, kRefuses},
     {"no-upscale", 0, kSwitch, nullptr, "never enlarge: small images keep their size", nullptr,
@@ -39,7 +52,7 @@ constexpr PixelprepOption kOptions[] = {
      "pil-hamming, pil-bicubic, pil-lanczos) or OpenCV's\n"
      "(cv-nearest, cv-linear, cv-linear-exact, cv-area,\n"
      "cv-cubic); see the manual",
-     "pixelprep", pixelprep::filters::kFilterChoices, nullptr, 0, 0, kRefuses},
+     "pixelprep", pixelprep::filters::kFilterChoices, nullptr, 0, 0, kTakes},
     {"minimal", 0, kSwitch, nullptr,
      "the smallest canvas with sides that are multiples\n"
      "of --stride holding the fitted image (one image)",
@@ -57,6 +70,10 @@ constexpr PixelprepOption kOptions[] = {
      "divide by this deviation, on the [0, 1] scale\n"
      "(default 1,1,1; ImageNet: 0.229,0.224,0.225)",
      "1,1,1", nullptr, "0.229,0.224,0.225", 0, 0, kTakes},
+    {"normalize", 0, kChoice, "RULE",
+     "pixelprep (default): (v - 255 mean) / (255 std);\n"
+     "torch: (v / 255 - mean) / std, as torchvision",
+     "pixelprep", "pixelprep,torch", nullptr, 0, 0, kTakes},
     {"gray", 0, kSwitch, nullptr, "one gray channel instead of red, green, blue", nullptr,
      nullptr, nullptr, 0, 0, kTakes},
     {"bgr", 0, kSwitch, nullptr, "blue, green, red: the order photos are stored in", nullptr,
@@ -91,6 +108,11 @@ constexpr PixelprepOption kOptions[] = {
      "drop alpha, keeping the stored colours\n"
      "(default), or composite it onto the pad colour",
      "drop", "drop,pad", nullptr, 0, 0, kTakes},
+    {"sixteen-bit", 0, kChoice, "RULE",
+     "16-bit PNG samples v: scale (default), round(v *\n"
+     "255 / 65535); high-byte: v >> 8 (cv2.imread);\n"
+     "pil: as PIL's convert(\"RGB\")",
+     "scale", "scale,high-byte,pil", nullptr, 0, 0, kTakes},
     {"allow-damaged", 0, kSwitch, nullptr, "keep images whose decoder reported corrupt data",
      nullptr, nullptr, nullptr, 0, 0, kTakes},
     {"max-pixels", 0, kWhole, "N",

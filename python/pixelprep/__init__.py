@@ -217,10 +217,10 @@ def calc_min_max(image: ImageLike) -> Tuple[float, ...]:
 
 # letterbox, letterbox_batch and resize need numpy; the rest of the package does not.
 try:
-    from ._letterbox import Placement, letterbox, letterbox_batch
+    from ._letterbox import Placement, letterbox, letterbox_batch, prepare
     from ._filters import resize
 except ImportError as _missing:
     if getattr(_missing, "name", None) != "numpy":
         raise
 else:
-    __all__ += ["Placement", "letterbox", "letterbox_batch", "resize"]
+    __all__ += ["Placement", "letterbox", "letterbox_batch", "prepare", "resize"]

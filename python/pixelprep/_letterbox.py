@@ -1,6 +1,6 @@
-"""letterbox and letterbox_batch: pixelprep-letterbox's job on arrays,
-through the pipeline library's code for it, so the same pixels give the same
-float bits as the program's .npy file."""
+"""prepare, letterbox and letterbox_batch: pixelprep-letterbox's job on
+arrays, through the pipeline library's code for it, so the same pixels give
+the same float bits as the program's .npy file."""
 import ctypes
 import math
 from dataclasses import dataclass
@@ -14,6 +14,9 @@ from ._placement import Placement
 _LAYOUTS = ("nchw", "nhwc")
 _FITS = tuple(_pipeline.FITS)
 _ALIGNS = tuple(_pipeline.ALIGNS)
+_ORDERS = ("bgr", "rgb")
+# The program's names of the options whose Python names differ.
+_PROGRAM_NAMES = {"layout": "interleaved", "no_upscale": "no-upscale"}
 
 
 @dataclass(frozen=True)
@@ -75,48 +78,86 @@ def _size(size: Any) -> Tuple[int, int]:
     return side, side
 
 
-def _options(size: Any = 640, pad: Any = 114, mean: Any = None, std: Any = None,
-             layout: Any = "nchw", dtype: Any = numpy.float32, fit: Any = "letterbox",
-             gray: Any = False, filter: Any = "pixelprep", align: Any = "center",
-             no_upscale: Any = False, minimal: Any = False, stride: Any = 32,
-             alpha: Any = "drop") -> Tuple[_Options, numpy.dtype]:
+def _preset_number(preset: Any) -> int:
+    names = _pipeline.preset_names()
+    if preset is None:
+        return 0
+    if not isinstance(preset, str) or preset not in names[1:]:
+        raise ValueError(f"preset must be one of {', '.join(map(repr, names[1:]))}, "
+                         f"got {preset!r}")
+    return names.index(preset)
+
+
+def _options(size: Any = 640, *, preset: Any = None, fit: Any = None, resize: Any = None,
+             filter: Any = None, normalize: Any = None, mean: Any = None, std: Any = None,
+             pad: Any = None, layout: Any = None, gray: Any = None, align: Any = None,
+             no_upscale: Any = None, minimal: Any = None, stride: Any = None,
+             order: Any = "bgr", alpha: Any = "drop",
+             dtype: Any = numpy.float32) -> Tuple[_Options, numpy.dtype]:
     """The checked options and the dtype the library writes (dtype itself,
-    or float32 for another floating-point dtype)."""
+    or float32 for another floating-point dtype). None stands for an option
+    not given: the preset's value, or the program's default."""
+    number = _preset_number(preset)
+    named = {"fit": fit, "resize": resize, "filter": filter, "normalize": normalize,
+             "mean": mean, "std": std, "pad": pad, "layout": layout, "gray": gray,
+             "align": align, "no_upscale": no_upscale, "minimal": minimal, "stride": stride}
+    fixed = set(_pipeline.library().PixelprepPresetFixes(number).decode().split(","))
+    refused = sorted(name for name, value in named.items()
+                     if value is not None and _PROGRAM_NAMES.get(name, name) in fixed)
+    if refused:
+        raise ValueError(f"preset {preset!r} sets {', '.join(refused)}")
     width, height = _size(size)
-    if isinstance(pad, (int, numpy.integer)):
-        pad = (_checks.count(pad, "pad"),) * 3
-    else:
-        for i, part in enumerate(_checks.items(pad, "pad", 3, "red, green, blue")):
-            _checks.count(part, f"pad[{i}]")
-    pad = _checks.integers(pad, "pad", 3, "red, green, blue", _checks.UINT8)
-    if not isinstance(layout, str):
-        raise TypeError(f"layout must be 'nchw' or 'nhwc', got {type(layout).__name__}")
-    if layout.lower() not in _LAYOUTS:
-        raise ValueError(f"layout must be 'nchw' or 'nhwc', got {layout!r}")
-    _reader.check_alpha(alpha)
-    sample = _outputs.sample_types(dtype, None)[0]
     record = _pipeline.library().PixelprepDefaultTensorOptions()
+    _pipeline.library().PixelprepApplyPreset(number, ctypes.byref(record), None)
     record.width, record.height = width, height
-    record.fit = _pipeline.FITS[_choice(fit, "fit", _FITS)]
-    record.align = _pipeline.ALIGNS[_choice(align, "align", _ALIGNS)]
-    record.no_upscale = _switch(no_upscale, "no_upscale")
-    record.minimal = _switch(minimal, "minimal")
-    record.stride = _checks.integer(stride, "stride")
-    record.filter = _pipeline.filter_number(filter)
-    record.pad_rgb[:] = pad
+    if fit is not None:
+        record.fit = _pipeline.FITS[_choice(fit, "fit", _FITS)]
+    if resize is not None:
+        record.resize = _checks.count(resize, "resize")
+    if filter is not None:
+        record.filter = _pipeline.filter_number(filter)
+    if normalize is not None:
+        record.normalize = _pipeline.NORMALIZE[_choice(normalize, "normalize",
+                                                       tuple(_pipeline.NORMALIZE))]
+    if pad is not None:
+        if isinstance(pad, (int, numpy.integer)):
+            pad = (_checks.count(pad, "pad"),) * 3
+        else:
+            for i, part in enumerate(_checks.items(pad, "pad", 3, "red, green, blue")):
+                _checks.count(part, f"pad[{i}]")
+        record.pad_rgb[:] = _checks.integers(pad, "pad", 3, "red, green, blue", _checks.UINT8)
     if mean is not None:
         record.subtract_mean = 1
         record.mean_rgb[:] = _triple(mean, "mean")
     if std is not None:
         record.std_rgb[:] = _triple(std, "std")
-    record.gray = _switch(gray, "gray")
-    record.interleaved = layout.lower() == "nhwc"
+    if layout is not None:
+        if not isinstance(layout, str):
+            raise TypeError(f"layout must be 'nchw' or 'nhwc', got {type(layout).__name__}")
+        if layout.lower() not in _LAYOUTS:
+            raise ValueError(f"layout must be 'nchw' or 'nhwc', got {layout!r}")
+        record.interleaved = layout.lower() == "nhwc"
+    if gray is not None:
+        record.gray = _switch(gray, "gray")
+    if align is not None:
+        record.align = _pipeline.ALIGNS[_choice(align, "align", _ALIGNS)]
+    if no_upscale is not None:
+        record.no_upscale = _switch(no_upscale, "no_upscale")
+    if minimal is not None:
+        record.minimal = _switch(minimal, "minimal")
+    if stride is not None:
+        record.stride = _checks.integer(stride, "stride")
+    # Arrays in red, green, blue order are swapped on the canvas, not copied.
+    record.rgb_image = _choice(order, "order", _ORDERS) == "rgb"
+    _reader.check_alpha(alpha)
+    sample = _outputs.sample_types(dtype, None)[0]
     record.dtype = _outputs.LIBRARY_DTYPES[sample]
     reason = ctypes.create_string_buffer(_pipeline.MESSAGE_BYTES)
-    if _pipeline.library().PixelprepCheckTensorOptions(ctypes.byref(record), reason,
-                                                       len(reason)) != 0:
+    lib = _pipeline.library()
+    if lib.PixelprepCheckPreset(number, ctypes.byref(record), reason, len(reason)) != 0 or \
+            lib.PixelprepCheckTensorOptions(ctypes.byref(record), reason, len(reason)) != 0:
         raise ValueError(reason.value.decode())
-    return _Options(record, gray, bool(record.interleaved), alpha), sample
+    return _Options(record, bool(record.gray), bool(record.interleaved), alpha), sample
 
 
 def applied_normalisation(**options: Any) -> _pipeline.Normalisation:
@@ -143,6 +184,9 @@ def _sources_of(images: Sequence[Any], options: _Options,
     keep = []
     for index, image in enumerate(images):
         sources[index], pixels = _sources.source_record(image, what.format(index), alpha_pad, pad)
+        if sources[index].rgb and options.record.rgb_image:
+            raise ValueError(f"{what.format(index)}: order is for arrays; PIL images are read "
+                             f"as red, green, blue")
         keep.append(pixels)
     return sources, keep
 
@@ -190,6 +234,44 @@ _OPTIONS_TEXT = """size is the canvas, one integer for a square or (width, heigh
     filled in place."""
 
 
+_PRESETS_TEXT = """preset names a trained pipeline and sets its options; those it sets may
+    not be given beside it. "torchvision": Resize(resize) +
+    CenterCrop(size) + ToTensor() + Normalize(mean, std), float for float
+    (resize required; filter "pil-bilinear" unless given, any filter
+    allowed; mean and std ImageNet's unless given). "ultralytics": the
+    detection letterbox, cv2.resize INTER_LINEAR to round(w r) x round(h r)
+    (Python's round), centred on 114, float32 / 255. resize with fit="crop"
+    is torchvision's Resize(resize) + CenterCrop(size) on its own; normalize
+    "pixelprep" (default) or "torch" ((v / 255 - mean) / std, step by step
+    as torchvision computes it); order "rgb" for arrays whose colour is red,
+    green, blue (PIL images always are). Options not given take the
+    preset's values, or the program's defaults."""
+
+
+def prepare(image: Any, size: Union[int, Sequence[int]], *, out: Any = None,
+            output: str = "numpy", **options: Any) -> Tuple[Any, Placement]:
+    options.setdefault("dtype", None)
+    wanted = _outputs.sample_types(options["dtype"], out)[1]
+    options["dtype"] = wanted
+    prepared, sample = _options(size, **options)
+    _outputs.check_output(output)
+    sources, _keep = _sources_of([image], prepared, "image")
+    shape = (1,) + prepared.tensor_shape(prepared.canvas(sources[0]))
+    target = _outputs.target(shape, sample, out)
+    placement = _tensors(sources, 1, prepared, target, 1, "image")[0]
+    return _outputs.finish(target, wanted, output, out), placement
+
+
+prepare.__doc__ = f"""image as a model's input, bit for bit the program's
+    (pixelprep-letterbox's) .npy for the same pixels and options: (tensor,
+    placement), the tensor of shape (1, C, height, width) ("nhwc": (1,
+    height, width, C)), the placement where the image landed.
+
+    {_PRESETS_TEXT}
+
+    {_OPTIONS_TEXT}"""
+
+
 def letterbox(image: Any, size: Union[int, Sequence[int]] = 640, *,
               pad: Union[int, Sequence[int]] = 114,
               mean: Optional[Union[float, Sequence[float]]] = None,
@@ -198,18 +280,16 @@ def letterbox(image: Any, size: Union[int, Sequence[int]] = 640, *,
               filter: str = "pixelprep", align: str = "center", no_upscale: bool = False,
               minimal: bool = False, stride: int = 32, alpha: str = "drop",
               out: Any = None, output: str = "numpy") -> Tuple[Any, Placement]:
-    wanted = _outputs.sample_types(dtype, out)[1]
-    options, sample = _options(size, pad, mean, std, layout, wanted, fit, gray, filter, align,
-                               no_upscale, minimal, stride, alpha)
-    _outputs.check_output(output)
-    sources, _keep = _sources_of([image], options, "image")
-    shape = (1,) + options.tensor_shape(options.canvas(sources[0]))
-    target = _outputs.target(shape, sample, out)
-    placement = _tensors(sources, 1, options, target, 1, "image")[0]
-    return _outputs.finish(target, wanted, output, out), placement
+    # Given, not left to a preset: None is no switch here.
+    for name, value in (("gray", gray), ("no_upscale", no_upscale), ("minimal", minimal)):
+        _switch(value, name)
+    return prepare(image, size, pad=pad, mean=mean, std=std, layout=layout, dtype=dtype,
+                   fit=fit, gray=gray, filter=filter, align=align, no_upscale=no_upscale,
+                   minimal=minimal, stride=stride, alpha=alpha, out=out, output=output)
 
 
-letterbox.__doc__ = f"""image as a model's input, bit for bit the program's
+letterbox.__doc__ = f"""prepare without a preset, with the program's defaults
+    given: image as a model's input, bit for bit the program's
     (pixelprep-letterbox's) .npy for the same pixels and options: (tensor,
     placement), the tensor of shape (1, C, height, width) ("nhwc": (1,
     height, width, C)), the placement where the image landed.
@@ -218,34 +298,35 @@ letterbox.__doc__ = f"""image as a model's input, bit for bit the program's
 
 
 def letterbox_batch(images: Sequence[Any], size: Union[int, Sequence[int]] = 640, *,
-                    pad: Union[int, Sequence[int]] = 114,
-                    mean: Optional[Union[float, Sequence[float]]] = None,
-                    std: Optional[Union[float, Sequence[float]]] = None, layout: str = "nchw",
-                    dtype: Any = None, fit: str = "letterbox", gray: bool = False,
-                    filter: str = "pixelprep", align: str = "center",
-                    no_upscale: bool = False, stride: int = 32, alpha: str = "drop",
-                    out: Any = None, output: str = "numpy",
-                    jobs: Optional[int] = None) -> Tuple[Any, List[Placement]]:
-    wanted = _outputs.sample_types(dtype, out)[1]
-    options, sample = _options(size, pad, mean, std, layout, wanted, fit, gray, filter, align,
-                               no_upscale, False, stride, alpha)
+                    out: Any = None, output: str = "numpy", jobs: Optional[int] = None,
+                    **options: Any) -> Tuple[Any, List[Placement]]:
+    if options.get("minimal"):
+        raise ValueError("minimal gives each image a canvas of its own: not for a batch")
+    options.setdefault("dtype", None)
+    wanted = _outputs.sample_types(options["dtype"], out)[1]
+    options["dtype"] = wanted
+    prepared, sample = _options(size, **options)
     _outputs.check_output(output)
     jobs = _pipeline.available_cpus() if jobs is None else _checks.count(jobs, "jobs")
     if jobs < 1:
         raise ValueError(f"jobs must be 1 or more, got {jobs}")
     images = list(images)
-    sources, _keep = _sources_of(images, options, "images[{}]")
-    shape = (len(images),) + options.tensor_shape(options.canvas(None))
+    sources, _keep = _sources_of(images, prepared, "images[{}]")
+    shape = (len(images),) + prepared.tensor_shape(prepared.canvas(None))
     target = _outputs.target(shape, sample, out)
-    placements = _tensors(sources, len(images), options, target, jobs, "images[{}]")
+    placements = _tensors(sources, len(images), prepared, target, jobs, "images[{}]")
     return _outputs.finish(target, wanted, output, out), placements
 
 
-letterbox_batch.__doc__ = f"""letterbox of every image, stacked into one (N, C,
-    height, width) (or (N, height, width, C)) batch, with the list of
-    placements: one call into the pipeline library, which works on jobs
-    images at once on threads of its own (default: the cores this process
-    may run on), the same bits as letterbox image by image. The options are
-    letterbox's but minimal, whose canvas is each image's own.
+letterbox_batch.__doc__ = f"""prepare of every image (with letterbox's
+    defaults for the options not given), stacked into one (N, C, height,
+    width) (or (N, height, width, C)) batch, with the list of placements:
+    one call into the pipeline library, which works on jobs images at once
+    on threads of its own (default: the CPUs this process may use, as
+    taskset and a cgroup CPU quota allow), the same bits as prepare image by
+    image. The options are prepare's but minimal, whose canvas is each
+    image's own.
+
+    {_PRESETS_TEXT}
 
     {_OPTIONS_TEXT}"""

@@ -22,6 +22,8 @@ MESSAGE_BYTES = 4096
 FITS = {"letterbox": 0, "crop": 1, "stretch": 2}
 ALIGNS = {"center": 0, "top-left": 1}
 DTYPES = {"float32": 0, "float16": 1, "uint8": 2}
+NORMALIZE = {"pixelprep": 0, "torch": 1}
+SIXTEEN_BIT = {"scale": 0, "high-byte": 1, "pil": 2}
 # PixelprepOptionKind and PixelprepOptionDask.
 (OPTION_SWITCH, OPTION_WHOLE, OPTION_SIZE, OPTION_CHOICE, OPTION_BYTES, OPTION_REALS,
  OPTION_POSITIVES, OPTION_PATH) = range(8)
@@ -36,7 +38,7 @@ class DecodedImage(ctypes.Structure):
 class ReadOptions(ctypes.Structure):
     _fields_ = [("apply_orientation", ctypes.c_int32), ("alpha_pad", ctypes.c_int32),
                 ("pad_rgb", ctypes.c_uint8 * 3), ("allow_damaged", ctypes.c_int32),
-                ("max_pixels", ctypes.c_int64)]
+                ("max_pixels", ctypes.c_int64), ("sixteen_bit", ctypes.c_int32)]
 
 
 class ReadInfo(ctypes.Structure):
@@ -52,7 +54,9 @@ class TensorOptions(ctypes.Structure):
                 ("subtract_mean", ctypes.c_int32), ("mean_rgb", ctypes.c_float * 3),
                 ("std_rgb", ctypes.c_float * 3), ("gray", ctypes.c_int32),
                 ("interleaved", ctypes.c_int32), ("bgr", ctypes.c_int32),
-                ("dtype", ctypes.c_int32), ("filter", ctypes.c_int32)]
+                ("dtype", ctypes.c_int32), ("filter", ctypes.c_int32),
+                ("normalize", ctypes.c_int32), ("resize", ctypes.c_int32),
+                ("half_even", ctypes.c_int32), ("rgb_image", ctypes.c_int32)]
 
 
 class Placement(ctypes.Structure):
@@ -77,7 +81,8 @@ class SourceImage(ctypes.Structure):
 class Normalisation(ctypes.Structure):
     _fields_ = [("subtract", ctypes.c_int32), ("divide", ctypes.c_int32),
                 ("mean", ctypes.c_float * 3), ("std", ctypes.c_float * 3),
-                ("gray_mean", ctypes.c_float), ("gray_std", ctypes.c_float)]
+                ("gray_mean", ctypes.c_float), ("gray_std", ctypes.c_float),
+                ("normalize", ctypes.c_int32)]
 
 
 class Option(ctypes.Structure):
@@ -122,6 +127,10 @@ def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
         "PixelprepFilterByName": ([text, ctypes.POINTER(ctypes.c_int32)], c_int),
         "PixelprepResize": ([ctypes.POINTER(ImageBuffer), ctypes.POINTER(ImageBuffer),
                              ctypes.c_int32, ctypes.c_int32, text, size_t], c_int),
+        "PixelprepPresetName": ([ctypes.c_int32], text),
+        "PixelprepPresetFixes": ([ctypes.c_int32], text),
+        "PixelprepApplyPreset": ([ctypes.c_int32, options_p, ctypes.POINTER(ReadOptions)], c_int),
+        "PixelprepCheckPreset": ([ctypes.c_int32, options_p, text, size_t], c_int),
         "PixelprepJsonNumber": ([ctypes.c_double, text, size_t], size_t),
         "PixelprepShortestDecimal": ([ctypes.c_float], ctypes.c_double),
         "PixelprepProgramOptions": ([ctypes.POINTER(size_t)], ctypes.POINTER(Option)),
@@ -181,6 +190,14 @@ def decoder_versions() -> Dict[str, str]:
         lib.PixelprepDecoderVersion(index, ctypes.byref(name), ctypes.byref(version))
         versions[name.value.decode()] = version.value.decode()
     return versions
+
+
+def preset_names() -> List[str]:
+    """Every preset's name, in the header's order ("none" first)."""
+    names = []
+    while library().PixelprepPresetName(len(names)) is not None:
+        names.append(library().PixelprepPresetName(len(names)).decode())
+    return names
 
 
 def json_number(value: float) -> str:

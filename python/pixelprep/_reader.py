@@ -39,7 +39,7 @@ def check_alpha(alpha: Any) -> None:
 
 
 def _read_options(ignore_orientation: Any, alpha: Any, pad: Any, allow_damaged: Any,
-                  max_pixels: Any) -> _pipeline.ReadOptions:
+                  max_pixels: Any, sixteen_bit: Any) -> _pipeline.ReadOptions:
     for name, value in (("ignore_orientation", ignore_orientation),
                         ("allow_damaged", allow_damaged)):
         if not isinstance(value, bool):
@@ -51,8 +51,11 @@ def _read_options(ignore_orientation: Any, alpha: Any, pad: Any, allow_damaged: 
     max_pixels = _checks.integer(max_pixels, "max_pixels", ("int64", -2 ** 63, 2 ** 63 - 1))
     if not 1 <= max_pixels <= LARGEST_MAX_PIXELS:
         raise ValueError(f"max_pixels must be 1 to {LARGEST_MAX_PIXELS}, got {max_pixels}")
+    if sixteen_bit not in _pipeline.SIXTEEN_BIT:
+        raise ValueError(f"sixteen_bit must be one of "
+                         f"{', '.join(map(repr, _pipeline.SIXTEEN_BIT))}, got {sixteen_bit!r}")
     return _pipeline.ReadOptions(not ignore_orientation, _ALPHA[alpha], (ctypes.c_uint8 * 3)(*pad),
-                        allow_damaged, max_pixels)
+                                 allow_damaged, max_pixels, _pipeline.SIXTEEN_BIT[sixteen_bit])
 
 
 def _decoded(call: Any, name: Optional[bytes]) -> Tuple[Any, ReadInfo]:
@@ -88,9 +91,11 @@ def _no_nul(text: bytes, what: str) -> bytes:
 def read_image_with_info(path: Union[str, bytes, "os.PathLike[Any]"], *,
                          ignore_orientation: bool = False, alpha: str = "drop",
                          pad: Union[int, Sequence[int]] = 114, allow_damaged: bool = False,
-                         max_pixels: int = DEFAULT_MAX_PIXELS) -> Tuple[Any, ReadInfo]:
+                         max_pixels: int = DEFAULT_MAX_PIXELS,
+                         sixteen_bit: str = "scale") -> Tuple[Any, ReadInfo]:
     """read_image's array and the ReadInfo of what reading found."""
-    options = _read_options(ignore_orientation, alpha, pad, allow_damaged, max_pixels)
+    options = _read_options(ignore_orientation, alpha, pad, allow_damaged, max_pixels,
+                            sixteen_bit)
     name = _no_nul(os.fsencode(path), "path")
     lib = _pipeline.library()
     return _decoded(lambda image, info, damage, error, error_size: lib.PixelprepReadImage(
@@ -100,9 +105,11 @@ def read_image_with_info(path: Union[str, bytes, "os.PathLike[Any]"], *,
 def decode_image_with_info(data: Any, *, name: Optional[str] = None,
                            ignore_orientation: bool = False, alpha: str = "drop",
                            pad: Union[int, Sequence[int]] = 114, allow_damaged: bool = False,
-                           max_pixels: int = DEFAULT_MAX_PIXELS) -> Tuple[Any, ReadInfo]:
+                           max_pixels: int = DEFAULT_MAX_PIXELS,
+                           sixteen_bit: str = "scale") -> Tuple[Any, ReadInfo]:
     """decode_image's array and the ReadInfo of what decoding found."""
-    options = _read_options(ignore_orientation, alpha, pad, allow_damaged, max_pixels)
+    options = _read_options(ignore_orientation, alpha, pad, allow_damaged, max_pixels,
+                            sixteen_bit)
     label = None if name is None else _no_nul(os.fsencode(name), "name")
     if isinstance(data, (str, os.PathLike)):
         raise TypeError("data must be a bytes-like object (read_image takes a path)")
@@ -128,7 +135,8 @@ def decode_image_with_info(data: Any, *, name: Optional[str] = None,
 
 def decode_image(data: Any, *, name: Optional[str] = None, ignore_orientation: bool = False,
                  alpha: str = "drop", pad: Union[int, Sequence[int]] = 114,
-                 allow_damaged: bool = False, max_pixels: int = DEFAULT_MAX_PIXELS) -> Any:
+                 allow_damaged: bool = False, max_pixels: int = DEFAULT_MAX_PIXELS,
+                 sixteen_bit: str = "scale") -> Any:
     """read_image for an encoded photo held in memory: data is a bytes-like
     object (bytes, bytearray, memoryview, a contiguous numpy array) with a
     file's bytes, decoded with read_image's options into the same array, or
@@ -136,23 +144,27 @@ def decode_image(data: Any, *, name: Optional[str] = None, ignore_orientation: b
     default "image data") where read_image's starts with the path."""
     return decode_image_with_info(data, name=name, ignore_orientation=ignore_orientation,
                                   alpha=alpha, pad=pad, allow_damaged=allow_damaged,
-                                  max_pixels=max_pixels)[0]
+                                  max_pixels=max_pixels, sixteen_bit=sixteen_bit)[0]
 
 
 def read_image(path: Union[str, bytes, "os.PathLike[Any]"], *,
                ignore_orientation: bool = False, alpha: str = "drop",
                pad: Union[int, Sequence[int]] = 114, allow_damaged: bool = False,
-               max_pixels: int = DEFAULT_MAX_PIXELS) -> Any:
+               max_pixels: int = DEFAULT_MAX_PIXELS, sixteen_bit: str = "scale") -> Any:
     """The PNG, JPEG, WebP, TIFF, BMP, AVIF or HEIC file at path (told by
     its content) as a (height, width, 3) uint8 numpy array
     in blue, green, red order: the pixels pixelprep-letterbox would
     letterbox with the same options. Photos are turned upright by their
     EXIF orientation unless ignore_orientation; alpha is dropped, or with
     alpha="pad" composited onto pad (red, green, blue, or one value);
-    deeper samples are scaled to 8 bits, CMYK JPEGs converted. A damaged
+    deeper samples are scaled to 8 bits: 16-bit PNG samples v become
+    round(v * 255 / 65535) (sixteen_bit="scale"), v >> 8 as cv2.imread
+    reads them ("high-byte"), or as PIL's Image.open(path).convert("RGB")
+    gives them ("pil": 16-bit gray without alpha min(v, 255), the others
+    v >> 8); CMYK JPEGs converted. A damaged
     file (one the decoder recovered from) is refused unless allow_damaged,
     and an image of more than max_pixels pixels from its header. Raises
     ImageReadError (an OSError) with the reader's reason."""
     return read_image_with_info(path, ignore_orientation=ignore_orientation, alpha=alpha,
                                 pad=pad, allow_damaged=allow_damaged,
-                                max_pixels=max_pixels)[0]
+                                max_pixels=max_pixels, sixteen_bit=sixteen_bit)[0]

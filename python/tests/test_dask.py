@@ -145,6 +145,33 @@ class Cluster(unittest.TestCase):
         self.assertEqual([s["images"] for s in manifest["shards"]], [2, 2, 2, 2, 1])
         self.assertIn('"scale": 0.059004302397049783,', self.expected["out.json"].decode())
 
+    def test_presets_write_the_programs_files(self):
+        # The options job and program share: a preset, its open numbers
+        # and the filter; and the building blocks without one.
+        cases = {
+            "torchvision": ["--preset", "torchvision", "--resize", "72", "-s", "64",
+                            "--filter", "pil-bicubic", "--mean", "0.48145466,0.4578275,0.40821073",
+                            "--std", "0.26862954,0.26130258,0.27577711"],
+            "ultralytics": ["--preset", "ultralytics", "-s", "96"],
+            "blocks": ["--fit", "crop", "--resize", "40", "-s", "32", "--normalize", "torch",
+                       "--filter", "cv-area", "--sixteen-bit", "high-byte"],
+        }
+        for name, options in cases.items():
+            with self.subTest(preset=name):
+                expected = self.output_folder(f"{name}-program")
+                arguments = [*options, "--shard-size", "3", "-q"]
+                program = subprocess.run([PROGRAM, *arguments, "-o",
+                                          os.path.join(expected, "out"), self.inputs],
+                                         capture_output=True, text=True)
+                self.assertEqual(program.returncode, 1, program.stderr)
+                folder = self.output_folder(f"{name}-job")
+                run = subprocess.run(
+                    [sys.executable, "-m", "pixelprep.dask", "--scheduler", self.scheduler,
+                     *arguments, "-o", os.path.join(folder, "out"), self.inputs],
+                    capture_output=True, text=True, env=job_environment(), timeout=120)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertEqual(files_of(folder), files_of(expected))
+
     def test_names_that_are_not_utf8_are_written_as_the_program_writes_them(self):
         # Bad bytes replaced, the name beside in hex; cut, overlong and
         # surrogate sequences are replaced each in the JSON library's way.
@@ -356,12 +383,14 @@ class Refusals(unittest.TestCase):
             cases = [  # (arguments, status, message)
                 ([photo, "-o", out], 2, "one image is pixelprep-letterbox's job"),
                 ([folder, "--size", "640x384", "-o", out], 2, "--size must be"),
-                ([folder, "--fit", "crop", "-o", out], 2, "--fit"),
+                ([folder, "--preset", "ultralytics", "--fit", "crop", "-o", out], 2,
+                 "--preset ultralytics sets --fit"),
+                ([folder, "--preset", "torchvision", "-o", out], 2,
+                 "the torchvision preset needs a resize"),
                 ([folder, "--dtype", "uint8", "-o", out], 2, "--dtype"),
                 ([folder, "--std", "0,1,1", "-o", out], 2, "--std must be three positive"),
                 ([folder, "--std", "1e-6,1,1", "--dtype", "float16", "-o", out], 2,
-                 "--mean and --std: the means and deviations give samples that are not "
-                 "finite in float16"),
+                 "the means and deviations give samples that are not finite in float16"),
                 ([folder, "--mean", "1,2", "-o", out], 2, "--mean must be three"),
                 ([folder, "--shard-size", "0", "-o", out], 2, "--shard-size"),
                 ([photo, os.path.join(folder, "b.png"), "-o", os.path.join(folder, "b")], 2,

@@ -64,7 +64,7 @@ class Options(unittest.TestCase):
     def test_the_programs_other_options_are_refused(self):
         refused = [o for o in RECORDS.values() if o.dask == _pipeline.DASK_REFUSES]
         self.assertEqual({o.name.decode() for o in refused},
-                         {"align", "no-upscale", "filter", "minimal", "stride", "bgr", "preview"})
+                         {"align", "no-upscale", "minimal", "stride", "bgr", "preview"})
         for option in refused:
             for form in forms(option):
                 with self.subTest(option=form):
@@ -119,7 +119,7 @@ class Options(unittest.TestCase):
                                     f"canvas: WxH ones are pixelprep-letterbox's alone), got "
                                     f"'640x384'"),
             (["--size", f"{side + 1}"], f"--size must be a whole number from 1 to {side} ("),
-            (["--fit", "crop"], "argument --fit: invalid choice: 'crop'"),
+            (["--fit", "fill"], "argument --fit: invalid choice: 'fill'"),
             (["--dtype", "uint8"], "argument --dtype: invalid choice: 'uint8'"),
             (["--alpha", "blend"], "argument --alpha: invalid choice: 'blend'"),
         ]

@@ -198,7 +198,7 @@ class Options(unittest.TestCase):
              lambda: pp.letterbox(image, minimal=True, fit="crop")),
             (ValueError, r"size needs 2 values \(width, height\)",
              lambda: pp.letterbox(image, (1, 2, 3))),
-            (TypeError, r"unexpected keyword argument 'minimal'",
+            (ValueError, r"minimal gives each image a canvas of its own",
              lambda: pp.letterbox_batch([image], minimal=True)),
             (TypeError, r"gray must be True or False", lambda: pp.letterbox(image, gray=1)),
             (TypeError, r"unexpected keyword argument 'pading'",

@@ -1,6 +1,7 @@
 #include "option_table.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,15 @@ TEST(OptionTable, ProgramTakesEveryOption) {
     const std::string name = record.name;
     if (name == "help" || name == "version") continue;
     SCOPED_TRACE(name);
-    std::vector<std::string> arguments = {"a.png", "--minimal", "--" + name};
-    if (name == "minimal") arguments.pop_back();
+    // The options some need beside them.
+    const std::map<std::string, std::vector<std::string>> companions = {
+        {"stride", {"--minimal"}}, {"resize", {"--fit", "crop"}}};
+    std::vector<std::string> arguments = {"a.png"};
+    if (companions.count(name) != 0) {
+      const std::vector<std::string>& with = companions.at(name);
+      arguments.insert(arguments.end(), with.begin(), with.end());
+    }
+    arguments.push_back("--" + name);
     if (record.kind != PixelprepOptionSwitch) {
       arguments.push_back(record.default_text != nullptr ? record.default_text
                           : record.example != nullptr    ? record.example

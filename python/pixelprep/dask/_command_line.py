@@ -29,9 +29,6 @@ NARROWER = {
                      check=lambda value: value.whole[0] == value.whole[1],
                      rule="a whole number from {low} to {high} (a square canvas: WxH ones are "
                           "pixelprep-letterbox's alone)"),
-    "fit": Narrower(choices=("letterbox", "stretch"),
-                    help="letterbox (default): the whole image, padded; stretch: resized to "
-                         "the canvas"),
     "dtype": Narrower(choices=("float32", "float16"),
                       help="float32 (default); float16: the float32 values rounded to nearest "
                            "even"),
@@ -62,8 +59,9 @@ def _add_shared(parser: argparse.ArgumentParser, name: str, option: pipeline.Opt
     if option.kind == pipeline.OPTION_SWITCH:
         settings["action"] = "store_true"
     else:
-        settings["default"] = narrower.default or (
-            option.default_text and option.default_text.decode())
+        # None: not given (values puts the default in); a preset refuses
+        # only what is given.
+        settings["default"] = None
         if option.kind == pipeline.OPTION_CHOICE:
             settings["choices"] = narrower.choices or tuple(option.choices.decode().split(","))
         else:
@@ -120,12 +118,27 @@ def _read(name: str, option: pipeline.Option, text: str) -> Any:
     return text
 
 
+def default_text(name: str, option: pipeline.Option) -> Optional[str]:
+    """The value of an option not given, as text (None for none)."""
+    text = NARROWER.get(name, Narrower()).default or option.default_text
+    return text.decode() if isinstance(text, bytes) else text
+
+
+def given(args: argparse.Namespace) -> set:
+    """The names of the shared options the command line gives."""
+    return {name for name in shared_options()
+            if getattr(args, name.replace("-", "_")) not in (None, False)}
+
+
 def values(args: argparse.Namespace, parser: argparse.ArgumentParser) -> Dict[str, Any]:
     """The options' values, by option name: switches and choices as given,
-    the others read as the program reads them (None when absent)."""
+    the others read as the program reads them (the default when absent,
+    None for none)."""
     result: Dict[str, Any] = {}
     for name, option in shared_options().items():
         text = getattr(args, name.replace("-", "_"))
+        if text is None and option.kind != pipeline.OPTION_SWITCH:
+            text = default_text(name, option)
         if option.kind in (pipeline.OPTION_SWITCH, pipeline.OPTION_CHOICE) or text is None:
             result[name] = text
             continue

@@ -164,7 +164,7 @@ class Job:
             future = self.client.submit(
                 _dask_tasks.letterbox_piece, files, self.config.letterbox, self.config.read,
                 self.part_path(number), self.descr, self.item_shape, self.config.jobs,
-                self.piece_size == self.config.shard_size, pure=False, key=f"letterbox-piece-{number}-{self.journal.key[:8]}-{os.getpid()}")
+                self.piece_size == self.config.shard_size, self.config.fit, pure=False, key=f"letterbox-piece-{number}-{self.journal.key[:8]}-{os.getpid()}")
             futures[future] = number
         progress = None if self.config.quiet else Progress(len(pieces))
         results: Dict[int, Dict[str, Any]] = {}
