@@ -9,7 +9,9 @@ The survey (bench/resize_survey_bench.cc) registers some 270 shapes; a
 seeded sample of N of them (36 by default, about three minutes) keeps a run
 short, --all takes every one, --match those whose name matches. The
 repetitions of all benchmarks run in random interleaved order, so that a
-shared machine's slow and fast phases fall on every column alike.
+shared machine's slow and fast phases fall on every column alike; times are
+CPU times, which leave out the time the pinned core gives other processes
+(every call timed runs on the calling thread).
 """
 import argparse
 import json
@@ -52,13 +54,13 @@ def main():
          "--benchmark_report_aggregates_only=true", "--benchmark_format=json",
          "--benchmark_enable_random_interleaving=true"],
         check=True, capture_output=True, text=True).stdout
-    times = {}  # (shape, implementation) -> median real time in us
+    times = {}  # (shape, implementation) -> median CPU time in us
     for b in json.loads(out)["benchmarks"]:
         if b.get("aggregate_name") != "median":
             continue
         _, impl, shape = b["run_name"].split("/")
         scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
-        times[(shape, impl)] = b["real_time"] * scale
+        times[(shape, impl)] = b["cpu_time"] * scale
 
     rows = []
     for shape in shapes:

@@ -36,7 +36,15 @@ std::vector<Size> Destinations(Size s) {
                          {s.w / 2, s.h / 2}, {s.w / 3, s.h / 3}, {s.w / 4, s.h / 4},
                          {2 * s.w / 3, 2 * s.h / 3}, {s.w / 2, s.h / 2 + 2}};
   if (static_cast<int64_t>(s.w) * s.h <= 1920 * 1080) d.push_back({2 * s.w, 2 * s.h});
-  return d;
+  // A fit can be an exact ratio too (1280 x 720 into 640 is 2:1).
+  std::vector<Size> unique;
+  for (const Size& size : d) {
+    if (std::none_of(unique.begin(), unique.end(),
+                     [&](const Size& u) { return u.w == size.w && u.h == size.h; })) {
+      unique.push_back(size);
+    }
+  }
+  return unique;
 }
 
 const bool kRegistered = [] {

@@ -4,7 +4,8 @@ loop: ns per call and their ratio, with the worst.
 
 Usage: python3 bench/small_calls.py [path/to/pixelprep_small_calls]
 
-The repetitions run in random interleaved order, as in resize_table.py.
+The repetitions run in random interleaved order, as in resize_table.py;
+times are CPU times, as in resize_survey.py.
 """
 import json
 import subprocess
@@ -21,13 +22,13 @@ def main():
          "--benchmark_report_aggregates_only=true", "--benchmark_format=json",
          "--benchmark_enable_random_interleaving=true"] + sys.argv[2:],
         check=True, capture_output=True, text=True).stdout
-    times = {}  # (call, size) -> {impl: median ns}
+    times = {}  # (call, size) -> {impl: median CPU ns}
     for b in json.loads(out)["benchmarks"]:
         if b.get("aggregate_name") != "median":
             continue
         _, call, size, impl = b["run_name"].split("/")
         scale = {"ns": 1.0, "us": 1e3, "ms": 1e6}[b["time_unit"]]
-        times.setdefault((call, size), {})[impl] = b["real_time"] * scale
+        times.setdefault((call, size), {})[impl] = b["cpu_time"] * scale
     print("Processor:", processor(), "- medians of 5 interleaved repetitions, ns per call")
     print()
     print("| call | pixels | pixelprep | literal -O1 | ratio |")

@@ -23,6 +23,8 @@ constexpr ResizeKernels Scalar() {
   k.double_h3 = ResizeRowHDouble_C;
   k.three_halves_h3 = ResizeRowHThreeHalves_C;
   k.box = ResizeRowBox_C;
+  k.gather = ResizeRowGather_C;
+  k.v_source_bytes = ResizeRowVSourceBytes_C;
   k.gather_v = ResizeRowGatherV_C;
   k.fused = ResizeRowFused_C;
   k.v = ResizeRowV_C;
@@ -52,6 +54,8 @@ constexpr ResizeKernels Sse2() {
   k.narrow_h3_byte_weights = ResizeRowH3_SSE2<int16_t>;
   k.half = ResizeRowHalf_SSE2;
   k.box = ResizeRowBox_SSE2;
+  k.gather = ResizeRowGather_SSE2;
+  k.v_source_bytes = ResizeRowVSourceBytes_SSE2;
   k.gather_v = ResizeRowGatherV_SSE2;
   k.v = ResizeRowV_SSE2;
   k.v_narrow = ResizeRowVNarrow_SSE2;
@@ -76,6 +80,7 @@ constexpr ResizeKernels Avx2() {
   k.three_halves_h3 = ResizeRowH3ThreeHalves_AVX2;
   k.box = ResizeRowBox_AVX2;
   k.gather_v = ResizeRowGatherV_AVX2;
+  k.v_source_bytes = ResizeRowVSourceBytes_AVX2;
   k.fused = ResizeRowFused_AVX2;
   k.v = ResizeRowV_AVX2;
   k.v_narrow = ResizeRowVNarrow_AVX2;

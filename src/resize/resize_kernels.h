@@ -42,6 +42,9 @@ struct ResizeKernels {
   ResizeRowHPatternFn double_h3;
   ResizeRowHPatternFn three_halves_h3;
   ResizeRowBoxFn box;
+  ResizeRowGatherFn gather;
+  // The columns of a gathered blend that read the source's own columns.
+  ResizeRowVSourceBytesFn v_source_bytes;
   ResizeRowGatherVFn gather_v;
   ResizeRowFusedFn fused;
   ResizeRowVFn v;

@@ -149,6 +149,20 @@ using ResizeRowGatherVFn = void (*)(const uint8_t* row0, const uint8_t* row1,
                                     int32_t width, int32_t channels,
                                     int16_t cy0, int16_t cy1, uint8_t* dst);
 
+// The columns of such a row that read the source's own columns (scale 1):
+// count samples of the two source rows blended to bytes,
+// dst[n] = (row0[n] * cy0 + row1[n] * cy1) >> 11, where cy0 + cy1 = 2048.
+using ResizeRowVSourceBytesFn = void (*)(const uint8_t* row0, const uint8_t* row1,
+                                         int16_t cy0, int16_t cy1, int32_t count,
+                                         uint8_t* dst);
+
+// A destination row that takes one source row of row_bytes bytes with full
+// weight through a table of full weights (all cx1 are 0): a copy of pixels,
+// dst[j * channels + k] = row[offsets[j] + k].
+using ResizeRowGatherFn = void (*)(const uint8_t* row, int32_t row_bytes,
+                                   const int32_t* offsets, int32_t width, int32_t channels,
+                                   uint8_t* dst);
+
 // The same where the offsets step evenly (an integer column ratio, or one
 // clamped pixel for step 0), without a table: column j reads at
 // offset + j * step, which stays at most row_bytes - channels.
@@ -230,6 +244,10 @@ void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
                         int32_t row_bytes, const int32_t* offsets,
                         int32_t width, int32_t channels, int16_t cy0,
                         int16_t cy1, uint8_t* dst);
+void ResizeRowVSourceBytes_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                             int16_t cy1, int32_t count, uint8_t* dst);
+void ResizeRowGather_C(const uint8_t* row, int32_t row_bytes, const int32_t* offsets,
+                       int32_t width, int32_t channels, uint8_t* dst);
 void ResizeRowGatherVStep_C(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
                             int32_t offset, int32_t step, int32_t width, int32_t channels,
                             int16_t cy0, int16_t cy1, uint8_t* dst);
@@ -269,6 +287,11 @@ void ResizeRowHalf_SSE2(const uint8_t* src, int32_t width, int32_t channels,
                         int16_t* dst);
 void ResizeRowBox_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t width,
                        int32_t channels, uint8_t* dst);
+void ResizeRowVSourceBytes_SSE2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                                int16_t cy1, int32_t count, uint8_t* dst);
+// Pixels by moves of 4 or 8 bytes, for up to eight channels.
+void ResizeRowGather_SSE2(const uint8_t* row, int32_t row_bytes, const int32_t* offsets,
+                          int32_t width, int32_t channels, uint8_t* dst);
 void ResizeRowGatherV_SSE2(const uint8_t* row0, const uint8_t* row1,
                            int32_t row_bytes, const int32_t* offsets,
                            int32_t width, int32_t channels, int16_t cy0,
@@ -339,6 +362,8 @@ void ResizeRowHBlended_AVX2(const int32_t* v, int32_t v_count,
 void ResizeRowGatherVStep_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
                                int32_t offset, int32_t step, int32_t width, int32_t channels,
                                int16_t cy0, int16_t cy1, uint8_t* dst);
+void ResizeRowVSourceBytes_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                                int16_t cy1, int32_t count, uint8_t* dst);
 void ResizeRowVSource16_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
                              int16_t cy1, int32_t count, int16_t* dst);
 // Three channels; other channel counts take the scalar row.

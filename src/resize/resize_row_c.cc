@@ -157,6 +157,21 @@ void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
   }
 }
 
+void ResizeRowVSourceBytes_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                             int16_t cy1, int32_t count, uint8_t* dst) {
+  for (int32_t n = 0; n < count; ++n) {
+    dst[n] = static_cast<uint8_t>((row0[n] * cy0 + row1[n] * cy1) >> 11);
+  }
+}
+
+void ResizeRowGather_C(const uint8_t* row, int32_t /*row_bytes*/, const int32_t* offsets,
+                       int32_t width, int32_t channels, uint8_t* dst) {
+  for (int32_t j = 0; j < width; ++j) {
+    std::memcpy(dst + static_cast<int64_t>(j) * channels, row + offsets[j],
+                static_cast<size_t>(channels));
+  }
+}
+
 void GatherVByTableChunks(ResizeRowGatherVFn row, const uint8_t* row0, const uint8_t* row1,
                           int32_t row_bytes, int32_t offset, int32_t step, int32_t width,
                           int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst) {
