@@ -295,6 +295,18 @@ const KernelCase kKernelCases[] = {
                         k.gather(row->data(), row_bytes, table->offsets.data(), width, ch, out);
                       }};
      }},
+    // Steps of 2 to 9 pixels; the rows end at the last column's second
+    // pixel or a little after it.
+    {"box by steps", {10}, EveryChannelCount(), Widths(),
+     [](std::mt19937& rng, int, int ch, int width) {
+       const int step = (2 + static_cast<int>(rng() % 8)) * ch;
+       const int32_t row_bytes = std::max(width - 1, 0) * step + 2 * ch +
+                                 static_cast<int>(rng() % 3) * ch;
+       auto row0 = RandomRow(rng, row_bytes), row1 = RandomRow(rng, row_bytes, 9);
+       return RowCall{static_cast<size_t>(width) * ch, [=](const ResizeKernels& k, uint8_t* out) {
+                        k.box_step(row0->data(), row1->data(), row_bytes, step, width, ch, out);
+                      }};
+     }},
     {"gathered vertical", {11}, EveryChannelCount(), Widths(),
      [](std::mt19937& rng, int t, int ch, int width) {
        const int src_width = RandomSourceWidth(rng, width);

@@ -65,6 +65,14 @@ using ResizeRowHalfFn = void (*)(const uint8_t* src, int32_t width,
 using ResizeRowBoxFn = void (*)(const uint8_t* row0, const uint8_t* row1,
                                 int32_t width, int32_t channels, uint8_t* dst);
 
+// The same at any even integer ratio on both axes, whose columns blend two
+// pixels with equal weights and whose rows blend two rows so: column j
+// reads the two pixels from byte j * step of row0 and row1 (row_bytes each,
+// which the reads stay inside).
+using ResizeRowBoxStepFn = void (*)(const uint8_t* row0, const uint8_t* row1,
+                                    int32_t row_bytes, int32_t step, int32_t width,
+                                    int32_t channels, uint8_t* dst);
+
 // Exact column ratios whose weights are all multiples of 512 in a pattern
 // that repeats every two columns: the 2x upscale (destination width
 // 2 * src_width, positions j / 2 - 1/4) and 3:2 (2 * src_width = 3 * width,
@@ -228,6 +236,8 @@ void ResizeRowHThreeHalvesFused_C(const uint8_t* row0, const uint8_t* row1, int3
                                   int16_t cy1, int32_t shift, uint8_t* dst);
 void ResizeRowBox_C(const uint8_t* row0, const uint8_t* row1, int32_t width,
                     int32_t channels, uint8_t* dst);
+void ResizeRowBoxStep_C(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                        int32_t step, int32_t width, int32_t channels, uint8_t* dst);
 void ResizeRowVSource16_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
                           int16_t cy1, int32_t count, int16_t* dst);
 void ResizeRowHDoubleBlended_C(const int16_t* v, int32_t v_first, int32_t v_count,
@@ -289,6 +299,8 @@ void ResizeRowBox_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t width,
                        int32_t channels, uint8_t* dst);
 void ResizeRowVSourceBytes_SSE2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
                                 int16_t cy1, int32_t count, uint8_t* dst);
+void ResizeRowBoxStep_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                           int32_t step, int32_t width, int32_t channels, uint8_t* dst);
 // Pixels by moves of 4 or 8 bytes, for up to eight channels.
 void ResizeRowGather_SSE2(const uint8_t* row, int32_t row_bytes, const int32_t* offsets,
                           int32_t width, int32_t channels, uint8_t* dst);
@@ -362,6 +374,8 @@ void ResizeRowHBlended_AVX2(const int32_t* v, int32_t v_count,
 void ResizeRowGatherVStep_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
                                int32_t offset, int32_t step, int32_t width, int32_t channels,
                                int16_t cy0, int16_t cy1, uint8_t* dst);
+void ResizeRowBoxStep_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                           int32_t step, int32_t width, int32_t channels, uint8_t* dst);
 void ResizeRowVSourceBytes_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
                                 int16_t cy1, int32_t count, uint8_t* dst);
 void ResizeRowVSource16_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,

@@ -221,16 +221,19 @@ void HalfRow(const uint8_t* src, int32_t width, int32_t channels, int16_t* dst) 
 }
 
 // Output bytes [0, count) of a box row, V::kBytes per step: both rows' pair
-// sums, added and shifted. Two steps a turn of the loop, which keeps more
-// loads in flight than one (docs/performance.md).
-template <class V, int kChannels>
-void BoxSteps(const uint8_t* row0, const uint8_t* row1, int32_t count, uint8_t* dst) {
+// sums, added and shifted. load(row, n) gives the pixel pairs of output
+// samples n onwards (V::kBytes / 2 of them) of a row: the V::kBytes bytes
+// from 2n of a 2:1 row, the pairs of the columns' steps of ResizeRowBoxStep_C
+// (V::LoadPairs). Two steps a turn of the loop, which keeps more loads in
+// flight than one (docs/performance.md).
+template <class V, int kChannels, typename Load>
+void BoxSteps(const uint8_t* row0, const uint8_t* row1, int32_t count, uint8_t* dst, Load load) {
   constexpr int32_t kStep = V::kBytes;
-  auto sums = [&](int32_t at) {
-    return V::template ShiftRight16<2>(V::Add16(PairSums<V, kChannels>(V::Load(row0 + at)),
-                                                PairSums<V, kChannels>(V::Load(row1 + at))));
+  auto sums = [&](int32_t n) {
+    return V::template ShiftRight16<2>(V::Add16(PairSums<V, kChannels>(load(row0, n)),
+                                                PairSums<V, kChannels>(load(row1, n))));
   };
-  auto step = [&](int32_t n) { V::Store(dst + n, V::PackBytes16(sums(2 * n), sums(2 * n + kStep))); };
+  auto step = [&](int32_t n) { V::Store(dst + n, V::PackBytes16(sums(n), sums(n + kStep / 2))); };
   int32_t n = 0;
   for (; n + 2 * kStep <= count; n += 2 * kStep) {
     step(n);
@@ -248,8 +251,9 @@ void BoxRow(const uint8_t* row0, const uint8_t* row1, int32_t width, int32_t cha
             uint8_t* dst) {
   const int32_t count = width * channels;
   if (count < V::kBytes) return ResizeRowBox_C(row0, row1, width, channels, dst);
-  if (channels == 1) return BoxSteps<V, 1>(row0, row1, count, dst);
-  if (channels == 4) return BoxSteps<V, 4>(row0, row1, count, dst);
+  auto load = [](const uint8_t* row, int32_t n) { return V::Load(row + 2 * n); };
+  if (channels == 1) return BoxSteps<V, 1>(row0, row1, count, dst, load);
+  if (channels == 4) return BoxSteps<V, 4>(row0, row1, count, dst, load);
   auto sums = [row0, row1, channels](int32_t m, uint8_t* out) {
     auto four = [&](int32_t at) {
       return V::template ShiftRight16<2>(
@@ -261,6 +265,23 @@ void BoxRow(const uint8_t* row0, const uint8_t* row1, int32_t width, int32_t cha
   const int32_t j = EvenPixelSums<uint8_t, V::kBytes>(width, channels, dst, sums);
   const int64_t done = static_cast<int64_t>(j) * channels;
   ResizeRowBox_C(row0 + 2 * done, row1 + 2 * done, width - j, channels, dst + done);
+}
+
+// ResizeRowBoxStep_C for four channels, whose pixel pairs are eight bytes:
+// V::LoadPairs(p, step) loads V::kBytes / 8 of them, from p, p + step, ...
+// Other channel counts and rows of fewer than one step's columns take the
+// scalar row.
+template <class V>
+void BoxStepRow(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes, int32_t step,
+                int32_t width, int32_t channels, uint8_t* dst) {
+  const int32_t count = width * channels;
+  if (channels != 4 || count < V::kBytes) {
+    return ResizeRowBoxStep_C(row0, row1, row_bytes, step, width, channels, dst);
+  }
+  auto load = [step](const uint8_t* row, int32_t n) {
+    return V::LoadPairs(row + static_cast<int64_t>(n / 4) * step, step);
+  };
+  BoxSteps<V, 4>(row0, row1, count, dst, load);
 }
 
 }  // namespace pixelprep::detail

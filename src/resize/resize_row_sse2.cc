@@ -117,6 +117,10 @@ struct Sse2Vectors {
     return _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
   }
   static Vec PackBytes16(Vec lo, Vec hi) { return _mm_packus_epi16(lo, hi); }
+  static Vec LoadPairs(const uint8_t* p, int32_t step) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + step)));
+  }
   static Vec Sub16(Vec a, Vec b) { return _mm_sub_epi16(a, b); }
   template <int n>
   static Vec ShiftLeft16(Vec v) {
@@ -298,6 +302,11 @@ void ResizeRowGatherV_SSE2(const uint8_t* row0, const uint8_t* row1,
   }
   ResizeRowGatherV_C(row0, row1, row_bytes, offsets + j, width - j, channels,
                      cy0, cy1, dst + static_cast<int64_t>(j) * channels);
+}
+
+void ResizeRowBoxStep_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                           int32_t step, int32_t width, int32_t channels, uint8_t* dst) {
+  BoxStepRow<Sse2Vectors>(row0, row1, row_bytes, step, width, channels, dst);
 }
 
 void ResizeRowVSourceBytes_SSE2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,

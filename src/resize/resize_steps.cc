@@ -352,6 +352,12 @@ void CopyScaleOneRow(const Plan& p, int32_t i) {
 
 void IntegerRatioBoxRow(const Plan& p, const uint8_t* row0, const uint8_t* row1,
                         uint8_t* out) {
+  const int32_t k = p.sw / p.dw;
+  if (k > 2) {
+    const int32_t start = (k / 2 - 1) * p.ch;
+    return p.kernels->box_step(row0 + start, row1 + start, p.sw * p.ch - start, k * p.ch, p.dw,
+                               p.ch, out);
+  }
   p.kernels->box(row0, row1, p.dw, p.ch, out);
   const int64_t last = static_cast<int64_t>(p.sw - 2) * p.ch;
   out += static_cast<int64_t>(p.dw - 1) * p.ch;
