@@ -74,7 +74,7 @@ void RegisterExtract(const std::string& call, int width, int height, const Extra
 const bool kRegistered = [] {
   using namespace pixelprep::reference;
   // The statistics on a row of pixels.
-  for (const int n : {7, 64, 256, 1024, 4096}) {
+  for (const int n : {7, 64, 256, 1024, 2048, 4096, 8192, 16384}) {
     Register(
         "CalcMean", n, 1,
         [](Patch& m) {
