@@ -88,12 +88,15 @@ void IntegerRatioBoxRow(const Plan& p, const uint8_t* row0, const uint8_t* row1,
 // The rows of a call whose rows are all box rows (AllBoxRows). `obtain`
 // gives what each row holds while it is computed: nothing, or the row's own
 // scratch.
+// Row i blends rows k i + k / 2 - 1 and the next one at the even row ratio
+// k (RowBlendOf's rows, which none of them clamps).
 template <typename Obtain>
 void BoxRows(const Plan& p, Obtain obtain) {
+  const int32_t first = p.row_ratio / 2 - 1;
   for (int32_t i = 0; i < p.dh; ++i) {
     [[maybe_unused]] const auto held = obtain();
-    const RowBlend b = RowBlendOf(p, i);
-    IntegerRatioBoxRow(p, p.SrcRow(b.r0), p.SrcRow(b.r1), p.DstRow(i));
+    const int32_t r0 = p.row_ratio * i + first;
+    IntegerRatioBoxRow(p, p.SrcRow(r0), p.SrcRow(r0 + 1), p.DstRow(i));
   }
 }
 
