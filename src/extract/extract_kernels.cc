@@ -43,4 +43,14 @@ const ExtractKernels& ExtractKernelsFor(Isa isa) {
   return ForIsa(isa, kScalar, kSse2, kAvx2);
 }
 
+// Where the direct values, the table row and the check of the lane tiers
+// pay off, measured on each set (docs/performance.md); only AVX2 has lane
+// rows.
+const ExtractTuning& ExtractTuningFor(Isa isa) {
+  static constexpr ExtractTuning kScalar = {48, 0};
+  static constexpr ExtractTuning kSse2 = {48, 0};
+  static constexpr ExtractTuning kAvx2 = {48, 768};
+  return ForIsa(isa, kScalar, kSse2, kAvx2);
+}
+
 }  // namespace pixelprep::detail
