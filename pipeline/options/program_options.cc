@@ -43,9 +43,9 @@ constexpr PixelprepOption kOptions[] = {
      "Resize(N) + CenterCrop)",
      nullptr, nullptr, nullptr, 1, PIXELPREP_MAX_CANVAS_SIDE, kTakes},
     {"align", 0, kChoice, "WHERE", "center (default) or top-left", "center",
-     "center,top-left", nullptr, 0, 0, kRefuses},
+     "center,top-left", nullptr, 0, 0, kTakes},
     {"no-upscale", 0, kSwitch, nullptr, "never enlarge: small images keep their size", nullptr,
-     nullptr, nullptr, 0, 0, kRefuses},
+     nullptr, nullptr, 0, 0, kTakes},
     {"filter", 0, kChoice, "NAME",
      "the resize: pixelprep (default), the bytes of\n"
      "Pillow's (pil-nearest, pil-box, pil-bilinear,\n"

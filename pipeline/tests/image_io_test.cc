@@ -153,6 +153,89 @@ TEST(ReadImage, SixteenBitColourAndAlphaKinds) {
   }
 }
 
+// Each 16-bit rule on each colour type. Samples 0x0081, 0x12FF and 0xFFFF
+// tell the rules apart: scaled 1, 19, 255; high bytes 0, 18, 255; PIL's gray
+// clip 129, 255, 255.
+TEST(ReadImage, SixteenBitRulesOnEveryColourType) {
+  const Bytes samples = {0x00, 0x81, 0x12, 0xFF, 0xFF, 0xFF};
+  static const png_color_16 kTransparent = {0, 0, 0, 0, 0x0081};  // gray 0x0081
+  struct Case {
+    const char* what;
+    int color_type;
+    int width;                  // pixels in a row of samples
+    int channels;
+    Bytes scale, high, pil;     // blue, green, red
+    const png_color_16* transparent;
+    bool interlaced;
+  };
+  const Case cases[] = {
+      {"gray", PNG_COLOR_TYPE_GRAY, 3, 1, {1, 1, 1, 19, 19, 19, 255, 255, 255},
+       {0, 0, 0, 18, 18, 18, 255, 255, 255}, {129, 129, 129, 255, 255, 255, 255, 255, 255},
+       nullptr, false},
+      {"gray, interlaced", PNG_COLOR_TYPE_GRAY, 3, 1, {1, 1, 1, 19, 19, 19, 255, 255, 255},
+       {0, 0, 0, 18, 18, 18, 255, 255, 255}, {129, 129, 129, 255, 255, 255, 255, 255, 255},
+       nullptr, true},
+      // PIL clips only gray without alpha; gray with alpha goes by high bytes.
+      {"gray and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 1, 2, {1, 1, 1}, {0, 0, 0}, {0, 0, 0},
+       nullptr, false},
+      {"rgb", PNG_COLOR_TYPE_RGB, 1, 3, {255, 19, 1}, {255, 18, 0}, {255, 18, 0}, nullptr,
+       false},
+      {"gray with tRNS", PNG_COLOR_TYPE_GRAY, 3, 1, {1, 1, 1, 19, 19, 19, 255, 255, 255},
+       {0, 0, 0, 18, 18, 18, 255, 255, 255}, {129, 129, 129, 255, 255, 255, 255, 255, 255},
+       &kTransparent, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PngFixture f;
+    f.bit_depth = 16;
+    f.color_type = c.color_type;
+    f.width = c.width;
+    f.height = c.interlaced ? 3 : 1;
+    f.transparent = c.transparent;
+    f.interlaced = c.interlaced;
+    const auto row_end = samples.begin() + 2 * c.width * c.channels;
+    for (int y = 0; y < f.height; ++y) f.rows.insert(f.rows.end(), samples.begin(), row_end);
+    const std::string path = WritePngFixture("rules16.png", f);
+    const std::pair<SixteenBit, const Bytes*> rules[] = {
+        {SixteenBit::kScale, &c.scale}, {SixteenBit::kHighByte, &c.high},
+        {SixteenBit::kPil, &c.pil}};
+    for (const auto& [rule, row] : rules) {
+      SCOPED_TRACE(static_cast<int>(rule));
+      ReadOptions options;
+      options.sixteen_bit = rule;
+      Bytes expected;
+      for (int y = 0; y < f.height; ++y) expected.insert(expected.end(), row->begin(), row->end());
+      EXPECT_EQ(Read(path, options), expected);
+      if (c.transparent == nullptr) continue;
+      // With alpha composited, the transparent first pixel is the pad and
+      // the others keep their rule's bytes (the 16-bit alpha the gray clip
+      // keeps is brought to a byte by its high one).
+      options.alpha = Alpha::kPad;
+      options.pad_rgb[0] = 50;
+      options.pad_rgb[1] = 60;
+      options.pad_rgb[2] = 70;
+      expected = *row;
+      expected[0] = 70, expected[1] = 60, expected[2] = 50;
+      EXPECT_EQ(Read(path, options), expected);
+    }
+  }
+}
+
+// An 8-bit image is the same under every 16-bit rule: PIL's clip is for
+// 16-bit gray alone.
+TEST(ReadImage, SixteenBitRulesLeaveEightBitImagesAlone) {
+  PngFixture f;
+  f.width = 2;
+  f.color_type = PNG_COLOR_TYPE_GRAY;
+  f.rows = {5, 200};
+  const std::string path = WritePngFixture("gray8.png", f);
+  for (const SixteenBit rule : {SixteenBit::kScale, SixteenBit::kHighByte, SixteenBit::kPil}) {
+    ReadOptions options;
+    options.sixteen_bit = rule;
+    EXPECT_EQ(Read(path, options), (Bytes{5, 5, 5, 200, 200, 200})) << static_cast<int>(rule);
+  }
+}
+
 TEST(ReadImage, GivesStoredSamplesWhateverTheGammaChunkSays) {
   for (const double gamma : {1.0, 0.45455, 2.2}) {
     PngFixture f;

@@ -1,11 +1,14 @@
 #include "letterbox.h"
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "pixelprep.h"
+#include "presets.h"
 
 namespace pixelprep::letterbox {
 namespace {
@@ -17,16 +20,36 @@ Options Canvas(int width, int height) {
   return o;
 }
 
+// A placement worked out by hand, but for the original size.
+struct Geometry {
+  double scale_x, scale_y;
+  int resized_width, resized_height;
+  int crop_x, crop_y, crop_width, crop_height;
+  int offset_x, offset_y, canvas_width, canvas_height;
+};
+
+void ExpectGeometry(const Placement& p, const Geometry& g) {
+  EXPECT_DOUBLE_EQ(p.scale_x, g.scale_x);
+  EXPECT_DOUBLE_EQ(p.scale_y, g.scale_y);
+  EXPECT_EQ(p.resized_width, g.resized_width);
+  EXPECT_EQ(p.resized_height, g.resized_height);
+  EXPECT_EQ(p.crop_x, g.crop_x);
+  EXPECT_EQ(p.crop_y, g.crop_y);
+  EXPECT_EQ(p.crop_width, g.crop_width);
+  EXPECT_EQ(p.crop_height, g.crop_height);
+  EXPECT_EQ(p.offset_x, g.offset_x);
+  EXPECT_EQ(p.offset_y, g.offset_y);
+  EXPECT_EQ(p.canvas_width, g.canvas_width);
+  EXPECT_EQ(p.canvas_height, g.canvas_height);
+}
+
 // The geometry of each fit, worked out by hand.
 TEST(Place, FitsScalesAndAlignsAsEachOptionSays) {
   struct Case {
     const char* what;
     int width, height;
     Options options;
-    double scale_x, scale_y;
-    int resized_width, resized_height;
-    int crop_x, crop_y, crop_width, crop_height;
-    int offset_x, offset_y, canvas_width, canvas_height;
+    Geometry expected;
   };
   const auto with = [](Options o, auto change) {
     change(&o);
@@ -88,19 +111,116 @@ TEST(Place, FitsScalesAndAlignsAsEachOptionSays) {
     const Placement p = Place(c.width, c.height, c.options);
     EXPECT_EQ(p.width, c.width);
     EXPECT_EQ(p.height, c.height);
-    EXPECT_DOUBLE_EQ(p.scale_x, c.scale_x);
-    EXPECT_DOUBLE_EQ(p.scale_y, c.scale_y);
+    ExpectGeometry(p, c.expected);
+  }
+}
+
+// The options of preset on a width x height canvas, with resize.
+Options PresetCanvas(Preset preset, int width, int height, int resize = 0) {
+  Options o = Canvas(width, height);
+  io::ReadOptions read;
+  ApplyPreset(preset, &o, &read);
+  o.resize = resize;
+  return o;
+}
+
+// torchvision's Resize(resize) + CenterCrop(canvas): the shorter side to
+// resize, the longer truncated, the crop's offsets rounded as Python
+// rounds, and a crop larger than the resized image padded, the extra pixel
+// right or bottom ((crop - side) // 2 before it).
+TEST(Place, TorchvisionResizeThenCenterCrop) {
+  struct Case {
+    const char* what;
+    int width, height, resize;
+    Geometry expected;
+  };
+  const Case cases[] = {
+      {"landscape", 500, 375, 256,
+       {341.0 / 500, 256.0 / 375, 341, 256, 58, 16, 224, 224, 0, 0, 224, 224}},
+      {"portrait", 375, 500, 256,
+       {256.0 / 375, 341.0 / 500, 256, 341, 16, 58, 224, 224, 0, 0, 224, 224}},
+      {"square", 300, 300, 256,
+       {256.0 / 300, 256.0 / 300, 256, 256, 16, 16, 224, 224, 0, 0, 224, 224}},
+      // 426.67 truncated, not rounded to 427.
+      {"longer side truncated", 500, 300, 256,
+       {426.0 / 500, 256.0 / 300, 426, 256, 101, 16, 224, 224, 0, 0, 224, 224}},
+      // (343 - 224) / 2 = 59.5 rounds to the even 60; (341 - 224) / 2 = 58.5 to 58.
+      {"half to even, up", 400, 298, 256,
+       {343.0 / 400, 256.0 / 298, 343, 256, 60, 16, 224, 224, 0, 0, 224, 224}},
+      {"upscaled", 20, 10, 256,
+       {512.0 / 20, 256.0 / 10, 512, 256, 144, 16, 224, 224, 0, 0, 224, 224}},
+      {"larger than 4000", 6000, 4000, 256,
+       {384.0 / 6000, 256.0 / 4000, 384, 256, 80, 16, 224, 224, 0, 0, 224, 224}},
+      {"rectangular crop", 640, 480, 256,
+       {341.0 / 640, 256.0 / 480, 341, 256, 70, 78, 200, 100, 0, 0, 200, 100}},
+      // The crop is taller than the resized image: 23 rows of pad, 11 above.
+      {"crop taller", 301, 201, 201,
+       {301.0 / 301, 201.0 / 201, 301, 201, 38, 0, 224, 201, 0, 11, 224, 224}},
+      {"crop wider", 201, 301, 201,
+       {201.0 / 201, 301.0 / 301, 201, 301, 0, 38, 201, 224, 11, 0, 224, 224}},
+      {"crop larger both ways", 100, 100, 151,
+       {151.0 / 100, 151.0 / 100, 151, 151, 0, 0, 151, 151, 36, 36, 224, 224}},
+      {"crop larger, even slack", 300, 200, 200,
+       {300.0 / 300, 200.0 / 200, 300, 200, 38, 0, 224, 200, 0, 12, 224, 224}},
+      // resize * longer overflows an int: the longer side is held at INT_MAX.
+      {"thin strip", 1, 200000, 16384,
+       {16384.0, INT_MAX / 200000.0, 16384, INT_MAX, 8080, (INT_MAX - 224 + 1) / 2, 224, 224,
+        0, 0, 224, 224}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Options o = PresetCanvas(Preset::kTorchvision, c.expected.canvas_width,
+                                   c.expected.canvas_height, c.resize);
+    ExpectGeometry(Place(c.width, c.height, o), c.expected);
+  }
+}
+
+// The detection letterbox: round(w r) x round(h r) with Python's round
+// (half to even), then the slack's half d padded round(d - 0.1) before and
+// round(d + 0.1) after, which for odd slack puts the extra pixel right or
+// bottom.
+TEST(Place, DetectionLetterboxRoundsHalfToEvenAndSplitsThePad) {
+  struct Case {
+    const char* what;
+    int width, height, canvas_width, canvas_height;
+    int resized_width, resized_height;
+    int left, top, right, bottom;
+  };
+  const Case cases[] = {
+      // 853 / 2 = 426.5: 426, where half away from zero gives 427.
+      {"half down to even", 1280, 853, 640, 640, 640, 426, 0, 107, 0, 107},
+      {"half down, width", 853, 1280, 640, 640, 426, 640, 107, 0, 107, 0},
+      {"half up to even", 1280, 855, 640, 640, 640, 428, 0, 106, 0, 106},
+      {"424.5", 1280, 849, 640, 640, 640, 424, 0, 108, 0, 108},
+      // d = 106.5: round(106.4) = 106 above, round(106.6) = 107 below.
+      {"odd slack", 1280, 854, 640, 640, 640, 427, 0, 106, 0, 107},
+      // 2 * 1.25 = 2.5 becomes 2; d = 1.5 splits 1 and 2.
+      {"upscaled tiny", 2, 4, 5, 5, 2, 5, 1, 0, 2, 0},
+      {"rectangular canvas", 1920, 1080, 640, 384, 640, 360, 0, 12, 0, 12},
+      {"no slack", 640, 640, 640, 640, 640, 640, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Placement p = Place(
+        c.width, c.height, PresetCanvas(Preset::kUltralytics, c.canvas_width, c.canvas_height));
     EXPECT_EQ(p.resized_width, c.resized_width);
     EXPECT_EQ(p.resized_height, c.resized_height);
-    EXPECT_EQ(p.crop_x, c.crop_x);
-    EXPECT_EQ(p.crop_y, c.crop_y);
-    EXPECT_EQ(p.crop_width, c.crop_width);
-    EXPECT_EQ(p.crop_height, c.crop_height);
-    EXPECT_EQ(p.offset_x, c.offset_x);
-    EXPECT_EQ(p.offset_y, c.offset_y);
-    EXPECT_EQ(p.canvas_width, c.canvas_width);
-    EXPECT_EQ(p.canvas_height, c.canvas_height);
+    EXPECT_EQ(p.crop_width, c.resized_width);
+    EXPECT_EQ(p.crop_height, c.resized_height);
+    EXPECT_EQ(p.offset_x, c.left);
+    EXPECT_EQ(p.offset_y, c.top);
+    EXPECT_EQ(p.canvas_width - p.offset_x - p.crop_width, c.right);
+    EXPECT_EQ(p.canvas_height - p.offset_y - p.crop_height, c.bottom);
+    // The split itself, on the float halves the pipeline computes.
+    const double dw = (c.canvas_width - c.resized_width) / 2.0;
+    const double dh = (c.canvas_height - c.resized_height) / 2.0;
+    EXPECT_EQ(p.offset_x, std::lround(dw - 0.1));
+    EXPECT_EQ(p.offset_y, std::lround(dh - 0.1));
+    EXPECT_EQ(c.right, std::lround(dw + 0.1));
+    EXPECT_EQ(c.bottom, std::lround(dh + 0.1));
   }
+  // Without the preset the same image rounds half away from zero.
+  EXPECT_EQ(Place(1280, 853, Canvas(640, 640)).resized_height, 427);
 }
 
 // A 4 x 2 image of one colour, letterboxed into 8 x 8: it becomes 8 x 4 at

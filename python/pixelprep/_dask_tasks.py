@@ -81,8 +81,7 @@ def letterbox_piece(files: Sequence[str], letterbox_options: Dict[str, Any],
                     if whole is not None:
                         whole.update(item)
                     outcomes[slot] = ("ok", _shardfiles.image_entry(
-                        path, fit, placement, hashlib.sha256(item).hexdigest(), info,
-                        letterbox_options["size"]))
+                        path, fit, placement, hashlib.sha256(item).hexdigest(), info))
                     part.write(item)
                     count += 1
             part.seek(0)

@@ -145,19 +145,11 @@ class Cluster(unittest.TestCase):
         self.assertEqual([s["images"] for s in manifest["shards"]], [2, 2, 2, 2, 1])
         self.assertIn('"scale": 0.059004302397049783,', self.expected["out.json"].decode())
 
-    def test_presets_write_the_programs_files(self):
-        # The options job and program share: a preset, its open numbers
-        # and the filter; and the building blocks without one.
-        cases = {
-            "torchvision": ["--preset", "torchvision", "--resize", "72", "-s", "64",
-                            "--filter", "pil-bicubic", "--mean", "0.48145466,0.4578275,0.40821073",
-                            "--std", "0.26862954,0.26130258,0.27577711"],
-            "ultralytics": ["--preset", "ultralytics", "-s", "96"],
-            "blocks": ["--fit", "crop", "--resize", "40", "-s", "32", "--normalize", "torch",
-                       "--filter", "cv-area", "--sixteen-bit", "high-byte"],
-        }
+    def assert_options_write_the_programs_files(self, cases):
+        """For each (name, options) of cases: the job's files with options
+        are the program's, byte for byte."""
         for name, options in cases.items():
-            with self.subTest(preset=name):
+            with self.subTest(case=name):
                 expected = self.output_folder(f"{name}-program")
                 arguments = [*options, "--shard-size", "3", "-q"]
                 program = subprocess.run([PROGRAM, *arguments, "-o",
@@ -171,6 +163,31 @@ class Cluster(unittest.TestCase):
                     capture_output=True, text=True, env=job_environment(), timeout=120)
                 self.assertEqual(run.returncode, 1, run.stderr)
                 self.assertEqual(files_of(folder), files_of(expected))
+
+    def test_presets_write_the_programs_files(self):
+        # The options job and program share: a preset, its open numbers
+        # and the filter; and the building blocks without one.
+        self.assert_options_write_the_programs_files({
+            "torchvision": ["--preset", "torchvision", "--resize", "72", "-s", "64",
+                            "--filter", "pil-bicubic", "--mean", "0.48145466,0.4578275,0.40821073",
+                            "--std", "0.26862954,0.26130258,0.27577711"],
+            "ultralytics": ["--preset", "ultralytics", "-s", "96"],
+            "blocks": ["--fit", "crop", "--resize", "40", "-s", "32", "--normalize", "torch",
+                       "--filter", "cv-area", "--sixteen-bit", "high-byte"],
+        })
+
+    def test_canvas_and_sample_options_write_the_programs_files(self):
+        # Rectangles both ways, each fit, both alignments, the scale held
+        # at 1 (the 1627 x 40 strip is cropped at its own height, the
+        # photos pasted at their own size) and uint8 canvases.
+        self.assert_options_write_the_programs_files({
+            "crop-top-left": ["-s", "64x48", "--fit", "crop", "--align", "top-left"],
+            "crop-no-upscale": ["-s", "96", "--fit", "crop", "--no-upscale", "--gray"],
+            "letterbox-uint8": ["-s", "700x500", "--no-upscale", "--dtype", "uint8",
+                                "--align", "top-left"],
+            "stretch-uint8-nhwc": ["-s", "40x72", "--fit", "stretch", "--dtype", "uint8",
+                                   "--interleaved"],
+        })
 
     def test_names_that_are_not_utf8_are_written_as_the_program_writes_them(self):
         # Bad bytes replaced, the name beside in hex; cut, overlong and
@@ -382,12 +399,15 @@ class Refusals(unittest.TestCase):
             out = os.path.join(folder, "out")
             cases = [  # (arguments, status, message)
                 ([photo, "-o", out], 2, "one image is pixelprep-letterbox's job"),
-                ([folder, "--size", "640x384", "-o", out], 2, "--size must be"),
+                ([folder, "--size", "640x0", "-o", out], 2, "--size must be W or WxH"),
                 ([folder, "--preset", "ultralytics", "--fit", "crop", "-o", out], 2,
                  "--preset ultralytics sets --fit"),
                 ([folder, "--preset", "torchvision", "-o", out], 2,
                  "the torchvision preset needs a resize"),
-                ([folder, "--dtype", "uint8", "-o", out], 2, "--dtype"),
+                ([folder, "--dtype", "uint8", "--gray", "-o", out], 2,
+                 "uint8 gives the canvas bytes, which have no gray channel"),
+                ([folder, "--fit", "crop", "--resize", "40", "--no-upscale", "-o", out], 2,
+                 "a resize sets the scale and centres the crop"),
                 ([folder, "--std", "0,1,1", "-o", out], 2, "--std must be three positive"),
                 ([folder, "--std", "1e-6,1,1", "--dtype", "float16", "-o", out], 2,
                  "the means and deviations give samples that are not finite in float16"),

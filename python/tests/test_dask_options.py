@@ -1,8 +1,7 @@
 """The Dask job's command line against pixelprep-letterbox's option table:
 it offers exactly the options the table shares with it, plus its own,
-refuses the program's others, reads the shared values as the program does
-and states its narrower rules with the table's ranges. No cluster is
-started. Skipped without numpy (failed under CI)."""
+refuses the program's others, and reads the shared values as the program
+does, with its reasons. No cluster is started. Skipped without numpy (failed under CI)."""
 import argparse
 import contextlib
 import ctypes
@@ -64,7 +63,7 @@ class Options(unittest.TestCase):
     def test_the_programs_other_options_are_refused(self):
         refused = [o for o in RECORDS.values() if o.dask == _pipeline.DASK_REFUSES]
         self.assertEqual({o.name.decode() for o in refused},
-                         {"align", "no-upscale", "minimal", "stride", "bgr", "preview"})
+                         {"minimal", "stride", "bgr", "preview"})
         for option in refused:
             for form in forms(option):
                 with self.subTest(option=form):
@@ -85,18 +84,21 @@ class Options(unittest.TestCase):
 
     def test_values_are_the_programs_reading_and_defaults(self):
         values, message = parse(["a.png", "--mean", "0.485,0.456,0.406", "--pad", "0,64,255",
-                                 "-s", "96x96", "--max-pixels", " +9", "--gray"])
+                                 "-s", "96x64", "--max-pixels", " +9", "--gray",
+                                 "--align", "top-left", "--no-upscale", "--dtype", "uint8"])
         self.assertIsNone(message)
         self.assertEqual(values["mean"], [float(ctypes.c_float(v).value)
                                           for v in (0.485, 0.456, 0.406)])
         self.assertEqual((values["pad"], values["size"], values["max-pixels"]),
-                         ([0, 64, 255], 96, 9))
-        self.assertTrue(values["gray"])
+                         ([0, 64, 255], (96, 64), 9))
+        self.assertEqual((values["gray"], values["no-upscale"], values["align"],
+                          values["dtype"]), (True, True, "top-left", "uint8"))
         defaults, _ = parse(["a.png"])
         self.assertEqual((defaults["size"], defaults["std"], defaults["fit"], defaults["dtype"],
                           defaults["alpha"], defaults["output"], defaults["shard-size"],
                           defaults["jobs"], defaults["mean"], defaults["files-from"]),
-                         (640, [1.0, 1.0, 1.0], "letterbox", "float32", "drop", "letterbox",
+                         ((640, 640), [1.0, 1.0, 1.0], "letterbox", "float32", "drop",
+                          "letterbox",
                           1000, 1, None, None))
         self.assertEqual(defaults["max-pixels"], int(RECORDS["max-pixels"].default_text))
 
@@ -105,7 +107,7 @@ class Options(unittest.TestCase):
                                    "print(_command_line.parser().get_default('workers'))\n")
         self.assertEqual(workers, "1\n")
 
-    def test_refusals_give_the_programs_reasons_or_the_jobs_narrower_rule(self):
+    def test_refusals_give_the_programs_reasons(self):
         side = RECORDS["size"].high
         cases = [  # (arguments, the message's start after "error: ")
             (["--pad", "1,2"], "--pad must be three numbers 0-255 like 114,114,114, got '1,2'"),
@@ -115,19 +117,19 @@ class Options(unittest.TestCase):
             (["--jobs", "1025"], "--jobs must be a whole number from 1 to 1024, got '1025'"),
             (["--workers", "0"], "--workers must be a whole number from 1 to 1024, got '0'"),
             (["-o", ""], "--output needs a path"),
-            (["--size", "640x384"], f"--size must be a whole number from 1 to {side} (a square "
-                                    f"canvas: WxH ones are pixelprep-letterbox's alone), got "
-                                    f"'640x384'"),
-            (["--size", f"{side + 1}"], f"--size must be a whole number from 1 to {side} ("),
+            (["--size", "640x"], f"--size must be W or WxH, whole numbers from 1 to {side}, "
+                                 f"got '640x'"),
+            (["--size", f"{side + 1}"], f"--size must be W or WxH, whole numbers from 1 to {side}"),
             (["--fit", "fill"], "argument --fit: invalid choice: 'fill'"),
-            (["--dtype", "uint8"], "argument --dtype: invalid choice: 'uint8'"),
+            (["--dtype", "int8"], "argument --dtype: invalid choice: 'int8'"),
+            (["--align", "middle"], "argument --align: invalid choice: 'middle'"),
             (["--alpha", "blend"], "argument --alpha: invalid choice: 'blend'"),
         ]
         for arguments, reason in cases:
             with self.subTest(arguments=arguments):
                 _, message = parse(["a.png", *arguments])
                 self.assertIn(f"error: {reason}", message)
-        self.assertEqual(parse(["a.png", "-s", f"{side}x{side}"])[0]["size"], side)
+        self.assertEqual(parse(["a.png", "-s", f"{side}x1"])[0]["size"], (side, 1))
 
 
 if __name__ == "__main__":

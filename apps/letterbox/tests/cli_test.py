@@ -141,6 +141,52 @@ class LetterboxCli(unittest.TestCase):
                     self.assertEqual(len(lines), 1, run.stderr)
                 self.assertEqual(self.outputs(), [])
 
+    def test_options_a_pipeline_cannot_take_are_refused_in_one_line(self):
+        """Exit status 2, the reason alone, nothing written; and runs with the
+        options left open that go through, so that a refusal too wide shows as
+        well as one missing."""
+        coffee = self.photo("coffee.png")
+        torchvision = ["--preset", "torchvision", "--resize", "72", "-s", "64"]
+        cases = [
+            (["--preset", "ultralytics", "--fit", "crop"], "--preset ultralytics sets --fit"),
+            # Refused after the preset too, and for the value the preset sets.
+            (["--fit", "crop", *torchvision], "--preset torchvision sets --fit"),
+            ([*torchvision, "--gray"], "--preset torchvision sets --gray"),
+            ([*torchvision, "--sixteen-bit", "pil"], "--preset torchvision sets --sixteen-bit"),
+            (["--preset", "ultralytics", "--filter", "cv-area"],
+             "--preset ultralytics sets --filter"),
+            (["--preset", "ultralytics", "--resize", "72"], "--preset ultralytics sets --resize"),
+            (["--preset", "torchvision", "-s", "64"],
+             "--preset torchvision: the torchvision preset needs a resize (the shorter side, "
+             "256, 232, ...)"),
+            (["--resize", "72", "-s", "64"], "--resize is for --fit crop"),
+            (["--fit", "stretch", "--resize", "72", "-s", "64"], "--resize is for --fit crop"),
+            (["--fit", "crop", "--resize", "72", "-s", "64", "--no-upscale"],
+             "--resize sets the scale and centres the crop (no --no-upscale, no --align)"),
+            (["--fit", "crop", "--resize", "72", "-s", "64", "--align", "top-left"],
+             "--resize sets the scale and centres the crop (no --no-upscale, no --align)"),
+            (["--normalize", "torch", "--gray", "-s", "64"],
+             "--normalize torch is of red, green, blue (no --gray)"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                run = self.run_letterbox(coffee, *args, "-o", self.out)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertEqual(run.stderr, PROGRAM + message + "\n")
+                self.assertEqual(self.outputs(), [])
+        # The open options of a preset and the building blocks on their own.
+        taken = [
+            [*torchvision, "--filter", "pil-bicubic", "--mean", "0.48,0.46,0.41",
+             "--std", "0.27,0.26,0.28"],
+            ["--preset", "ultralytics", "-s", "64x48"],
+            ["--fit", "crop", "--resize", "72", "-s", "64", "--normalize", "torch"],
+            ["--normalize", "torch", "--bgr", "-s", "64"],
+        ]
+        for args in taken:
+            with self.subTest(args=args):
+                run = self.run_letterbox(coffee, *args, "-q", "-o", self.out)
+                self.assertEqual(run.returncode, 0, run.stderr)
+
     def test_failed_run_keeps_the_previous_good_output(self):
         good = self.run_letterbox(self.photo("chelsea.png"), "-s", "16", "-o", self.out)
         self.assertEqual(good.returncode, 0, good.stderr)

@@ -4,7 +4,7 @@ the same code, then its own (--scheduler, --workers). The program's other
 options are refused as unknown."""
 import argparse
 import sys
-from typing import Any, Callable, Dict, NamedTuple, Optional, Tuple
+from typing import Any, Dict, NamedTuple, Optional
 
 from .. import __version__
 from .. import _pipeline as pipeline
@@ -12,29 +12,17 @@ from .. import _pipeline as pipeline
 PROGRAM = "pixelprep.dask"
 
 
-class Narrower(NamedTuple):
-    """Where the job takes less than the program, or means another thing."""
-    choices: Optional[Tuple[str, ...]] = None
-    metavar: Optional[str] = None
+class JobText(NamedTuple):
+    """The default and help of a shared option where the job's differ from
+    the program's."""
     default: Optional[str] = None
     help: Optional[str] = None
-    # A further test of the value read, and the rule its refusal states
-    # ({low} and {high}: the option's range).
-    check: Optional[Callable[[pipeline.OptionValue], bool]] = None
-    rule: Optional[str] = None
 
 
-NARROWER = {
-    "size": Narrower(metavar="N", help="canvas side in pixels (default 640)",
-                     check=lambda value: value.whole[0] == value.whole[1],
-                     rule="a whole number from {low} to {high} (a square canvas: WxH ones are "
-                          "pixelprep-letterbox's alone)"),
-    "dtype": Narrower(choices=("float32", "float16"),
-                      help="float32 (default); float16: the float32 values rounded to nearest "
-                           "even"),
-    "output": Narrower(help="write PATH-00000.npy ... and PATH.json (default letterbox)"),
-    "shard-size": Narrower(default="1000", help="images per shard (default 1000)"),
-    "jobs": Narrower(default="1", help="threads each worker letterboxes on (default 1)"),
+JOB_TEXT = {
+    "output": JobText(help="write PATH-00000.npy ... and PATH.json (default letterbox)"),
+    "shard-size": JobText(default="1000", help="images per shard (default 1000)"),
+    "jobs": JobText(default="1", help="threads each worker letterboxes on (default 1)"),
 }
 # The job's own whole number, read by the same rule.
 WORKERS = pipeline.Option(name=b"workers", kind=pipeline.OPTION_WHOLE, low=1, high=1024)
@@ -52,9 +40,9 @@ def shared_options() -> Dict[str, pipeline.Option]:
 
 
 def _add_shared(parser: argparse.ArgumentParser, name: str, option: pipeline.Option) -> None:
-    narrower = NARROWER.get(name, Narrower())
+    job_text = JOB_TEXT.get(name, JobText())
     forms = ([f"-{chr(option.short_name)}"] if option.short_name else []) + [f"--{name}"]
-    text = narrower.help or option.help.decode().replace("\n", " ")
+    text = job_text.help or option.help.decode().replace("\n", " ")
     settings: Dict[str, Any] = {"help": text.replace("%", "%%")}
     if option.kind == pipeline.OPTION_SWITCH:
         settings["action"] = "store_true"
@@ -63,9 +51,9 @@ def _add_shared(parser: argparse.ArgumentParser, name: str, option: pipeline.Opt
         # only what is given.
         settings["default"] = None
         if option.kind == pipeline.OPTION_CHOICE:
-            settings["choices"] = narrower.choices or tuple(option.choices.decode().split(","))
+            settings["choices"] = tuple(option.choices.decode().split(","))
         else:
-            settings["metavar"] = narrower.metavar or option.metavar.decode()
+            settings["metavar"] = option.metavar.decode()
     parser.add_argument(*forms, **settings)
 
 
@@ -95,21 +83,14 @@ def parser() -> argparse.ArgumentParser:
     return result
 
 
-def _read(name: str, option: pipeline.Option, text: str) -> Any:
-    """text as the Python value of the option: a number, a list of three,
-    a path; ValueError with the reason otherwise."""
-    narrower = NARROWER.get(name, Narrower())
-    try:
-        value = pipeline.parse_option(option, text)
-        if narrower.check is not None and not narrower.check(value):
-            raise ValueError(text)
-    except ValueError as error:
-        if narrower.rule is None:
-            raise
-        rule = narrower.rule.format(low=option.low, high=option.high)
-        raise ValueError(f"--{name} must be {rule}, got '{text}'") from error
+def _read(option: pipeline.Option, text: str) -> Any:
+    """text as the Python value of the option: a number, (width, height), a
+    list of three, a path; ValueError with the reason otherwise."""
+    value = pipeline.parse_option(option, text)
     kind = option.kind
-    if kind in (pipeline.OPTION_WHOLE, pipeline.OPTION_SIZE):
+    if kind == pipeline.OPTION_SIZE:
+        return (value.whole[0], value.whole[1])
+    if kind == pipeline.OPTION_WHOLE:
         return value.whole[0]
     if kind == pipeline.OPTION_BYTES:
         return list(value.whole)
@@ -120,7 +101,7 @@ def _read(name: str, option: pipeline.Option, text: str) -> Any:
 
 def default_text(name: str, option: pipeline.Option) -> Optional[str]:
     """The value of an option not given, as text (None for none)."""
-    text = NARROWER.get(name, Narrower()).default or option.default_text
+    text = JOB_TEXT.get(name, JobText()).default or option.default_text
     return text.decode() if isinstance(text, bytes) else text
 
 
@@ -143,11 +124,11 @@ def values(args: argparse.Namespace, parser: argparse.ArgumentParser) -> Dict[st
             result[name] = text
             continue
         try:
-            result[name] = _read(name, option, text)
+            result[name] = _read(option, text)
         except ValueError as error:
             parser.error(str(error))
     try:
-        result["workers"] = _read("workers", WORKERS, args.workers)
+        result["workers"] = _read(WORKERS, args.workers)
     except ValueError as error:
         parser.error(str(error))
     result["scheduler"] = args.scheduler

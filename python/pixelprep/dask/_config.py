@@ -12,7 +12,7 @@ from ._command_line import fail
 # The program's options that are prepare's, by their names there.
 _PREPARE_NAMES = {"fit": "fit", "resize": "resize", "filter": "filter",
                   "normalize": "normalize", "pad": "pad", "mean": "mean", "std": "std",
-                  "gray": "gray"}
+                  "gray": "gray", "align": "align", "no-upscale": "no_upscale"}
 
 
 class Config:
@@ -76,10 +76,11 @@ class Config:
 
     @property
     def item_shape(self) -> Tuple[int, int, int]:
+        width, height = self.size
         channels = 1 if self.gray else 3
         if self.interleaved:
-            return (self.size, self.size, channels)
-        return (channels, self.size, self.size)
+            return (height, width, channels)
+        return (channels, height, width)
 
     def settings(self) -> Dict[str, Any]:
         """The options as the manifest gives them, from dtype on."""
@@ -90,15 +91,15 @@ class Config:
         n = applied_normalisation(**self.letterbox)
         if r.gray:
             applied = {"gray_mean": shortest(n.gray_mean) if n.subtract else None,
-                       "gray_std": shortest(n.gray_std)}
+                       "gray_std": shortest(n.gray_std) if n.divide else None}
         else:
             applied = {"mean": [shortest(v) for v in n.mean] if n.subtract else None,
-                       "std": [shortest(v) for v in n.std]}
+                       "std": [shortest(v) for v in n.std] if n.divide else None}
         # The program's keys, in its order; those after "fit" only when
         # chosen or set by a preset.
         settings: Dict[str, Any] = {
             "dtype": self.dtype, "layout": "NHWC" if r.interleaved else "NCHW",
-            "channels": "gray" if r.gray else "rgb", "size": [self.size, self.size],
+            "channels": "gray" if r.gray else "rgb", "size": list(self.size),
             "fit": self.fit}
         preset = self.preset != "none"
         if preset:
@@ -112,7 +113,8 @@ class Config:
         if preset or r.half_even:
             settings["rounding"] = "half-even" if r.half_even else "half-away"
         settings.update({
-            "align": "center", "no_upscale": False, "stride": None, "pad": list(r.pad_rgb),
+            "align": list(_pipeline.ALIGNS)[r.align], "no_upscale": bool(r.no_upscale),
+            "stride": None, "pad": list(r.pad_rgb),
             "mean": [shortest(v) for v in r.mean_rgb] if r.subtract_mean else None,
             "std": [shortest(v) for v in r.std_rgb], "applied": applied})
         if preset or self.read["sixteen_bit"] != "scale":

@@ -73,7 +73,7 @@ class Job:
         self.config, self.files, self.client, self.workers = config, files, client, workers
         self.folder, self.base = os.path.split(config.output)
         self.folder = self.folder or "."
-        self.descr = {"float32": "<f4", "float16": "<f2"}[config.dtype]
+        self.descr = {"float32": "<f4", "float16": "<f2", "uint8": "|u1"}[config.dtype]
         self.item_shape = config.item_shape
         self.item_bytes = math.prod(self.item_shape) * int(self.descr[2])
         self.data_offset = _shardfiles.header_length(self.descr, self.item_shape)
