@@ -78,7 +78,7 @@ def _size(size: Any) -> Tuple[int, int]:
     return side, side
 
 
-def _preset_number(preset: Any) -> int:
+def preset_number(preset: Any) -> int:
     names = _pipeline.preset_names()
     if preset is None:
         return 0
@@ -97,7 +97,7 @@ def _options(size: Any = 640, *, preset: Any = None, fit: Any = None, resize: An
     """The checked options and the dtype the library writes (dtype itself,
     or float32 for another floating-point dtype). None stands for an option
     not given: the preset's value, or the program's default."""
-    number = _preset_number(preset)
+    number = preset_number(preset)
     named = {"fit": fit, "resize": resize, "filter": filter, "normalize": normalize,
              "mean": mean, "std": std, "pad": pad, "layout": layout, "gray": gray,
              "align": align, "no_upscale": no_upscale, "minimal": minimal, "stride": stride}

@@ -3,7 +3,7 @@ the pipeline library's reader, the one pixelprep-letterbox reads them with."""
 import ctypes
 import os
 from dataclasses import dataclass
-from typing import Any, Optional, Sequence, Tuple, Union
+from typing import Any, Dict, Optional, Sequence, Tuple, Union
 
 from . import _checks, _pipeline
 from ._pipeline import DecodedImage, MESSAGE_BYTES
@@ -56,6 +56,23 @@ def _read_options(ignore_orientation: Any, alpha: Any, pad: Any, allow_damaged: 
                          f"{', '.join(map(repr, _pipeline.SIXTEEN_BIT))}, got {sixteen_bit!r}")
     return _pipeline.ReadOptions(not ignore_orientation, _ALPHA[alpha], (ctypes.c_uint8 * 3)(*pad),
                                  allow_damaged, max_pixels, _pipeline.SIXTEEN_BIT[sixteen_bit])
+
+
+def preset_read_options(preset: Any, **read: Any) -> Dict[str, Any]:
+    """read_image's keywords read, with the reading rules of the pipeline
+    preset names (prepare's preset) put over them: how that pipeline's own
+    loader reads its files (torchvision: no EXIF orientation, 16-bit as PIL
+    converts it; the detection letterbox: v >> 8)."""
+    from ._letterbox import preset_number
+
+    options = _read_options(read.get("ignore_orientation", False), read.get("alpha", "drop"),
+                            read.get("pad", 114), read.get("allow_damaged", False),
+                            read.get("max_pixels", DEFAULT_MAX_PIXELS),
+                            read.get("sixteen_bit", "scale"))
+    _pipeline.library().PixelprepApplyPreset(preset_number(preset), None, ctypes.byref(options))
+    return {**read, "ignore_orientation": not options.apply_orientation,
+            "alpha": ("drop", "pad")[options.alpha_pad],
+            "sixteen_bit": list(_pipeline.SIXTEEN_BIT)[options.sixteen_bit]}
 
 
 def _decoded(call: Any, name: Optional[bytes]) -> Tuple[Any, ReadInfo]:

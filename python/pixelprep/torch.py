@@ -21,13 +21,14 @@ from ._placement import Placement
 
 # The options read_image takes; pad and alpha are the program's --pad and
 # --alpha, which the reader applies (alpha onto the pad colour).
-_READ_OPTIONS = ("ignore_orientation", "alpha", "allow_damaged", "max_pixels")
+_READ_OPTIONS = ("ignore_orientation", "alpha", "allow_damaged", "max_pixels", "sixteen_bit")
 
 
 class LetterboxDataset(Dataset):
-    """The photos at paths, each read with read_image and letterboxed with
-    letterbox to size (an integer or (width, height)) under options (any of
-    both calls' keywords, as the program's options of the same names): item
+    """The photos at paths, each read with read_image and prepared with
+    prepare to size (an integer or (width, height)) under options (any of
+    both calls' keywords, as the program's options of the same names; a
+    preset also brings its pipeline's reading rules): item
     i is (tensor, placement), the tensor (C, height, width) (or (height,
     width, C) with layout="nhwc") the program's item i for the same files
     and options, bit for bit. Wrong options fail when the dataset is made."""
@@ -37,19 +38,22 @@ class LetterboxDataset(Dataset):
         self.read_options = {k: v for k, v in options.items() if k in _READ_OPTIONS}
         if "pad" in options:
             self.read_options["pad"] = options["pad"]
-        self.letterbox_options = {k: v for k, v in options.items() if k not in _READ_OPTIONS}
+        self.prepare_options = {k: v for k, v in options.items() if k not in _READ_OPTIONS}
+        if options.get("preset") is not None:
+            self.read_options = _reader.preset_read_options(options["preset"],
+                                                            **self.read_options)
         self.size = size
         # Checks both sets of options now rather than in a worker.
         _reader.check_alpha(self.read_options.get("alpha", "drop"))
-        _letterbox.letterbox(numpy.zeros((1, 1, 3), numpy.uint8), size, **self.letterbox_options)
+        _letterbox.prepare(numpy.zeros((1, 1, 3), numpy.uint8), size, **self.prepare_options)
 
     def __len__(self) -> int:
         return len(self.paths)
 
     def __getitem__(self, index: int) -> Tuple[torch.Tensor, Placement]:
         image = _reader.read_image(self.paths[index], **self.read_options)
-        tensor, placement = _letterbox.letterbox(image, self.size, output="torch",
-                                                 **self.letterbox_options)
+        tensor, placement = _letterbox.prepare(image, self.size, output="torch",
+                                               **self.prepare_options)
         return tensor[0], placement
 
 

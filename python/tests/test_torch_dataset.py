@@ -30,6 +30,9 @@ OPTIONS = [
           std=(0.229, 0.224, 0.225), alpha="pad", pad=(0, 128, 255))),
     (["--size", "50", "--dtype", "uint8", "--interleaved", "--ignore-orientation"],
      dict(size=50, dtype=np.uint8, layout="nhwc", ignore_orientation=True)),
+    # A preset with its pipeline's reading rules (no EXIF orientation).
+    (["--size", "64", "--preset", "torchvision", "--resize", "80"],
+     dict(size=64, preset="torchvision", resize=80)),
 ]
 
 
@@ -40,6 +43,11 @@ class TheProgramsItems(unittest.TestCase):
         rgba = np.random.default_rng(3).integers(0, 256, (40, 70, 4), np.uint8)
         cls.paths = PHOTOS + [os.path.join(cls.folder.name, "alpha.png")]
         PIL_Image.fromarray(rgba, "RGBA").save(cls.paths[-1])
+        # Turned upright by the program's reader, not by torchvision's.
+        exif = PIL_Image.Exif()
+        exif[0x0112] = 6
+        cls.paths.append(os.path.join(cls.folder.name, "turned.jpg"))
+        PIL_Image.fromarray(rgba[..., :3]).save(cls.paths[-1], exif=exif.tobytes())
 
     @classmethod
     def tearDownClass(cls):

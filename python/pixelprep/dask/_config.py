@@ -1,10 +1,10 @@
 """The job's parsed command line, and the manifest's account of it."""
 import argparse
-import ctypes
 import os
 from typing import Any, Dict, Tuple
 
 from .. import _inputs, _pipeline
+from .._reader import preset_read_options
 from .._pipeline import shortest_decimal
 from . import _command_line
 from ._command_line import fail
@@ -63,16 +63,11 @@ class Config:
         except ValueError as error:
             parser.error(str(error))
         self.fit = [n for n, v in _pipeline.FITS.items() if v == self.record.fit][0]
-        reading = _pipeline.ReadOptions(not given["ignore-orientation"],
-                                        {"drop": 0, "pad": 1}[given["alpha"]],
-                                        (ctypes.c_uint8 * 3)(*self.record.pad_rgb), 0, 1,
-                                        _pipeline.SIXTEEN_BIT[given["sixteen-bit"]])
-        _pipeline.library().PixelprepApplyPreset(number, None, ctypes.byref(reading))
-        self.read = {"ignore_orientation": not reading.apply_orientation,
-                     "alpha": ("drop", "pad")[reading.alpha_pad],
-                     "pad": tuple(self.record.pad_rgb), "allow_damaged": given["allow-damaged"],
-                     "max_pixels": self.max_pixels,
-                     "sixteen_bit": list(_pipeline.SIXTEEN_BIT)[reading.sixteen_bit]}
+        self.read = preset_read_options(
+            self.preset if number else None,
+            ignore_orientation=given["ignore-orientation"], alpha=given["alpha"],
+            pad=tuple(self.record.pad_rgb), allow_damaged=given["allow-damaged"],
+            max_pixels=self.max_pixels, sixteen_bit=given["sixteen-bit"])
 
     @property
     def item_shape(self) -> Tuple[int, int, int]:
