@@ -23,6 +23,8 @@ struct CvRows {
   // The linear pass across: output pixel x sums, per channel, the pixels at
   // byte offsets[2x] and [2x + 1] of in (a row of in_bytes bytes) times
   // weights[2x] and [2x + 1] (units of 2^-11) into out[x * channels + k].
+  // The offsets rise, and offsets[2x + 1] is offsets[2x] + channels unless
+  // weights[2x + 1] is 0 (the clamped edge), as OpenCV's tables give them.
   void (*linear_horizontal)(const uint8_t* in, ptrdiff_t in_bytes, int channels,
                             const int* offsets, const int16_t* weights, int outputs, int* out);
   // The linear pass down: two rows of those sums with weights b0, b1 into

@@ -1,5 +1,5 @@
-// OpenCV's linear passes in AVX2, as the SSE2 rows: two outputs a vector
-// across, sixteen sums down. The area rows are the SSE2 ones (each
+// OpenCV's linear passes in AVX2: eight outputs a step across (two for one
+// channel), sixteen sums down. The area rows are the SSE2 ones (each
 // output's sum is a chain of dependent single-precision adds).
 #include <immintrin.h>
 
@@ -12,19 +12,25 @@
 namespace pixelprep::filters {
 namespace {
 
-// Outputs x and x + 1 in the two halves: each half's two pixels
-// interleaved, widened together, against its weight pair.
+// One output's pixels as the scalar rule reads them, for the outputs the
+// wide loads of LinearSteps cannot reach.
 template <int C>
-void LinearPixels(const uint8_t* in, ptrdiff_t in_bytes, const int* offsets,
-                  const int16_t* weights, int outputs, int* out) {
+void LinearTail(const uint8_t* in, const int* offsets, const int16_t* weights, int from,
+                int outputs, int* out) {
+  for (int x = from; x < outputs; ++x) CvLinearPixel<C>(in, offsets, weights, x, out);
+}
+
+// One channel: outputs x and x + 1 in the two halves, each half's two
+// pixels interleaved, widened together, against its weight pair.
+void LinearPixels1(const uint8_t* in, ptrdiff_t in_bytes, const int* offsets,
+                   const int16_t* weights, int outputs, int* out) {
   const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
   int x = 0;
-  for (; (x + 1) * C + 4 <= outputs * C; x += 2) {
+  for (; (x + 1) + 4 <= outputs; x += 2) {
     const int* o = offsets + 2 * x;
     if (o[0] + 4 > in_bytes || o[1] + 4 > in_bytes || o[2] + 4 > in_bytes ||
         o[3] + 4 > in_bytes) {
-      CvLinearPixel<C>(in, offsets, weights, x, out);
-      CvLinearPixel<C>(in, offsets, weights, x + 1, out);
+      LinearTail<1>(in, offsets, weights, x, x + 2, out);
       continue;
     }
     const __m128i first = _mm_unpacklo_epi8(CvLoadWord(in + o[0]), CvLoadWord(in + o[1]));
@@ -34,17 +40,91 @@ void LinearPixels(const uint8_t* in, ptrdiff_t in_bytes, const int* offsets,
         _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + 2 * x))),
         spread);
     const __m256i sums = _mm256_madd_epi16(taps, pairs);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * C), _mm256_castsi256_si128(sums));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (x + 1) * C),
-                     _mm256_extracti128_si256(sums, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(sums));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 1), _mm256_extracti128_si256(sums, 1));
   }
-  for (; x < outputs; ++x) CvLinearPixel<C>(in, offsets, weights, x, out);
+  LinearTail<1>(in, offsets, weights, x, outputs, out);
+}
+
+// Outputs a step of LinearSteps, whose 8 * C sums fill C vectors.
+constexpr int kLinearStep = 8;
+
+// The first of the (at most two) outputs whose sums fill 128-bit half j
+// (sums 4j to 4j + 3) of a step.
+constexpr int HalfOutput(int channels, int j) { return 4 * j / channels; }
+
+// For sum vector v of a step, the byte of the half's two loads (output
+// HalfOutput's 8 bytes low, the next output's high) under each 16-bit
+// lane: each sum's left and right pixel, zero-extended.
+template <int C>
+__m256i SpreadOrder(int v) {
+  alignas(32) int8_t order[32];
+  for (int h = 0; h < 2; ++h) {
+    const int j = 2 * v + h;
+    for (int s = 0; s < 4; ++s) {
+      const int sum = 4 * j + s, k = sum % C;
+      const int base = (sum / C - HalfOutput(C, j)) * 8;
+      int8_t* lane = order + 16 * h + 4 * s;
+      lane[0] = static_cast<int8_t>(base + k);
+      lane[2] = static_cast<int8_t>(base + C + k);
+      lane[1] = lane[3] = -1;
+    }
+  }
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(order));
+}
+
+// For sum vector v, the output (of the step's eight weight pairs) of each
+// sum.
+template <int C>
+__m256i WeightOrder(int v) {
+  alignas(32) int32_t order[8];
+  for (int s = 0; s < 8; ++s) order[s] = (8 * v + s) / C;
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(order));
+}
+
+// Two to four channels, eight outputs a step: each output's two pixels one
+// 8-byte load (its right pixel follows its left, or weighs 0), two loads a
+// 128-bit half, one shuffle spreading them into each sum's pixel pair and
+// one permute its weight pair.
+template <int C>
+void LinearSteps(const uint8_t* in, ptrdiff_t in_bytes, const int* offsets,
+                 const int16_t* weights, int outputs, int* out) {
+  __m256i spread[C], pick[C];
+  for (int v = 0; v < C; ++v) spread[v] = SpreadOrder<C>(v), pick[v] = WeightOrder<C>(v);
+  // The offsets rise: the outputs before `reach` may load 8 bytes.
+  int reach = outputs;
+  while (reach > 0 && offsets[2 * (reach - 1)] + 8 > in_bytes) --reach;
+  int x = 0;
+  for (; x + kLinearStep <= reach; x += kLinearStep) {
+    const int* o = offsets + 2 * x;
+    __m128i q[kLinearStep];
+    for (int i = 0; i < kLinearStep; ++i) {
+      q[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + o[2 * i]));
+    }
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 2 * x));
+    const auto half = [&](int j) {
+      const int a = HalfOutput(C, j);
+      return _mm_unpacklo_epi64(q[a], q[a + 1 < kLinearStep ? a + 1 : a]);
+    };
+    for (int v = 0; v < C; ++v) {
+      const __m256i pixels = _mm256_set_m128i(half(2 * v + 1), half(2 * v));
+      const __m256i sums = _mm256_madd_epi16(_mm256_shuffle_epi8(pixels, spread[v]),
+                                             _mm256_permutevar8x32_epi32(w, pick[v]));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * C + 8 * v), sums);
+    }
+  }
+  LinearTail<C>(in, offsets, weights, x, outputs, out);
 }
 
 void LinearHorizontal(const uint8_t* in, ptrdiff_t in_bytes, int channels, const int* offsets,
                       const int16_t* weights, int outputs, int* out) {
   const bool few = WithFewChannels(channels, [&](auto c) {
-    LinearPixels<decltype(c)::value>(in, in_bytes, offsets, weights, outputs, out);
+    constexpr int C = decltype(c)::value;
+    if constexpr (C == 1) {
+      LinearPixels1(in, in_bytes, offsets, weights, outputs, out);
+    } else {
+      LinearSteps<C>(in, in_bytes, offsets, weights, outputs, out);
+    }
   });
   if (!few) kCvRowsScalar.linear_horizontal(in, in_bytes, channels, offsets, weights, outputs, out);
 }

@@ -2,6 +2,7 @@
 arrays when numpy is there, plain buffers (bytearray, array.array) always."""
 import array
 import ctypes
+import struct
 from typing import Any, Optional, Tuple
 
 try:
@@ -16,6 +17,10 @@ U8P = ctypes.POINTER(ctypes.c_uint8)
 F32P = ctypes.POINTER(ctypes.c_float)
 # Every image record must hold fewer than 2^31 bytes.
 _MAX_BYTES = 2**31 - 1
+# ImageBuffer's fields as C lays them out: an array's record is packed
+# directly, its values checked here (the checked setters cost microseconds
+# on every call).
+_IMAGE_LAYOUT = struct.Struct("@iiiP")
 
 
 class Image:
@@ -82,7 +87,10 @@ def image_record(image: Any, what: str, writable: bool = False) -> Tuple[ImageBu
             raise ValueError(f"{what} holds 2^31 bytes or more")
         height, width = image.shape[:2]
         channels = image.shape[2] if image.ndim == 3 else 1
-        return ImageBuffer(width, height, channels, image.ctypes.data_as(U8P)), image
+        if max(image.shape) > _MAX_BYTES:  # an empty array: the setters refuse it
+            return ImageBuffer(width, height, channels, image.ctypes.data_as(U8P)), image
+        return ImageBuffer.from_buffer_copy(
+            _IMAGE_LAYOUT.pack(width, height, channels, image.ctypes.data)), image
     if isinstance(image, Image):
         size = image.width * image.height * image.channels
         pointer, keep = _buffer_pointer(image.data, size, ctypes.c_uint8, what, writable)

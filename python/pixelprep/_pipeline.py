@@ -161,14 +161,23 @@ def library() -> ctypes.CDLL:
         return _lib
 
 
+# The numbers of the filter names asked for so far (a look-up per call
+# otherwise costs a library call).
+_filter_numbers: Dict[str, int] = {}
+
+
 def filter_number(name: Any) -> int:
     """The PixelprepFilter called name; ValueError naming every filter when
     there is none."""
+    known = _filter_numbers.get(name) if isinstance(name, str) else None
+    if known is not None:
+        return known
     number = ctypes.c_int32()
     if not isinstance(name, str) or library().PixelprepFilterByName(
             name.encode(), ctypes.byref(number)) != 0:
         names = ", ".join(filter_names())
         raise ValueError(f"filter must be one of {names}, got {name!r}")
+    _filter_numbers[name] = number.value
     return number.value
 
 

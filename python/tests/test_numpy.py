@@ -2,6 +2,7 @@
 the letterbox sequence bit for bit. Skipped without numpy (failed under
 CI)."""
 import contextlib
+import ctypes
 import io
 import os
 import re
@@ -39,6 +40,26 @@ class NoCopies(unittest.TestCase):
         self.assertIs(pp.extract_rgb24_as_color(src, out=floats), floats)
         view = np.empty((2, 6, 8), np.float32)[0]  # a view into a larger array
         self.assertTrue(np.shares_memory(pp.extract_rgb24_as_gray(src, out=view), view))
+
+    def test_records_name_the_array_itself(self):
+        # Packed directly, not through the checked setters: each field where
+        # the C record has it.
+        from pixelprep._memory import image_record
+        base = random_image(9, 11, 4)
+        cases = [base, base[2:5], base[..., 0].copy(), np.zeros((0, 7, 2), np.uint8)]
+        for array in cases:
+            with self.subTest(shape=array.shape):
+                record, keep = image_record(array, "image")
+                self.assertIs(keep, array)
+                channels = array.shape[2] if array.ndim == 3 else 1
+                self.assertEqual((record.width, record.height, record.channels),
+                                 (array.shape[1], array.shape[0], channels))
+                self.assertEqual(ctypes.cast(record.data, ctypes.c_void_p).value,
+                                 array.ctypes.data)
+        # An empty array wider than the record's field holds is refused as
+        # the field's setter refuses it.
+        with self.assertRaises(OverflowError):
+            image_record(np.zeros((0, 2**31, 3), np.uint8), "image")
 
     def test_parallel_resize_gives_the_same_bytes(self):
         src = random_image(37, 53)
