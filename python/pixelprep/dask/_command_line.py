@@ -32,7 +32,8 @@ NARROWER = {
     "dtype": Narrower(choices=("float32", "float16"),
                       help="float32 (default); float16: the float32 values rounded to nearest "
                            "even"),
-    "output": Narrower(help="write PATH-00000.npy ... and PATH.json (default letterbox)"),
+    "output": Narrower(help="write PATH-00000.npy ... (.tar with --webdataset) and PATH.json "
+                            "(default letterbox)"),
     "shard-size": Narrower(default="1000", help="images per shard (default 1000)"),
     "jobs": Narrower(default="1", help="threads each worker letterboxes on (default 1)"),
 }
