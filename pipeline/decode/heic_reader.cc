@@ -1,8 +1,11 @@
 // HEIC (and other HEIF images libheif decodes) through libheif: the primary
 // image as RGB, 10- and 12-bit samples scaled as 16-bit PNGs are. libheif
 // itself turns the image upright (rotation, mirror and the clean aperture
-// crop) unless the orientation is to be ignored, so the orientation reported
-// stays 1; decoding warnings are damage.
+// crop) unless the orientation is to be ignored, when ignore_transformations
+// keeps the stored pixels. The orientation reported stays 1: libheif 1.15's
+// API (heif.h) has no call that reads an item's irot or imir property, only
+// that switch and the size before the transformations (ispe), which cannot
+// tell a quarter turn from its mirror image. Decoding warnings are damage.
 #include <libheif/heif.h>
 
 #include <memory>
