@@ -66,6 +66,7 @@ const std::map<std::string, Store>& Stores() {
        [](const Value& v, const char*, Config* c) { c->options.dtype = Dtype(v.whole[0]); }},
       {"output", [](const Value&, const char* text, Config* c) { c->output = text; }},
       {"shard-size", [](const Value& v, const char*, Config* c) { c->shard_size = v.whole[0]; }},
+      {"webdataset", [](const Value&, const char*, Config* c) { c->webdataset = true; }},
       {"preview", [](const Value&, const char*, Config* c) { c->preview = true; }},
       {"jobs", [](const Value& v, const char*, Config* c) {
          c->jobs = static_cast<int>(v.whole[0]);

@@ -19,6 +19,7 @@ struct Config {
   std::string output = "letterbox";  // writes <output>.npy, .json (, .png)
   int jobs = 0;                      // worker threads; 0 until parsed
   int64_t shard_size = 0;            // items per tensor file; 0: one file
+  bool webdataset = false;           // tar shards of samples
   bool quiet = false;                // no progress bar, no summary
   bool preview = false;              // a PNG of every image's canvas
   std::vector<std::string> inputs;   // files and folders, in order

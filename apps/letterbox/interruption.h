@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "pixelprep/pipeline.h"
+
 namespace pixelprep::letterbox {
 
 // Installs the handlers for SIGINT, SIGTERM and SIGHUP, except for those
@@ -32,9 +34,9 @@ class SignalsHeld {
 };
 
 // How many temporaries may have names at once: the most files a set can
-// have. The table is static (about a megabyte, untouched until used), as the
-// stop handler may not allocate.
-constexpr int kMaxNamedTemporaries = 4096;
+// have, its shards, manifest and preview. The table is static (about a
+// megabyte, untouched until used), as the stop handler may not allocate.
+constexpr int kMaxNamedTemporaries = PIXELPREP_MAX_SHARDS + 2;
 
 // Names the file name in the directory dir_fd as one to remove on a stop,
 // until Forget. Call with SignalsHeld, so that no stop falls between making

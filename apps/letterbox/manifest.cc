@@ -69,8 +69,9 @@ Json ImageJson(const ManifestEntry& e, const Manifest& m) {
   const Placement& p = e.placement;
   const Options& o = m.options;
   Json image = Json::object();
-  if (m.shard_size > 0) image["shard"] = e.shard;
+  if (m.shard_size > 0 || m.webdataset) image["shard"] = e.shard;
   image["index"] = e.index;
+  if (m.webdataset) image["key"] = e.key;
   PutName(&image, "file", e.file);
   image["width"] = p.width;
   image["height"] = p.height;
@@ -110,7 +111,8 @@ std::string ManifestJson(const Manifest& m) {
   Json decoders = Json::object();
   for (const auto& [name, version] : io::DecoderVersions()) decoders[name] = version;
   j["decoders"] = std::move(decoders);
-  if (m.shard_size > 0) {
+  if (m.webdataset) j["format"] = "webdataset";
+  if (m.shard_size > 0 || m.webdataset) {
     Json shards = Json::array();
     for (const ShardFile& s : m.shards) {
       Json shard = Json::object();
@@ -121,12 +123,13 @@ std::string ManifestJson(const Manifest& m) {
       shards.push_back(std::move(shard));
     }
     j["shards"] = std::move(shards);
-    j["shard_size"] = m.shard_size;
+    j["shard_size"] = m.shard_size > 0 ? Json(m.shard_size) : Json(nullptr);
   } else {
     PutName(&j, "tensor", m.tensor);
     j["tensor_bytes"] = m.tensor_bytes;
   }
-  j["tensor_data_offset"] = m.tensor_data_offset;
+  // A sample's tensor is a .npy of its own.
+  if (!m.webdataset) j["tensor_data_offset"] = m.tensor_data_offset;
   j["dtype"] = DtypeName(o.dtype);
   j["shape"] = m.shape;
   j["layout"] = m.layout;
@@ -175,6 +178,10 @@ std::string ManifestJson(const Manifest& m) {
   }
   j["skipped"] = std::move(skipped);
   return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::string SampleJson(const ManifestEntry& entry, const Manifest& manifest) {
+  return ImageJson(entry, manifest).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace pixelprep::letterbox

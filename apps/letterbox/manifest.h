@@ -33,6 +33,7 @@ struct ManifestEntry {
   int64_t shard = 0;   // the tensor file it is in (0 without shards)
   int64_t index = 0;   // its place in that file
   std::optional<WrittenFile> preview;  // its canvas PNG, with --preview
+  std::string key;  // a webdataset's: its sample's name (SampleKey)
 };
 
 struct SkippedEntry {
@@ -41,8 +42,9 @@ struct SkippedEntry {
 };
 
 struct Manifest {
-  int64_t shard_size = 0;          // 0: one tensor
-  std::vector<ShardFile> shards;   // with a shard size
+  int64_t shard_size = 0;          // 0: one tensor (one tar shard of a webdataset)
+  bool webdataset = false;         // tar shards of samples
+  std::vector<ShardFile> shards;   // with a shard size or as a webdataset
   std::string tensor;  // without: the .npy, named relative to the manifest
   int64_t tensor_bytes = 0;
   int64_t tensor_data_offset = 0;  // where the first item starts, in each file
@@ -63,6 +65,10 @@ std::string VersionText();
 // each undecodable byte replaced by U+FFFD and, beside it under the key
 // "<key>_hex", as its bytes in hex.
 std::string ManifestJson(const Manifest& manifest);
+
+// The entry of one image as manifest lists it, as JSON text of its own: a
+// webdataset sample's KEY.json.
+std::string SampleJson(const ManifestEntry& entry, const Manifest& manifest);
 
 }  // namespace pixelprep::letterbox
 

@@ -41,6 +41,10 @@ std::string NpyHeader(Dtype dtype, const std::vector<int64_t>& shape,
   return header + dictionary;
 }
 
+std::string NpyArrayHeader(Dtype dtype, const std::vector<int64_t>& shape) {
+  return NpyHeader(dtype, shape, PaddedHeaderBytes(dtype, shape));
+}
+
 NpyWriter::NpyWriter(const std::string& path, std::vector<int64_t> item_shape,
                      Dtype dtype, Temporary temporary)
     : file_(path, temporary),

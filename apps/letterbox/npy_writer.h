@@ -18,6 +18,9 @@ namespace pixelprep::letterbox {
 // dtype and shape, padded to header_bytes.
 std::string NpyHeader(Dtype dtype, const std::vector<int64_t>& shape,
                       size_t header_bytes);
+// The header of an array of exactly dtype and shape, padded as NumPy's
+// numpy.save pads it.
+std::string NpyArrayHeader(Dtype dtype, const std::vector<int64_t>& shape);
 
 class NpyWriter {
  public:

@@ -331,6 +331,10 @@ bool ListFiles(const Config& config, std::vector<std::string>* files) {
   return true;
 }
 
+ShardFormat ShardFormatOf(const Config& config) {
+  return config.webdataset ? ShardFormat::kWebDataset : ShardFormat::kNpy;
+}
+
 // The names a run writes.
 struct OutputPaths {
   std::string stem;
@@ -375,20 +379,28 @@ int PlanOutputs(const Config& config, const std::vector<std::string>& files,
   for (int i = 0; paths->previews && i < count; ++i) {
     outputs.push_back(PreviewPath(paths->stem, i));
   }
-  if (config.shard_size > 0) {
-    const int64_t shards = (count + config.shard_size - 1) / config.shard_size;
+  if (config.shard_size > 0 || config.webdataset) {
+    const int64_t shards =
+        config.shard_size > 0 ? (count + config.shard_size - 1) / config.shard_size : 1;
     // The set's files are named together at the commit and held open until
     // then, two descriptors each.
-    if (shards + 2 > kMaxNamedTemporaries || !OpenFilesAllow(2 * shards + 64)) {
-      std::fprintf(stderr,
-                   "%s: %d images in shards of %lld make %lld shards, more than "
-                   "a run can hold open (%d, and the open-file limit); choose a "
-                   "larger --shard-size\n",
-                   kProgram, count, static_cast<long long>(config.shard_size),
-                   static_cast<long long>(shards), kMaxNamedTemporaries - 2);
+    char refusal[256] = "";
+    if (config.shard_size > 0 &&
+        PixelprepCheckShardCount(count, config.shard_size, refusal, sizeof refusal) != 0) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, refusal);
       return 2;
     }
-    for (int64_t k = 0; k < shards; ++k) outputs.push_back(ShardPath(paths->stem, k));
+    if (!OpenFilesAllow(2 * shards + 64)) {
+      std::fprintf(stderr,
+                   "%s: %d images in shards of %lld make %lld shards, more than the "
+                   "open-file limit lets a run hold open; choose a larger --shard-size\n",
+                   kProgram, count, static_cast<long long>(config.shard_size),
+                   static_cast<long long>(shards));
+      return 2;
+    }
+    for (int64_t k = 0; k < shards; ++k) {
+      outputs.push_back(ShardPath(paths->stem, k, ShardFormatOf(config)));
+    }
   } else {
     outputs.push_back(paths->stem + ".npy");
   }
@@ -419,6 +431,7 @@ class Batch {
     manifest_.preset = config.preset;
     manifest_.read = config.read;
     manifest_.shard_size = config.shard_size;
+    manifest_.webdataset = config.webdataset;
   }
 
   // Letterboxes every file on the configured threads; false when writing
@@ -484,6 +497,9 @@ class Batch {
   // Takes the outcome for file i into the set or the skipped ones; false
   // when writing failed.
   bool Take(int i, ImageResult&& result, Progress* progress);
+  // Appends the item of result, and for a webdataset the entry with it,
+  // which learns its place.
+  bool Append(const ImageResult& result, ManifestEntry* entry);
 
   const Config& config_;
   const std::vector<std::string>& files_;
@@ -506,18 +522,19 @@ bool Batch::Take(int i, ImageResult&& result, Progress* progress) {
   if (result.ok && !tensors_) {
     // The first image's canvas is the one a --minimal run takes.
     tensors_ = std::make_unique<TensorSet>(paths_.stem, config_.shard_size,
-                                           ItemShape(result.placement), config_.options.dtype);
+                                           ItemShape(result.placement), config_.options.dtype,
+                                           ShardFormatOf(config_));
   }
   if (!result.ok) {
     manifest_.skipped.push_back({files_[i], Reason(files_[i], result.error)});
     progress->Clear();
     std::fprintf(stderr, "%s: %s%s\n", kProgram, single_ ? "" : "skipped ",
                  result.error.c_str());
-  } else if (!tensors_->Append(result.item.get(), &entry.shard, &entry.index, &error_)) {
-    write_failed_ = true;
   } else if (paths_.previews &&
              !WritePreview(PreviewPath(paths_.stem, manifest_.images.size()), result.png,
                            &entry, &error_)) {
+    write_failed_ = true;
+  } else if (!Append(result, &entry)) {
     write_failed_ = true;
   } else {
     if (result.read.damaged) {
@@ -526,10 +543,19 @@ bool Batch::Take(int i, ImageResult&& result, Progress* progress) {
                    result.read.damage.c_str());
     }
     if (single_) canvas_png_ = std::move(result.png);
-    entry.read = result.read;
     manifest_.images.push_back(std::move(entry));
   }
   return !write_failed_;
+}
+
+bool Batch::Append(const ImageResult& result, ManifestEntry* entry) {
+  entry->read = result.read;
+  if (!config_.webdataset) {
+    return tensors_->Append(result.item.get(), &entry->shard, &entry->index, &error_);
+  }
+  tensors_->NextPlace(&entry->shard, &entry->index);
+  entry->key = SampleKey(tensors_->count());
+  return tensors_->AppendSample(result.item.get(), SampleJson(*entry, manifest_), &error_);
 }
 
 void Batch::PrintSummary() const {
@@ -543,7 +569,8 @@ void Batch::PrintSummary() const {
   }
   const std::string tensor_names =
       tensors_->sharded()
-          ? std::to_string(manifest_.shards.size()) + " shards " + ShardPath(stem, 0) + " ..."
+          ? std::to_string(manifest_.shards.size()) + " shards " +
+                ShardPath(stem, 0, ShardFormatOf(config_)) + " ..."
           : stem + ".npy";
   std::printf("wrote %s (%s %s, %s), %s\n", tensor_names.c_str(),
               ShapeText(manifest_.shape).c_str(), DtypeName(config_.options.dtype),

@@ -8,9 +8,60 @@
 #include <cstring>
 
 #include "sha256.h"
+#include "tar_writer.h"
 
 namespace pixelprep::letterbox {
+
+// A shard being written, of either format.
+class ShardWriter {
+ public:
+  virtual ~ShardWriter() = default;
+  virtual bool Open(std::string* error) = 0;
+  // json and key are a webdataset's; a .npy keeps the item alone.
+  virtual bool Append(const std::string& key, const void* item, const std::string& json,
+                      std::string* error) = 0;
+  virtual bool Finish(std::string* error) = 0;
+  virtual OutputFile& file() = 0;
+  virtual int64_t count() const = 0;
+  virtual int64_t bytes() const = 0;
+};
+
 namespace {
+
+class NpyShard : public ShardWriter {
+ public:
+  NpyShard(const std::string& path, std::vector<int64_t> item_shape, Dtype dtype)
+      : writer(path, std::move(item_shape), dtype) {}
+  bool Open(std::string* error) override { return writer.Open(error); }
+  bool Append(const std::string&, const void* item, const std::string&,
+              std::string* error) override {
+    return writer.Append(item, error);
+  }
+  bool Finish(std::string* error) override { return writer.Finish(error); }
+  OutputFile& file() override { return writer.file(); }
+  int64_t count() const override { return writer.count(); }
+  int64_t bytes() const override { return writer.bytes(); }
+
+  NpyWriter writer;
+};
+
+class TarShard : public ShardWriter {
+ public:
+  TarShard(const std::string& path, const std::vector<int64_t>& item_shape, Dtype dtype)
+      : writer_(path, item_shape, dtype) {}
+  bool Open(std::string* error) override { return writer_.Open(error); }
+  bool Append(const std::string& key, const void* item, const std::string& json,
+              std::string* error) override {
+    return writer_.Append(key, item, json, error);
+  }
+  bool Finish(std::string* error) override { return writer_.Finish(error); }
+  OutputFile& file() override { return writer_.file(); }
+  int64_t count() const override { return writer_.count(); }
+  int64_t bytes() const override { return writer_.bytes(); }
+
+ private:
+  TarWriter writer_;
+};
 
 std::string BaseName(const std::string& path) {
   return path.substr(path.rfind('/') + 1);  // npos + 1 is 0
@@ -37,18 +88,26 @@ bool HashFile(int fd, int64_t bytes, std::string* sha256, std::string* error) {
 
 }  // namespace
 
-std::string ShardPath(const std::string& stem, int64_t shard) {
+std::string ShardPath(const std::string& stem, int64_t shard, ShardFormat format) {
   char number[32];
-  std::snprintf(number, sizeof number, "-%05" PRId64 ".npy", shard);
+  std::snprintf(number, sizeof number, "-%05" PRId64 "%s", shard,
+                format == ShardFormat::kWebDataset ? ".tar" : ".npy");
   return stem + number;
 }
 
+std::string SampleKey(int64_t position) {
+  char key[32];
+  std::snprintf(key, sizeof key, "%08" PRId64, position);
+  return key;
+}
+
 TensorSet::TensorSet(std::string stem, int64_t shard_size,
-                     std::vector<int64_t> item_shape, Dtype dtype)
+                     std::vector<int64_t> item_shape, Dtype dtype, ShardFormat format)
     : stem_(std::move(stem)),
       shard_size_(shard_size),
       item_shape_(std::move(item_shape)),
-      dtype_(dtype) {}
+      dtype_(dtype),
+      format_(format) {}
 
 TensorSet::~TensorSet() {
   for (Hashing& hashing : hashing_) {
@@ -67,19 +126,36 @@ int64_t TensorSet::data_offset() const {
   return NpyWriter("", item_shape_, dtype_).data_offset();
 }
 
+void TensorSet::NextPlace(int64_t* shard, int64_t* index) const {
+  *shard = shard_size_ > 0 ? count_ / shard_size_ : 0;
+  *index = shard_size_ > 0 ? count_ % shard_size_ : count_;
+}
+
 bool TensorSet::Append(const void* item, int64_t* shard, int64_t* index,
                        std::string* error) {
-  if (writers_.empty() || (sharded() && writers_.back()->count() == shard_size_)) {
+  return Add(item, "", shard, index, error);
+}
+
+bool TensorSet::AppendSample(const void* item, const std::string& json, std::string* error) {
+  int64_t shard = 0;
+  int64_t index = 0;
+  return Add(item, json, &shard, &index, error);
+}
+
+bool TensorSet::Add(const void* item, const std::string& json, int64_t* shard, int64_t* index,
+                    std::string* error) {
+  NextPlace(shard, index);
+  if (*shard == static_cast<int64_t>(writers_.size())) {
     if (!writers_.empty() && !EndShard(error)) return false;
-    const std::string path = sharded() ? ShardPath(stem_, writers_.size())
-                                       : stem_ + ".npy";
-    writers_.push_back(std::make_unique<NpyWriter>(path, item_shape_, dtype_));
+    const std::string path = sharded() ? ShardPath(stem_, *shard, format_) : stem_ + ".npy";
+    if (format_ == ShardFormat::kWebDataset) {
+      writers_.push_back(std::make_unique<TarShard>(path, item_shape_, dtype_));
+    } else {
+      writers_.push_back(std::make_unique<NpyShard>(path, item_shape_, dtype_));
+    }
     if (!writers_.back()->Open(error)) return false;
   }
-  NpyWriter& writer = *writers_.back();
-  *shard = static_cast<int64_t>(writers_.size()) - 1;
-  *index = writer.count();
-  if (!writer.Append(item, error)) return false;
+  if (!writers_.back()->Append(SampleKey(count_), item, json, error)) return false;
   ++count_;
   return true;
 }
@@ -87,7 +163,7 @@ bool TensorSet::Append(const void* item, int64_t* shard, int64_t* index,
 // Writes the shard's final header and hashes it on a thread of its own;
 // at most kHashThreads of those run at once, the oldest joined first.
 bool TensorSet::EndShard(std::string* error) {
-  NpyWriter& writer = *writers_.back();
+  ShardWriter& writer = *writers_.back();
   if (!writer.Finish(error)) return false;
   if (!sharded()) return true;
   if (hashing_.size() - joined_ == kHashThreads && !JoinOldest(error)) {
@@ -125,6 +201,10 @@ bool TensorSet::Finish(std::string* error) {
     if (!JoinOldest(error)) return false;
   }
   return true;
+}
+
+const NpyWriter& TensorSet::tensor() const {
+  return static_cast<const NpyShard&>(*writers_.front()).writer;
 }
 
 std::vector<ShardFile> TensorSet::shards() const {

@@ -1,6 +1,8 @@
 // The tensor files of a run: one OUT.npy, or with a shard size N the shards
 // OUT-00000.npy, OUT-00001.npy, ... of N items each (the last one of 1 to
-// N), opened as items arrive. Each finished shard is read back and hashed
+// N), opened as items arrive; or as a webdataset the tar shards
+// OUT-00000.tar, ... (tar_writer.h), of N samples each or, without a shard
+// size, one of them all. Each finished shard is read back and hashed
 // on a thread of its own while the next ones fill, so that only the last
 // shard's digest is worked out after the last item.
 #ifndef PIXELPREP_APPS_LETTERBOX_TENSOR_SET_H_
@@ -26,14 +28,25 @@ struct ShardFile {
   std::string sha256;  // of the whole file, lowercase hex
 };
 
-// stem + "-" + the shard number in at least five digits + ".npy".
-std::string ShardPath(const std::string& stem, int64_t shard);
+enum class ShardFormat { kNpy, kWebDataset };
+
+// stem + "-" + the shard number in at least five digits + ".npy" (".tar"
+// for a webdataset's).
+std::string ShardPath(const std::string& stem, int64_t shard,
+                      ShardFormat format = ShardFormat::kNpy);
+
+// The key of a webdataset's sample at position in the set: the position in
+// at least eight digits, so that the keys sort as the samples go.
+std::string SampleKey(int64_t position);
+
+class ShardWriter;
 
 class TensorSet {
  public:
-  // shard_size 0: one tensor at stem + ".npy".
+  // shard_size 0: one tensor at stem + ".npy" (one shard of a webdataset).
   TensorSet(std::string stem, int64_t shard_size,
-            std::vector<int64_t> item_shape, Dtype dtype);
+            std::vector<int64_t> item_shape, Dtype dtype,
+            ShardFormat format = ShardFormat::kNpy);
   ~TensorSet();
   TensorSet(const TensorSet&) = delete;
   TensorSet& operator=(const TensorSet&) = delete;
@@ -43,10 +56,15 @@ class TensorSet {
   // as "path: the system's reason".
   bool Append(const void* item, int64_t* shard, int64_t* index,
               std::string* error);
+  // A webdataset's: appends the sample of the item and its entry json at
+  // the next place (NextPlace), keyed SampleKey(count()).
+  bool AppendSample(const void* item, const std::string& json, std::string* error);
+  // The shard and the place in it of the next item.
+  void NextPlace(int64_t* shard, int64_t* index) const;
   // Ends the last tensor and waits for the digests.
   bool Finish(std::string* error);
 
-  bool sharded() const { return shard_size_ > 0; }
+  bool sharded() const { return shard_size_ > 0 || format_ == ShardFormat::kWebDataset; }
   size_t item_bytes() const;
   int64_t count() const { return count_; }
   int64_t data_offset() const;
@@ -55,7 +73,7 @@ class TensorSet {
   // With shards: each shard, after Finish.
   std::vector<ShardFile> shards() const;
   // Without shards: the one tensor.
-  const NpyWriter& tensor() const { return *writers_.front(); }
+  const NpyWriter& tensor() const;
 
  private:
   struct Hashing {
@@ -64,6 +82,8 @@ class TensorSet {
   };
   static constexpr size_t kHashThreads = 3;
 
+  bool Add(const void* item, const std::string& json, int64_t* shard, int64_t* index,
+           std::string* error);
   bool EndShard(std::string* error);
   bool JoinOldest(std::string* error);
 
@@ -71,7 +91,8 @@ class TensorSet {
   int64_t shard_size_;
   std::vector<int64_t> item_shape_;
   Dtype dtype_;
-  std::vector<std::unique_ptr<NpyWriter>> writers_;
+  ShardFormat format_;
+  std::vector<std::unique_ptr<ShardWriter>> writers_;
   // Deques, so that the hashing threads' places stay put as they grow.
   std::deque<ShardFile> shards_;
   std::deque<Hashing> hashing_;  // one per shard

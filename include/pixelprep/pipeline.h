@@ -418,6 +418,18 @@ const PixelprepOption* PixelprepProgramOptions(size_t* count);
 int PixelprepParseOption(const PixelprepOption* option, const char* text,
                          PixelprepOptionValue* value, char* error, size_t error_size);
 
+/* The most shards a run writes: they are held open, with the manifest and a
+ * preview, until all are put in place together. */
+#define PIXELPREP_MAX_SHARDS 4094
+
+/* The rule of --shard-size: 0 when images in shards of shard_size (at least
+ * 1) make at most PIXELPREP_MAX_SHARDS shards, else 1 with the one-line
+ * reason in error ("... make 4095 shards, more than a run can hold open
+ * (4094); choose a larger --shard-size"), cut to error_size - 1 bytes and
+ * terminated. */
+int PixelprepCheckShardCount(int64_t images, int64_t shard_size, char* error,
+                             size_t error_size);
+
 /* ---- Output sets and the machine -------------------------------------- */
 
 /* Holds the output set of stem (PATH for PATH.npy or PATH-00000.npy ...,
@@ -440,6 +452,16 @@ void PixelprepReleaseOutputs(int32_t handle);
  * or 1 with "path: reason" in error. */
 int PixelprepRemoveLeftovers(const char* stem, const char* const* keep, size_t keep_count,
                              char* error, size_t error_size);
+
+/* The 512-byte ustar header of a member of a webdataset shard
+ * (PATH-00000.tar, ...): a regular file called name (1 to 100 bytes, no '/')
+ * of size bytes (below 8 GiB), mode 0644, owner, group and time 0, so that the
+ * same samples give the same shard on any machine. Each member's bytes follow
+ * their header, padded with zeros to a multiple of 512; two zero blocks end
+ * the shard. Returns 0, or 1 with "tar member NAME: reason" in error (cut to
+ * error_size - 1 bytes, terminated). */
+int PixelprepTarMemberHeader(const char* name, uint64_t size, uint8_t* header, char* error,
+                             size_t error_size);
 
 /* How many CPUs this process may use, at least 1: those of its affinity mask
  * (taskset, cpusets), fewer where a cgroup v2 quota (cpu.max) of its cgroup or

@@ -7,6 +7,7 @@
 
 #include "cpus.h"
 #include "output_set.h"
+#include "tar_member.h"
 #include "pixelprep/pipeline.h"
 #include "report.h"
 
@@ -51,6 +52,18 @@ extern "C" int PixelprepRemoveLeftovers(const char* stem, const char* const* kee
     Report(std::string(stem) + ": " + e.what(), error, error_size);
     return 1;
   }
+}
+
+extern "C" int PixelprepTarMemberHeader(const char* name, uint64_t size, uint8_t* header,
+                                        char* error, size_t error_size) {
+  if (name == nullptr || header == nullptr) {
+    Report("no tar member given", error, error_size);
+    return 1;
+  }
+  std::string reason;
+  const bool ok = pixelprep::outputs::TarMemberHeader(name, size, header, &reason);
+  Report(reason, error, error_size);
+  return ok ? 0 : 1;
 }
 
 extern "C" int32_t PixelprepAvailableCpus(void) {

@@ -56,6 +56,16 @@ bool ReadAvif(const Encoded& file, const ReadOptions& options, Bgr8Image* out, R
     *error = file.path + ": " + TooManyPixels(header.width, header.height, options.max_pixels);
     return false;
   }
+  {
+    // The AV1 decoder's picture (Y, U, V and alpha at most, 2 bytes a sample
+    // past 8 bits) and one more it may hold, the 16-bit RGB of a deep image,
+    // the pixels and the upright copy.
+    const int64_t pixels = int64_t{header.width} * header.height;
+    const int64_t sample = header.depth > 8 ? 2 : 1;
+    BeforePixels(options, static_cast<int>(header.width), static_cast<int>(header.height),
+                 static_cast<int64_t>(file.size) + 2 * 4 * sample * pixels +
+                     (sample == 2 ? 8 * pixels : 0) + (4 + 3) * pixels);
+  }
   result = avifDecoderNextImage(decoder.get());
   if (result != AVIF_RESULT_OK) return failed(result);
   avifImage* image = decoder->image;

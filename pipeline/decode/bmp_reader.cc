@@ -103,6 +103,8 @@ bool ReadBmp(const Encoded& file, const ReadOptions& options, Bgr8Image* out, Re
   }
   const bool pad = h.alpha >= 0 && options.alpha == Alpha::kPad;
   const int channels = pad ? 4 : 3;
+  BeforePixels(options, static_cast<int>(width), static_cast<int>(height),
+               static_cast<int64_t>(file.size) + int64_t{width} * height * channels);
   if (!TryResize(&out->pixels, static_cast<size_t>(width) * height * channels)) {
     *error = file.path + ": out of memory";
     return false;

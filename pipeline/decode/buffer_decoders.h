@@ -22,6 +22,10 @@ struct Encoded {
   const std::string& path;
 };
 
+// Each reader calls BeforePixels (image_io.h) once the header is read and
+// before its pixel memory, counting the file held whole, the library's
+// buffers, the pixels and the upright copy.
+
 bool ReadWebp(const Encoded& file, const ReadOptions& options, Bgr8Image* out, ReadInfo* info,
               std::string* error);
 bool ReadTiff(const Encoded& file, const ReadOptions& options, Bgr8Image* out, ReadInfo* info,

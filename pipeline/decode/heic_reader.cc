@@ -1,8 +1,11 @@
 // HEIC (and other HEIF images libheif decodes) through libheif: the primary
 // image as RGB, 10- and 12-bit samples scaled as 16-bit PNGs are. libheif
 // itself turns the image upright (rotation, mirror and the clean aperture
-// crop) unless the orientation is to be ignored, so the orientation reported
-// stays 1; decoding warnings are damage.
+// crop) unless the orientation is to be ignored, when ignore_transformations
+// keeps the stored pixels. The orientation reported stays 1: libheif 1.15's
+// API (heif.h) has no call that reads an item's irot or imir property, only
+// that switch and the size before the transformations (ispe), which cannot
+// tell a quarter turn from its mirror image. Decoding warnings are damage.
 #include <libheif/heif.h>
 
 #include <memory>
@@ -86,6 +89,18 @@ bool ReadHeic(const Encoded& file, const ReadOptions& options, Bgr8Image* out, R
                                          : heif_chroma_interleaved_RRGGBB_LE)
                                   : (pad ? heif_chroma_interleaved_RGBA
                                          : heif_chroma_interleaved_RGB);
+  {
+    // libde265's pictures (Y, U, V at most, 2 bytes a sample past 8 bits;
+    // the one decoded and one it may hold; as much again for an alpha
+    // image), libheif's interleaved RGB and its turned copy, the pixels.
+    const int64_t pixels = int64_t{width} * height;
+    const int64_t sample = deep ? 2 : 1;
+    const int channels = pad ? 4 : 3;
+    const int64_t alpha = heif_image_handle_has_alpha_channel(handle.get()) ? 2 : 1;
+    BeforePixels(options, width, height,
+                 static_cast<int64_t>(file.size) + alpha * 2 * 3 * sample * pixels +
+                     2 * channels * sample * pixels + channels * pixels);
+  }
   Options decoding(heif_decoding_options_alloc());
   if (!decoding) throw std::bad_alloc();
   decoding->ignore_transformations = options.apply_orientation ? 0 : 1;

@@ -53,7 +53,7 @@ struct ReadOptions {
   bool allow_damaged = false;  // keep images the decoder recovered from
   int64_t max_pixels = kDefaultMaxPixels;  // 1 to kLargestMaxPixels
   SixteenBit sixteen_bit = SixteenBit::kScale;
-  // When set, the PNG and JPEG readers call it once the header is read and
+  // When set, every reader calls it once the header is read and
   // before any pixel memory is obtained, with the stored size and the bytes
   // the reading will hold at most (decoder buffers, the pixels, the upright
   // copy); it may wait. context is passed through.

@@ -254,6 +254,12 @@ bool ReadTiff(const Encoded& file, const ReadOptions& options, Bgr8Image* out, R
   const size_t pixels = static_cast<size_t>(layout.width) * layout.height;
   std::vector<uint8_t> samples;
   if (pixels == 0) return damaged("an empty image");
+  // The samples, one strip or tile as stored, four bytes a pixel and the
+  // upright copy.
+  BeforePixels(options, static_cast<int>(layout.width), static_cast<int>(layout.height),
+               static_cast<int64_t>(file.size + pixels * (layout.samples + 4 + 3)) +
+                   (TIFFIsTiled(tiff.get()) ? TIFFTileSize64(tiff.get())
+                                            : TIFFStripSize64(tiff.get())));
   if (!TryResize(&samples, pixels * layout.samples) || !TryResize(&out->pixels, pixels * 4)) {
     *error = file.path + ": out of memory";
     return false;

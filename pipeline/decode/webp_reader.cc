@@ -72,6 +72,16 @@ bool ReadWebp(const Encoded& file, const ReadOptions& options, Bgr8Image* out, R
   }
   const int channels = options.alpha == Alpha::kPad && header.has_alpha ? 4 : 3;
   const size_t stride = static_cast<size_t>(header.width) * channels;
+  {
+    // A lossless image is decoded whole into 4-byte ARGB, an alpha plane
+    // whole too; a lossy one's rows pass through a cache of a few rows.
+    const int64_t pixels = int64_t{header.width} * header.height;
+    constexpr int kLossless = 2;
+    BeforePixels(options, header.width, header.height,
+                 static_cast<int64_t>(file.size) + (channels + 3) * pixels +
+                     (header.format == kLossless ? 4 * pixels : 0) +
+                     (header.has_alpha ? pixels : 0) + int64_t{64} * header.width);
+  }
   if (!TryResize(&out->pixels, stride * header.height)) {
     *error = file.path + ": out of memory";
     return false;

@@ -2,7 +2,9 @@
 // tables, parsing and --help from these records, and the Dask job its
 // argparse parser for the ones it takes. A new option is one record here
 // (and, in the program, where its value goes).
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 
 #include "filter.h"
 #include "presets.h"
@@ -90,8 +92,15 @@ constexpr PixelprepOption kOptions[] = {
      "PATH.png; PATH.npy names the same; a folder\n"
      "gets letterbox.npy, ... (default letterbox)",
      "letterbox", nullptr, nullptr, 0, 0, kTakes},
-    {"shard-size", 0, kWhole, "N", "tensors of at most N images, PATH-00000.npy, ...", nullptr,
-     nullptr, nullptr, 1, INT32_MAX, kTakes},
+    {"shard-size", 0, kWhole, "N",
+     "tensors of at most N images, PATH-00000.npy, ...,\n"
+     "at most " PIXELPREP_TEXT(PIXELPREP_MAX_SHARDS) " of them",
+     nullptr, nullptr, nullptr, 1, INT32_MAX, kTakes},
+    {"webdataset", 0, kSwitch, nullptr,
+     "shards as tar files PATH-00000.tar, ..., each image\n"
+     "KEY.npy (its tensor) and KEY.json (its entry), KEY\n"
+     "its place in the set in 8 digits",
+     nullptr, nullptr, nullptr, 0, 0, kTakes},
     {"preview", 0, kSwitch, nullptr,
      "also a PNG of each canvas, PATH-preview-00000.png,\n"
      "... (gray with --gray); one image: PATH.png",
@@ -136,6 +145,24 @@ constexpr PixelprepOption kOptions[] = {
 };
 
 }  // namespace
+
+extern "C" int PixelprepCheckShardCount(int64_t images, int64_t shard_size, char* error,
+                                        size_t error_size) {
+  const int64_t shards = shard_size > 0 ? (images + shard_size - 1) / shard_size : 0;
+  if (shard_size > 0 && shards <= PIXELPREP_MAX_SHARDS) return 0;
+  char reason[256];
+  if (shard_size <= 0) {
+    std::snprintf(reason, sizeof reason, "a shard size of %" PRId64 " is not positive", shard_size);
+  } else {
+    std::snprintf(reason, sizeof reason,
+                  "%" PRId64 " images in shards of %" PRId64 " make %" PRId64
+                  " shards, more than a run can hold open (" PIXELPREP_TEXT(
+                      PIXELPREP_MAX_SHARDS) "); choose a larger --shard-size",
+                  images, shard_size, shards);
+  }
+  if (error != nullptr && error_size > 0) std::snprintf(error, error_size, "%s", reason);
+  return 1;
+}
 
 extern "C" const PixelprepOption* PixelprepProgramOptions(size_t* count) {
   if (count != nullptr) *count = sizeof kOptions / sizeof kOptions[0];

@@ -45,14 +45,14 @@ bool NumberedTail(const std::string& text, size_t at, const std::string& ending)
 }
 
 // Whether file is one of the set of base: base.npy, .json, .png,
-// base-00000.npy, base-preview-00000.png, or the Dask job's journal
+// base-00000.npy, base-00000.tar, base-preview-00000.png, or the Dask job's journal
 // .base.dask.json.
 bool IsOutput(const std::string& base, const std::string& file) {
   if (file == "." + base + ".dask.json") return true;
   if (!StartsWith(file, 0, base)) return false;
   const std::string tail = file.substr(base.size());
   return tail == ".npy" || tail == ".json" || tail == ".png" ||
-         NumberedTail(file, base.size(), ".npy") ||
+         NumberedTail(file, base.size(), ".npy") || NumberedTail(file, base.size(), ".tar") ||
          (StartsWith(tail, 0, "-preview") &&
           NumberedTail(file, base.size() + 8, ".png"));
 }

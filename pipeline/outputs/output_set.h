@@ -1,4 +1,4 @@
-// The files of one output set (STEM.npy or STEM-00000.npy ..., STEM.json,
+// The files of one output set (STEM.npy, STEM-00000.npy ... or STEM-00000.tar ..., STEM.json,
 // STEM.png, the previews, the Dask job's journal) as runs share them: one
 // run at a time holds a set, and the run that holds it removes what an
 // earlier one, killed, left behind.

@@ -21,7 +21,7 @@ void Octal(uint8_t* field, size_t digits, uint64_t value) {
 
 bool TarMemberHeader(const std::string& name, uint64_t size, uint8_t* header,
                      std::string* error) {
-  const char* reason = name.empty() || name.size() > kNameBytes ? "name of 1 to 100 bytes wanted"
+  const char* reason = name.empty() || name.size() > kNameBytes ? "a name of 1 to 100 bytes"
                        : name.find('/') != std::string::npos     ? "no folders in a shard"
                        : size > kLargestSize                     ? "8 GiB or more"
                                                                  : nullptr;
@@ -40,14 +40,17 @@ bool TarMemberHeader(const std::string& name, uint64_t size, uint8_t* header,
   std::memcpy(header + 257, "ustar\0" "00", 8);
   Octal(header + 329, 7, 0);  // device numbers
   Octal(header + 337, 7, 0);
-  // The checksum is of the header with its own field as spaces.
+  // The checksum is of the header with its own field as spaces; it is
+  // written as six digits, a NUL and the last space.
   std::memset(header + 148, ' ', 8);
   unsigned sum = 0;
   for (size_t i = 0; i < kTarBlock; ++i) sum += header[i];
-  Octal(header + 148, 6, sum);  // six digits, NUL, space
+  Octal(header + 148, 6, sum);
   return true;
 }
 
-size_t TarPadding(uint64_t size) { return static_cast<size_t>((kTarBlock - size % kTarBlock) % kTarBlock); }
+size_t TarPadding(uint64_t size) {
+  return static_cast<size_t>((kTarBlock - size % kTarBlock) % kTarBlock);
+}
 
 }  // namespace pixelprep::outputs

@@ -95,10 +95,11 @@ def letterbox_piece(files: Sequence[str], letterbox_options: Dict[str, Any],
 
 def write_shard(path: str, sources: Sequence[Tuple[str, int, int]], count: int,
                 descr: str, item_shape: Sequence[int], item_bytes: int,
-                whole_part_sha256: Any) -> Dict[str, Any]:
+                whole_part_sha256: Any, samples: Any = None) -> Dict[str, Any]:
     """Puts the shard of count items taken from sources ((part file, first,
     end) ranges) at path through a synced temporary. A shard that is one
-    whole part is that part file, renamed; others are copied together.
+    whole part is that part file, renamed; others are copied together; with
+    samples (each item's key and entry text) it is a webdataset's tar.
     Returns the manifest's entry of the shard."""
     data_offset = _shardfiles.header_length(descr, item_shape)
     if whole_part_sha256 is not None:
@@ -114,9 +115,14 @@ def write_shard(path: str, sources: Sequence[Tuple[str, int, int]], count: int,
     else:
         out = _shardfiles.Temporary(path)
         try:
-            size, sha256 = _shardfiles.copy_items(
-                sources, data_offset, item_bytes,
-                _shardfiles.npy_header(descr, count, item_shape), out)
+            if samples is None:
+                size, sha256 = _shardfiles.copy_items(
+                    sources, data_offset, item_bytes,
+                    _shardfiles.npy_header(descr, count, item_shape), out)
+            else:
+                size, sha256 = _shardfiles.write_samples(
+                    sources, data_offset, item_bytes,
+                    _shardfiles.sample_npy_header(descr, item_shape), samples, out)
             out.put()
         except BaseException:
             out.discard()

@@ -139,6 +139,8 @@ def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
         "PixelprepHoldOutputs": ([text, ctypes.POINTER(ctypes.c_int32), text, size_t], c_int),
         "PixelprepReleaseOutputs": ([ctypes.c_int32], None),
         "PixelprepRemoveLeftovers": ([text, ctypes.POINTER(text), size_t, text, size_t], c_int),
+        "PixelprepTarMemberHeader": ([text, ctypes.c_uint64, ctypes.c_void_p, text, size_t],
+                                     c_int),
         "PixelprepAvailableCpus": ([], ctypes.c_int32),
     }
     for name, (argtypes, restype) in signatures.items():
@@ -271,6 +273,20 @@ def remove_leftovers(stem: str, keep: List[str]) -> None:
     error = _error_buffer(name)
     if library().PixelprepRemoveLeftovers(name, array, len(paths), error, len(error)) != 0:
         raise OSError(os.fsdecode(error.value))
+
+
+TAR_BLOCK = 512
+
+
+def tar_member_header(name: str, size: int) -> bytes:
+    """The ustar header of a webdataset shard's member called name of size
+    bytes, as pixelprep-letterbox --webdataset writes it; ValueError with
+    the reason for a name or size it refuses."""
+    header = ctypes.create_string_buffer(TAR_BLOCK)
+    error = _error_buffer(name.encode())
+    if library().PixelprepTarMemberHeader(name.encode(), size, header, error, len(error)) != 0:
+        raise ValueError(os.fsdecode(error.value))
+    return header.raw
 
 
 def available_cpus() -> int:

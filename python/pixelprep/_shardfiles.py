@@ -1,7 +1,8 @@
 """The files of a sharded letterbox set, byte for byte as pixelprep-letterbox
 --shard-size writes them: NumPy .npy shards whose headers all have the
-length of the largest count, one JSON manifest, each put in place through a
-temporary in its own folder that is synced before it is renamed."""
+length of the largest count (or with --webdataset tar shards of KEY.npy and
+KEY.json samples), one JSON manifest, each put in place through a temporary
+in its own folder that is synced before it is renamed."""
 import hashlib
 import json
 import os
@@ -9,7 +10,7 @@ import secrets
 import struct
 from typing import Any, Dict, List, Optional, Sequence, Tuple
 
-from ._pipeline import json_number
+from ._pipeline import TAR_BLOCK, json_number, tar_member_header
 
 _MAGIC = b"\x93NUMPY\x01\x00"
 _LARGEST_COUNT = 2 ** 63 - 1
@@ -35,8 +36,31 @@ def npy_header(descr: str, count: int, item_shape: Sequence[int]) -> bytes:
     return _MAGIC + struct.pack("<H", len(text)) + text.encode("latin1")
 
 
-def shard_name(base: str, number: int) -> str:
-    return f"{base}-{number:05d}.npy"
+def sample_npy_header(descr: str, item_shape: Sequence[int]) -> bytes:
+    """The header of one item as a .npy of its own: a webdataset sample's,
+    padded as numpy.save pads it."""
+    text = _header_dict(descr, item_shape)
+    length = -(-(len(_MAGIC) + 2 + len(text) + 1) // 64) * 64
+    text = text.ljust(length - len(_MAGIC) - 2 - 1) + "\n"
+    return _MAGIC + struct.pack("<H", len(text)) + text.encode("latin1")
+
+
+def shard_name(base: str, number: int, webdataset: bool = False) -> str:
+    return f"{base}-{number:05d}.{'tar' if webdataset else 'npy'}"
+
+
+def sample_key(position: int) -> str:
+    """A webdataset sample's name: its place in the set in eight digits."""
+    return f"{position:08d}"
+
+
+def tar_member(name: str, data: bytes) -> bytes:
+    """A member of a webdataset shard: its header, data, zeros to the block."""
+    return tar_member_header(name, len(data)) + data + bytes(-len(data) % TAR_BLOCK)
+
+
+# Two zero blocks end a tar file.
+TAR_END = bytes(2 * TAR_BLOCK)
 
 
 def sync_folder(folder: str) -> None:
@@ -91,21 +115,61 @@ def file_sha256(path: str) -> str:
     return sha.hexdigest()
 
 
+def file_is_whole(path: str, shard: Dict[str, Any]) -> bool:
+    """Whether the file at path has the size and SHA-256 of the manifest
+    entry of its shard."""
+    try:
+        return os.path.getsize(path) == shard["bytes"] and file_sha256(path) == shard["sha256"]
+    except OSError:
+        return False
+
+
 def shard_is_whole(path: str, shard: Dict[str, Any], data_offset: int, item_bytes: int,
                    descr: str, item_shape: Sequence[int]) -> bool:
-    """Whether the file at path is the shard the manifest entry describes:
-    its size, its header for the entry's count, and its SHA-256."""
+    """Whether the file at path is the .npy shard the manifest entry
+    describes: its size, its header for the entry's count, and its SHA-256."""
     count = shard["images"]
+    if shard["bytes"] != data_offset + count * item_bytes:
+        return False
     try:
-        if os.path.getsize(path) != shard["bytes"] or \
-                shard["bytes"] != data_offset + count * item_bytes:
-            return False
         with open(path, "rb") as f:
             if f.read(data_offset) != npy_header(descr, count, item_shape):
                 return False
-        return file_sha256(path) == shard["sha256"]
     except OSError:
         return False
+    return file_is_whole(path, shard)
+
+
+def items(sources: Sequence[Tuple[str, int, int]], data_offset: int,
+          item_bytes: int) -> Any:
+    """Each item of the (part file, start, stop) ranges, in order."""
+    for path, start, stop in sources:
+        with open(path, "rb") as f:
+            f.seek(data_offset + start * item_bytes)
+            for _ in range(start, stop):
+                item = f.read(item_bytes)
+                if len(item) != item_bytes:
+                    raise OSError(f"{path}: ends before its items")
+                yield item
+
+
+def write_samples(sources: Sequence[Tuple[str, int, int]], data_offset: int, item_bytes: int,
+                  npy_header: bytes, samples: Sequence[Tuple[str, str]],
+                  out: Temporary) -> Tuple[int, str]:
+    """Writes a webdataset shard into out: for each item of sources and its
+    (key, entry text) in samples, KEY.npy and KEY.json, then the end of the
+    archive. Returns (bytes written, SHA-256 of them)."""
+    sha = hashlib.sha256()
+    written = 0
+    for item, (key, text) in zip(items(sources, data_offset, item_bytes), samples):
+        for member in (tar_member(key + ".npy", npy_header + item),
+                       tar_member(key + ".json", text.encode())):
+            sha.update(member)
+            out.write(member)
+            written += len(member)
+    sha.update(TAR_END)
+    out.write(TAR_END)
+    return written + len(TAR_END), sha.hexdigest()
 
 
 def copy_items(sources: Sequence[Tuple[str, int, int]], data_offset: int, item_bytes: int,
@@ -172,22 +236,37 @@ def skipped_entry(file: str, reason: str) -> Dict[str, Any]:
     return entry
 
 
+def placed_entry(shard: int, index: int, entry: Dict[str, Any],
+                 key: Optional[str]) -> Dict[str, Any]:
+    """An image's manifest entry with its place, and a webdataset's key."""
+    place: Dict[str, Any] = {"shard": shard, "index": index}
+    if key is not None:
+        place["key"] = key
+    return {**place, **entry}
+
+
+def sample_json(entry: Dict[str, Any]) -> str:
+    """A placed entry as a webdataset sample's KEY.json."""
+    return _pretty(entry, "") + "\n"
+
+
 def manifest_json(head: Dict[str, Any], shards: List[Dict[str, Any]], shard_size: int,
-                  data_offset: int, shape: Sequence[int], settings: Dict[str, Any],
-                  images: List[Tuple[int, int, Dict[str, Any]]],
-                  skipped: List[Dict[str, Any]]) -> str:
+                  data_offset: Optional[int], shape: Sequence[int], settings: Dict[str, Any],
+                  images: List[Dict[str, Any]], skipped: List[Dict[str, Any]]) -> str:
     """The manifest's text: head (program and versions), the shards, then
     settings (dtype, layout and the options) after the shape; images are
-    (shard, index, entry) in input order."""
+    placed entries in input order. A data_offset of None is a webdataset's."""
     manifest: Dict[str, Any] = dict(head)
-    manifest.update({"shards": shards, "shard_size": shard_size,
-                     "tensor_data_offset": data_offset})
+    if data_offset is None:
+        manifest["format"] = "webdataset"
+    manifest.update({"shards": shards, "shard_size": shard_size})
+    if data_offset is not None:
+        manifest["tensor_data_offset"] = data_offset
     manifest["dtype"] = settings["dtype"]
     manifest["shape"] = list(shape)
     manifest.update((k, v) for k, v in settings.items() if k != "dtype")
     manifest["preview"] = None
-    manifest["images"] = [{"shard": shard, "index": index, **entry}
-                          for shard, index, entry in images]
+    manifest["images"] = images
     manifest["skipped"] = skipped
     return _pretty(manifest, "") + "\n"
 

@@ -174,6 +174,8 @@ class Cluster(unittest.TestCase):
             "ultralytics": ["--preset", "ultralytics", "-s", "96"],
             "blocks": ["--fit", "crop", "--resize", "40", "-s", "32", "--normalize", "torch",
                        "--filter", "cv-area", "--sixteen-bit", "high-byte"],
+            # Tar shards of samples, their keys and entries.
+            "webdataset": ["--webdataset", "-s", "48", "--dtype", "float16"],
         })
 
     def test_canvas_and_sample_options_write_the_programs_files(self):
@@ -363,12 +365,30 @@ class Cluster(unittest.TestCase):
                     os.path.join(folder, name)).st_ino == inodes[name]], kept)
                 self.assert_same_as_the_program(folder)
 
-    def stop_after_two_shards(self, folder):
-        """Runs the job until its journal holds two shards, then kills it."""
+    def test_a_killed_webdataset_run_resumes_to_the_programs_tar_shards(self):
+        expected = self.output_folder("resumed-tar-program")
+        program = subprocess.run([PROGRAM, *OPTIONS, "--webdataset", "-o",
+                                  os.path.join(expected, "out"), self.inputs],
+                                 capture_output=True, text=True)
+        self.assertEqual(program.returncode, 1, program.stderr)
+        folder = self.output_folder("resumed-tar-job")
+        self.stop_after_two_shards(folder, "--webdataset")
+        self.assertFalse(os.path.exists(os.path.join(folder, "out.json")))
+        run = subprocess.run(
+            job_command(self.scheduler, self.inputs, os.path.join(folder, "out"), "--quiet",
+                        "--webdataset"),
+            capture_output=True, text=True, env=job_environment(), timeout=120)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertIn("keeping 2 finished shards", run.stderr)
+        self.assertEqual(files_of(folder), files_of(expected))
+
+    def stop_after_two_shards(self, folder, *extra):
+        """Runs the job (with the options extra) until its journal holds two
+        shards, then kills it."""
         journal = os.path.join(folder, ".out.dask.json")
         with self.reading_held():
             job = subprocess.Popen(job_command(self.scheduler, self.inputs,
-                                               os.path.join(folder, "out"), "--quiet"),
+                                               os.path.join(folder, "out"), "--quiet", *extra),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                    env=job_environment(), start_new_session=True)
             try:

@@ -199,11 +199,11 @@ class LetterboxSafety(unittest.TestCase):
             os.link(first, os.path.join(folder, "noise%03d.png" % i))
         return folder
 
-    def start_and_wait_until_writing(self, folder, preexec_fn=None):
-        """Starts a long run and returns once it has a file open in the
-        working folder, its output or an input."""
+    def start_and_wait_until_writing(self, folder, preexec_fn=None, extra=()):
+        """Starts a long run (with the options extra) and returns once it
+        has a file open in the working folder, its output or an input."""
         process = subprocess.Popen([LETTERBOX, folder, "-s", "256", "-j", "1",
-                                    "-o", self.out], preexec_fn=preexec_fn,
+                                    "-o", self.out, *extra], preexec_fn=preexec_fn,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         fds = "/proc/%d/fd" % process.pid
         deadline = time.monotonic() + 30
@@ -240,6 +240,28 @@ class LetterboxSafety(unittest.TestCase):
         _, stderr = process.communicate(timeout=60)
         self.assertEqual(process.returncode, 0, stderr)
         self.assertEqual(self.names(), ["out.json", "out.npy", "slow"])
+
+    def test_a_stopped_or_killed_webdataset_run_leaves_the_earlier_shards(self):
+        folder = self.slow_folder(40)
+        shards = ["--webdataset", "--shard-size", "15"]
+        earlier = self.run_letterbox(folder, "-s", "16", "-q", "-o", self.out, *shards)
+        self.assertEqual(earlier.returncode, 0, earlier.stderr)
+        outputs = ["out-00000.tar", "out-00001.tar", "out-00002.tar", "out.json"]
+        before = {n: read_bytes(os.path.join(self.dir, n)) for n in outputs}
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            with self.subTest(signal=sig.name):
+                process = self.start_and_wait_until_writing(folder, extra=shards)
+                process.send_signal(sig)
+                process.communicate(timeout=30)
+                self.assertEqual({n: read_bytes(os.path.join(self.dir, n)) for n in outputs},
+                                 before)
+                self.assertEqual([n for n in self.names() if not n.startswith(".")],
+                                 sorted(outputs + ["slow"]))
+        # The next run puts its own set in place and leaves nothing else.
+        run = self.run_letterbox(folder, "-s", "24", "-q", "-o", self.out, *shards)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(self.names(), sorted(outputs + ["slow"]))
+        self.assertEqual(read_manifest(self.out + ".json")["shape"], [40, 3, 24, 24])
 
     def test_a_stop_during_the_commit_says_the_new_set_is_in_place(self):
         # Shards of one image each: putting hundreds in place takes a while,
@@ -296,6 +318,7 @@ class LetterboxSafety(unittest.TestCase):
     def test_a_run_removes_what_a_killed_run_left_but_never_an_input(self):
         photo = self.photo("chelsea.png")
         left = [".out-00001.npy.0123456789abcdef.tmp", ".out.json.fedcba9876543210.tmp",
+                ".out-00003.tar.abcdefabcdef0123.tmp",
                 ".out.npy.00000000000000ff.tmp", ".out-preview-00002.png.1111111111111111.tmp",
                 "..out.dask.json.2222222222222222.tmp"]
         kept = [".out-1.npy.0123456789abcdef.tmp",  # not a shard's name

@@ -5,9 +5,10 @@
 The input list (on a filesystem every worker sees) is cut into pieces in
 input order; each piece is read with read_image and letterboxed with
 letterbox_batch on a worker into a part file beside the output; shards of
---shard-size images are put together from the parts and renamed into place
-one by one, and the manifest comes last: the same files, byte for byte, as
-pixelprep-letterbox --shard-size writes for the same inputs and options.
+--shard-size images (.npy, or with --webdataset tar files of samples) are
+put together from the parts and renamed into place one by one, and the
+manifest comes last: the same files, byte for byte, as pixelprep-letterbox
+--shard-size writes for the same inputs and options.
 Runs on a LocalCluster of --workers processes, or on the cluster of
 --scheduler. A file that cannot be read or is damaged is named and skipped.
 The shards finished so far are recorded in .OUT.dask.json beside them, so a
@@ -36,8 +37,9 @@ def _files_the_run_may_touch(config: Config, count: int) -> List[str]:
     touched = [config.output + ".png", config.output + ".json",
                journal_path(config.output), *existing_parts(folder or ".", base)]
     number = 0
-    while number < shards or os.path.lexists(_shardfiles.shard_name(config.output, number)):
-        touched.append(_shardfiles.shard_name(config.output, number))
+    while number < shards or os.path.lexists(
+            _shardfiles.shard_name(config.output, number, config.webdataset)):
+        touched.append(_shardfiles.shard_name(config.output, number, config.webdataset))
         number += 1
     return touched
 
@@ -85,7 +87,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
               "nothing done", 2)
     folder = os.path.dirname(config.output) or "."
     if not os.path.isdir(folder):
-        fail(f"{_shardfiles.shard_name(config.output, 0)}: {os.strerror(2)}")
+        fail(f"{_shardfiles.shard_name(config.output, 0, config.webdataset)}: "
+             f"{os.strerror(2)}")
     clash = _clashing_output(config, files)
     if clash:
         fail(f"the output {clash[0]} is the input {clash[1]}; nothing done (choose another "

@@ -20,7 +20,8 @@ class JobText(NamedTuple):
 
 
 JOB_TEXT = {
-    "output": JobText(help="write PATH-00000.npy ... and PATH.json (default letterbox)"),
+    "output": JobText(help="write PATH-00000.npy ... (.tar with --webdataset) and "
+                                  "PATH.json (default letterbox)"),
     "shard-size": JobText(default="1000", help="images per shard (default 1000)"),
     "jobs": JobText(default="1", help="threads each worker letterboxes on (default 1)"),
 }

@@ -27,6 +27,7 @@ class Config:
         self.gray, self.interleaved = given["gray"], given["interleaved"]
         self.scheduler, self.quiet = given["scheduler"], given["quiet"]
         self.files_from = given["files-from"]
+        self.webdataset = given["webdataset"]
         inputs = list(args.inputs)
         try:
             if given["files-from"] is not None:

@@ -44,6 +44,8 @@ class Journal:
         self.path = journal_path(config.output)
         job = {"files": [os.fsencode(f).hex() for f in files], "letterbox": config.letterbox,
                "read": config.read, "shard_size": config.shard_size}
+        if config.webdataset:  # absent otherwise, so earlier journals still count
+            job["webdataset"] = True
         self.key = hashlib.sha256(json.dumps(job, sort_keys=True).encode()).hexdigest()
         self.shards: List[Dict[str, Any]] = []
 
@@ -89,12 +91,15 @@ class Job:
         self.records: Dict[int, Dict[str, Any]] = {}  # the shards of this run, by number
 
     def shard_path(self, number: int) -> str:
-        return os.path.join(self.folder, _shardfiles.shard_name(self.base, number))
+        return os.path.join(self.folder, _shardfiles.shard_name(self.base, number,
+                                                                self.config.webdataset))
 
     def part_path(self, piece: int) -> str:
         return os.path.join(self.folder, f"{_part_prefix(self.base)}{piece:05d}.tmp")
 
     def check(self, shard: Dict[str, Any]) -> bool:
+        if self.config.webdataset:
+            return _shardfiles.file_is_whole(os.path.join(self.folder, shard["file"]), shard)
         return _shardfiles.shard_is_whole(
             os.path.join(self.folder, shard["file"]), shard, self.data_offset,
             self.item_bytes, self.descr, self.item_shape)
@@ -137,12 +142,13 @@ class Job:
     def commit(self, shards: List[Dict[str, Any]],
                skipped: List[Dict[str, Any]]) -> Tuple[int, ...]:
         """Writes the manifest of shards and returns the set's shape."""
-        images = [(number, index, entry) for number, shard in enumerate(shards)
+        images = [self.placed(number, index, entry) for number, shard in enumerate(shards)
                   for index, entry in enumerate(shard["images"])]
         text = _shardfiles.manifest_json(
             {"program": "pixelprep-letterbox", "version": __version__,
              "library_version": __version__, "decoders": decoder_versions()},
-            [shard["shard"] for shard in shards], self.config.shard_size, self.data_offset,
+            [shard["shard"] for shard in shards], self.config.shard_size,
+            None if self.config.webdataset else self.data_offset,
             (len(images), *self.item_shape), self.config.settings(), images, skipped)
         _shardfiles.write_whole(self.config.output + ".json", text.encode())
         # Shards of an earlier, longer set are no part of this one.
@@ -152,6 +158,12 @@ class Job:
             number += 1
         self.journal.remove()
         return (len(images), *self.item_shape)
+
+    def placed(self, number: int, index: int, entry: Dict[str, Any]) -> Dict[str, Any]:
+        """The entry of image index of shard number, with its place."""
+        key = _shardfiles.sample_key(number * self.config.shard_size + index) \
+            if self.config.webdataset else None
+        return _shardfiles.placed_entry(number, index, entry, key)
 
     def letterbox(self, first: int) -> None:
         from distributed import as_completed
@@ -244,13 +256,18 @@ class Job:
             else:
                 parts.append(piece)
                 sources.append((self.part_path(piece), index, index + 1))
-        whole = None
-        if len(parts) == 1 and piece_result is not None and piece_result["sha256"] and \
+        whole, samples = None, None
+        if self.config.webdataset:
+            samples = []
+            for index, (_, _, entry) in enumerate(queue):
+                placed = self.placed(number, index, entry)
+                samples.append((placed["key"], _shardfiles.sample_json(placed)))
+        elif len(parts) == 1 and piece_result is not None and piece_result["sha256"] and \
                 sources[0][1:] == (0, piece_result["count"]):
             whole = piece_result["sha256"]
         future = self.client.submit(
             _dask_tasks.write_shard, self.shard_path(number), sources, len(queue), self.descr,
-            self.item_shape, self.item_bytes, whole, pure=False,
+            self.item_shape, self.item_bytes, whole, samples, pure=False,
             key=f"write-shard-{number}-{self.journal.key[:8]}-{os.getpid()}")
         record = self.records[number] = {
             "number": number, "images": [entry for _, _, entry in queue],
