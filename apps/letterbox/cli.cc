@@ -66,6 +66,9 @@ const std::map<std::string, Store>& Stores() {
        [](const Value& v, const char*, Config* c) { c->options.dtype = Dtype(v.whole[0]); }},
       {"output", [](const Value&, const char* text, Config* c) { c->output = text; }},
       {"shard-size", [](const Value& v, const char*, Config* c) { c->shard_size = v.whole[0]; }},
+      {"digest", [](const Value& v, const char*, Config* c) {
+         c->digest = digest::Algorithm(v.whole[0]);
+       }},
       {"preview", [](const Value&, const char*, Config* c) { c->preview = true; }},
       {"jobs", [](const Value& v, const char*, Config* c) {
          c->jobs = static_cast<int>(v.whole[0]);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "digest.h"
 #include "image_io.h"
 #include "inputs.h"
 #include "letterbox.h"
@@ -19,6 +20,7 @@ struct Config {
   std::string output = "letterbox";  // writes <output>.npy, .json (, .png)
   int jobs = 0;                      // worker threads; 0 until parsed
   int64_t shard_size = 0;            // items per tensor file; 0: one file
+  digest::Algorithm digest = digest::Algorithm::kXxh3_128;  // of items and files
   bool quiet = false;                // no progress bar, no summary
   bool preview = false;              // a PNG of every image's canvas
   std::vector<std::string> inputs;   // files and folders, in order

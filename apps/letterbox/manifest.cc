@@ -7,7 +7,6 @@
 #include "pixelprep/pipeline.h"
 
 #include "decoder_versions.h"
-#include "sha256.h"
 
 namespace pixelprep::letterbox {
 namespace {
@@ -27,7 +26,7 @@ bool IsUtf8(const std::string& text) {
 // object[key] = name; the replacement of bad bytes happens in dump.
 void PutName(Json* object, const std::string& key, const std::string& name) {
   (*object)[key] = name;
-  if (!IsUtf8(name)) (*object)[key + "_hex"] = Hex(name.data(), name.size());
+  if (!IsUtf8(name)) (*object)[key + "_hex"] = digest::Hex(name.data(), name.size());
 }
 
 
@@ -85,10 +84,10 @@ Json ImageJson(const ManifestEntry& e, const Manifest& m) {
   }
   image["offset"] = Pair(p.offset_x, p.offset_y);
   if (o.minimal) image["canvas"] = Pair(p.canvas_width, p.canvas_height);
-  image["sha256"] = e.sha256;
+  image["hash"] = e.hash;
   if (e.preview) {
     PutName(&image, "preview", e.preview->name);
-    image["preview_sha256"] = e.preview->sha256;
+    image["preview_hash"] = e.preview->hash;
   }
   return image;
 }
@@ -110,6 +109,7 @@ std::string ManifestJson(const Manifest& m) {
   Json decoders = Json::object();
   for (const auto& [name, version] : io::DecoderVersions()) decoders[name] = version;
   j["decoders"] = std::move(decoders);
+  j["digest"] = digest::AlgorithmName(m.digest);
   if (m.shard_size > 0) {
     Json shards = Json::array();
     for (const ShardFile& s : m.shards) {
@@ -117,7 +117,7 @@ std::string ManifestJson(const Manifest& m) {
       PutName(&shard, "file", s.name);
       shard["images"] = s.images;
       shard["bytes"] = s.bytes;
-      shard["sha256"] = s.sha256;
+      shard["hash"] = s.hash;
       shards.push_back(std::move(shard));
     }
     j["shards"] = std::move(shards);
@@ -159,7 +159,7 @@ std::string ManifestJson(const Manifest& m) {
   if (m.preview) {
     PutName(&j, "preview", m.preview->name);
     j["preview_bytes"] = m.preview->bytes;
-    j["preview_sha256"] = m.preview->sha256;
+    j["preview_hash"] = m.preview->hash;
   } else {
     j["preview"] = nullptr;
   }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "digest.h"
 #include "dtype.h"
 #include "npy_writer.h"
 
@@ -23,7 +24,7 @@ struct ShardFile {
   std::string name;  // the last part of its path
   int64_t images = 0;
   int64_t bytes = 0;
-  std::string sha256;  // of the whole file, lowercase hex
+  std::string hash;  // of the whole file, lowercase hex
 };
 
 // stem + "-" + the shard number in at least five digits + ".npy".
@@ -31,9 +32,9 @@ std::string ShardPath(const std::string& stem, int64_t shard);
 
 class TensorSet {
  public:
-  // shard_size 0: one tensor at stem + ".npy".
+  // shard_size 0: one tensor at stem + ".npy"; shards hashed with digest.
   TensorSet(std::string stem, int64_t shard_size,
-            std::vector<int64_t> item_shape, Dtype dtype);
+            std::vector<int64_t> item_shape, Dtype dtype, digest::Algorithm digest);
   ~TensorSet();
   TensorSet(const TensorSet&) = delete;
   TensorSet& operator=(const TensorSet&) = delete;
@@ -71,6 +72,7 @@ class TensorSet {
   int64_t shard_size_;
   std::vector<int64_t> item_shape_;
   Dtype dtype_;
+  digest::Algorithm digest_;
   std::vector<std::unique_ptr<NpyWriter>> writers_;
   // Deques, so that the hashing threads' places stay put as they grow.
   std::deque<ShardFile> shards_;

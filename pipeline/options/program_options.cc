@@ -4,6 +4,7 @@
 // (and, in the program, where its value goes).
 #include <cstdint>
 
+#include "digest.h"
 #include "filter.h"
 #include "presets.h"
 #include "pixelprep/pipeline.h"
@@ -92,6 +93,10 @@ constexpr PixelprepOption kOptions[] = {
      "letterbox", nullptr, nullptr, 0, 0, kTakes},
     {"shard-size", 0, kWhole, "N", "tensors of at most N images, PATH-00000.npy, ...", nullptr,
      nullptr, nullptr, 1, INT32_MAX, kTakes},
+    {"digest", 0, kChoice, "NAME",
+     "the digest the manifest gives of each item and\n"
+     "tensor file: xxh3-128 (default) or sha256",
+     "xxh3-128", pixelprep::digest::kAlgorithmChoices, nullptr, 0, 0, kTakes},
     {"preview", 0, kSwitch, nullptr,
      "also a PNG of each canvas, PATH-preview-00000.png,\n"
      "... (gray with --gray); one image: PATH.png",

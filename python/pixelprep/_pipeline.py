@@ -140,6 +140,10 @@ def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
         "PixelprepReleaseOutputs": ([ctypes.c_int32], None),
         "PixelprepRemoveLeftovers": ([text, ctypes.POINTER(text), size_t, text, size_t], c_int),
         "PixelprepAvailableCpus": ([], ctypes.c_int32),
+        "PixelprepDigestBegin": ([ctypes.c_int32], ctypes.c_void_p),
+        "PixelprepDigestUpdate": ([ctypes.c_void_p, ctypes.c_void_p, size_t], c_int),
+        "PixelprepDigestEnd": ([ctypes.c_void_p, text], c_int),
+        "PixelprepDigestName": ([ctypes.c_int32], text),
     }
     for name, (argtypes, restype) in signatures.items():
         function = getattr(lib, name)

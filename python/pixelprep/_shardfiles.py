@@ -2,13 +2,13 @@
 --shard-size writes them: NumPy .npy shards whose headers all have the
 length of the largest count, one JSON manifest, each put in place through a
 temporary in its own folder that is synced before it is renamed."""
-import hashlib
 import json
 import os
 import secrets
 import struct
 from typing import Any, Dict, List, Optional, Sequence, Tuple
 
+from ._digest import Digest
 from ._pipeline import json_number
 
 _MAGIC = b"\x93NUMPY\x01\x00"
@@ -83,18 +83,18 @@ class Temporary:
             os.unlink(self.name)
 
 
-def file_sha256(path: str) -> str:
-    sha = hashlib.sha256()
+def file_digest(path: str, digest: str) -> str:
+    whole = Digest(digest)
     with open(path, "rb") as f:
         for block in iter(lambda: f.read(_BLOCK), b""):
-            sha.update(block)
-    return sha.hexdigest()
+            whole.update(block)
+    return whole.hexdigest()
 
 
 def shard_is_whole(path: str, shard: Dict[str, Any], data_offset: int, item_bytes: int,
-                   descr: str, item_shape: Sequence[int]) -> bool:
+                   descr: str, item_shape: Sequence[int], digest: str) -> bool:
     """Whether the file at path is the shard the manifest entry describes:
-    its size, its header for the entry's count, and its SHA-256."""
+    its size, its header for the entry's count, and its digest."""
     count = shard["images"]
     try:
         if os.path.getsize(path) != shard["bytes"] or \
@@ -103,16 +103,16 @@ def shard_is_whole(path: str, shard: Dict[str, Any], data_offset: int, item_byte
         with open(path, "rb") as f:
             if f.read(data_offset) != npy_header(descr, count, item_shape):
                 return False
-        return file_sha256(path) == shard["sha256"]
+        return file_digest(path, digest) == shard["hash"]
     except OSError:
         return False
 
 
 def copy_items(sources: Sequence[Tuple[str, int, int]], data_offset: int, item_bytes: int,
-               header: bytes, out: Temporary) -> Tuple[int, str]:
+               header: bytes, out: Temporary, digest: str) -> Tuple[int, str]:
     """Writes header, then items start..stop of each (part file, start, stop)
-    into out: (bytes written, SHA-256 of them)."""
-    sha = hashlib.sha256(header)
+    into out: (bytes written, their digest)."""
+    whole = Digest(digest, header)
     out.write(header)
     written = len(header)
     for path, start, stop in sources:
@@ -123,11 +123,11 @@ def copy_items(sources: Sequence[Tuple[str, int, int]], data_offset: int, item_b
                 block = f.read(min(left, _BLOCK))
                 if not block:
                     raise OSError(f"{path}: ends before its items")
-                sha.update(block)
+                whole.update(block)
                 out.write(block)
                 left -= len(block)
                 written += len(block)
-    return written, sha.hexdigest()
+    return written, whole.hexdigest()
 
 
 def _put_name(entry: Dict[str, Any], key: str, name: str) -> None:
@@ -141,7 +141,7 @@ def _put_name(entry: Dict[str, Any], key: str, name: str) -> None:
         entry[key + "_hex"] = raw.hex()
 
 
-def image_entry(file: str, fit: str, placement: Any, sha256: str, read: Any,
+def image_entry(file: str, fit: str, placement: Any, hash_hex: str, read: Any,
                 canvas: int) -> Dict[str, Any]:
     """A manifest entry of an image, without its shard and index; placement
     from prepare on a canvas x canvas canvas, read the ReadInfo of
@@ -161,7 +161,7 @@ def image_entry(file: str, fit: str, placement: Any, sha256: str, read: Any,
     if fit == "crop":
         entry["crop"] = [*placement.crop, *(min(r, canvas) for r in placement.resized)]
     entry["offset"] = list(placement.offset)
-    entry["sha256"] = sha256
+    entry["hash"] = hash_hex
     return entry
 
 

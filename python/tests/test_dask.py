@@ -155,6 +155,7 @@ class Cluster(unittest.TestCase):
             "ultralytics": ["--preset", "ultralytics", "-s", "96"],
             "blocks": ["--fit", "crop", "--resize", "40", "-s", "32", "--normalize", "torch",
                        "--filter", "cv-area", "--sixteen-bit", "high-byte"],
+            "sha256": ["--digest", "sha256", "-s", "32"],
         }
         for name, options in cases.items():
             with self.subTest(preset=name):

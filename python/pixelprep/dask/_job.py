@@ -43,7 +43,7 @@ class Journal:
     def __init__(self, config: Config, files: Sequence[str]) -> None:
         self.path = journal_path(config.output)
         job = {"files": [os.fsencode(f).hex() for f in files], "letterbox": config.letterbox,
-               "read": config.read, "shard_size": config.shard_size}
+               "read": config.read, "shard_size": config.shard_size, "digest": config.digest}
         self.key = hashlib.sha256(json.dumps(job, sort_keys=True).encode()).hexdigest()
         self.shards: List[Dict[str, Any]] = []
 
@@ -97,7 +97,7 @@ class Job:
     def check(self, shard: Dict[str, Any]) -> bool:
         return _shardfiles.shard_is_whole(
             os.path.join(self.folder, shard["file"]), shard, self.data_offset,
-            self.item_bytes, self.descr, self.item_shape)
+            self.item_bytes, self.descr, self.item_shape, self.config.digest)
 
     def run(self) -> int:
         start = time.monotonic()
@@ -141,7 +141,8 @@ class Job:
                   for index, entry in enumerate(shard["images"])]
         text = _shardfiles.manifest_json(
             {"program": "pixelprep-letterbox", "version": __version__,
-             "library_version": __version__, "decoders": decoder_versions()},
+             "library_version": __version__, "decoders": decoder_versions(),
+             "digest": self.config.digest},
             [shard["shard"] for shard in shards], self.config.shard_size, self.data_offset,
             (len(images), *self.item_shape), self.config.settings(), images, skipped)
         _shardfiles.write_whole(self.config.output + ".json", text.encode())
@@ -164,7 +165,8 @@ class Job:
             future = self.client.submit(
                 _dask_tasks.letterbox_piece, files, self.config.letterbox, self.config.read,
                 self.part_path(number), self.descr, self.item_shape, self.config.jobs,
-                self.piece_size == self.config.shard_size, self.config.fit, pure=False, key=f"letterbox-piece-{number}-{self.journal.key[:8]}-{os.getpid()}")
+                self.piece_size == self.config.shard_size, self.config.fit, self.config.digest,
+                pure=False, key=f"letterbox-piece-{number}-{self.journal.key[:8]}-{os.getpid()}")
             futures[future] = number
         progress = None if self.config.quiet else Progress(len(pieces))
         results: Dict[int, Dict[str, Any]] = {}
@@ -245,12 +247,12 @@ class Job:
                 parts.append(piece)
                 sources.append((self.part_path(piece), index, index + 1))
         whole = None
-        if len(parts) == 1 and piece_result is not None and piece_result["sha256"] and \
+        if len(parts) == 1 and piece_result is not None and piece_result["hash"] and \
                 sources[0][1:] == (0, piece_result["count"]):
-            whole = piece_result["sha256"]
+            whole = piece_result["hash"]
         future = self.client.submit(
             _dask_tasks.write_shard, self.shard_path(number), sources, len(queue), self.descr,
-            self.item_shape, self.item_bytes, whole, pure=False,
+            self.item_shape, self.item_bytes, whole, self.config.digest, pure=False,
             key=f"write-shard-{number}-{self.journal.key[:8]}-{os.getpid()}")
         record = self.records[number] = {
             "number": number, "images": [entry for _, _, entry in queue],
