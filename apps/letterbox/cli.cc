@@ -81,6 +81,7 @@ const std::map<std::string, Store>& Stores() {
       {"sixteen-bit", [](const Value& v, const char*, Config* c) {
          c->read.sixteen_bit = io::SixteenBit(v.whole[0]);
        }},
+      {"shrink-on-load", [](const Value&, const char*, Config* c) { c->shrink_on_load = true; }},
       {"allow-damaged", [](const Value&, const char*, Config* c) { c->read.allow_damaged = true; }},
       {"max-pixels", [](const Value& v, const char*, Config* c) { c->read.max_pixels = v.whole[0]; }},
       {"recursive", [](const Value&, const char*, Config* c) { c->listing.recursive = true; }},

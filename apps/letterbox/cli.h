@@ -23,6 +23,7 @@ struct Config {
   digest::Algorithm digest = digest::Algorithm::kXxh3_128;  // of items and files
   bool quiet = false;                // no progress bar, no summary
   bool preview = false;              // a PNG of every image's canvas
+  bool shrink_on_load = false;       // JPEGs decoded at the scale the fit needs
   std::vector<std::string> inputs;   // files and folders, in order
   std::string files_from;            // a list of more inputs, "-" for stdin
   Listing listing;                   // how folders are listed

@@ -78,6 +78,7 @@ Json ImageJson(const ManifestEntry& e, const Manifest& m) {
   image["scale"] = p.scale_x == p.scale_y
                        ? Json(p.scale_x)
                        : Json::array({p.scale_x, p.scale_y});
+  if (m.shrink_on_load) image["shrink"] = e.read.shrink;
   image["resized"] = Pair(p.resized_width, p.resized_height);
   if (o.fit == Fit::kCrop) {
     image["crop"] = {p.crop_x, p.crop_y, p.crop_width, p.crop_height};
@@ -138,6 +139,7 @@ std::string ManifestJson(const Manifest& m) {
   const bool preset = m.preset != Preset::kNone;
   if (preset) j["preset"] = PresetName(m.preset);
   if (o.resize != 0) j["resize"] = o.resize;
+  if (m.shrink_on_load) j["shrink_on_load"] = true;
   if (o.filter != pixelprep::filters::Filter::kPixelprep) {
     j["filter"] = pixelprep::filters::FilterName(o.filter);
   }

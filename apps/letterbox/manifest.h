@@ -43,6 +43,7 @@ struct SkippedEntry {
 
 struct Manifest {
   digest::Algorithm digest = digest::Algorithm::kXxh3_128;  // of every hash
+  bool shrink_on_load = false;      // each image's "shrink" given
   int64_t shard_size = 0;          // 0: one tensor
   std::vector<ShardFile> shards;   // with a shard size
   std::string tensor;  // without: the .npy, named relative to the manifest

@@ -116,11 +116,22 @@ ImageResult LetterboxFile(const std::string& path, const Config& config,
     io::ReadOptions read = config.read;
     read.before_pixels = MemoryHeld::Acquire;
     read.before_pixels_context = &held;
+    if (config.shrink_on_load) {
+      read.shrink_target = FitTarget;
+      read.shrink_target_context = const_cast<Options*>(&options);
+    }
     io::Bgr8Image image;
     if (!io::ReadImage(path, read, &image, &result.read, &result.error)) {
       return result;
     }
-    result.placement = Place(image.width, image.height, options);
+    // Placed by the full size, so that boxes map back to the file's pixels
+    // and the geometry is a full decode's.
+    const bool turned = result.read.orientation >= 5;
+    result.placement =
+        result.read.shrink == 1
+            ? Place(image.width, image.height, options)
+            : Place(turned ? result.read.stored_height : result.read.stored_width,
+                    turned ? result.read.stored_width : result.read.stored_height, options);
     if (const std::string refused = FittedTooLarge(result.placement, config.read.max_pixels);
         !refused.empty()) {
       result.error = path + ": " + refused;
@@ -416,6 +427,7 @@ class Batch {
     manifest_.read = config.read;
     manifest_.shard_size = config.shard_size;
     manifest_.digest = config.digest;
+    manifest_.shrink_on_load = config.shrink_on_load;
   }
 
   // Letterboxes every file on the configured threads; false when writing

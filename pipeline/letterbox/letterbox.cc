@@ -249,6 +249,12 @@ Normalisation AppliedNormalisation(const Options& options) {
 
 int TensorChannels(const Options& options) { return options.gray ? 1 : 3; }
 
+void FitTarget(void* options, int width, int height, int* target_width, int* target_height) {
+  const Placement p = Place(width, height, *static_cast<const Options*>(options));
+  *target_width = p.resized_width;
+  *target_height = p.resized_height;
+}
+
 size_t CanvasSamples(const Placement& placement, const Options& options) {
   return static_cast<size_t>(TensorChannels(options)) * placement.canvas_width *
          placement.canvas_height;

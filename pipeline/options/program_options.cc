@@ -118,6 +118,11 @@ constexpr PixelprepOption kOptions[] = {
      "255 / 65535); high-byte: v >> 8 (cv2.imread);\n"
      "pil: as PIL's convert(\"RGB\")",
      "scale", "scale,high-byte,pil", nullptr, 0, 0, kTakes},
+    {"shrink-on-load", 0, kSwitch, nullptr,
+     "decode JPEGs at 1/2, 1/4 or 1/8 scale where the\n"
+     "fitted size still fits in that (other bytes than a\n"
+     "full decode; the manifest gives each scale)",
+     nullptr, nullptr, nullptr, 0, 0, kRefuses},
     {"allow-damaged", 0, kSwitch, nullptr, "keep images whose decoder reported corrupt data",
      nullptr, nullptr, nullptr, 0, 0, kTakes},
     {"max-pixels", 0, kWhole, "N",
