@@ -67,6 +67,9 @@ const std::map<std::string, Store>& Stores() {
       {"output", [](const Value&, const char* text, Config* c) { c->output = text; }},
       {"shard-size", [](const Value& v, const char*, Config* c) { c->shard_size = v.whole[0]; }},
       {"webdataset", [](const Value&, const char*, Config* c) { c->webdataset = true; }},
+      {"digest", [](const Value& v, const char*, Config* c) {
+         c->digest = digest::Algorithm(v.whole[0]);
+       }},
       {"preview", [](const Value&, const char*, Config* c) { c->preview = true; }},
       {"jobs", [](const Value& v, const char*, Config* c) {
          c->jobs = static_cast<int>(v.whole[0]);
@@ -79,6 +82,7 @@ const std::map<std::string, Store>& Stores() {
       {"sixteen-bit", [](const Value& v, const char*, Config* c) {
          c->read.sixteen_bit = io::SixteenBit(v.whole[0]);
        }},
+      {"shrink-on-load", [](const Value&, const char*, Config* c) { c->shrink_on_load = true; }},
       {"allow-damaged", [](const Value&, const char*, Config* c) { c->read.allow_damaged = true; }},
       {"max-pixels", [](const Value& v, const char*, Config* c) { c->read.max_pixels = v.whole[0]; }},
       {"recursive", [](const Value&, const char*, Config* c) { c->listing.recursive = true; }},

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "digest.h"
 #include "image_io.h"
 #include "inputs.h"
 #include "letterbox.h"
@@ -20,8 +21,10 @@ struct Config {
   int jobs = 0;                      // worker threads; 0 until parsed
   int64_t shard_size = 0;            // items per tensor file; 0: one file
   bool webdataset = false;           // tar shards of samples
+  digest::Algorithm digest = digest::Algorithm::kXxh3_128;  // of items and files
   bool quiet = false;                // no progress bar, no summary
   bool preview = false;              // a PNG of every image's canvas
+  bool shrink_on_load = false;       // JPEGs decoded at the scale the fit needs
   std::vector<std::string> inputs;   // files and folders, in order
   std::string files_from;            // a list of more inputs, "-" for stdin
   Listing listing;                   // how folders are listed

@@ -7,7 +7,6 @@
 #include "pixelprep/pipeline.h"
 
 #include "decoder_versions.h"
-#include "sha256.h"
 
 namespace pixelprep::letterbox {
 namespace {
@@ -27,7 +26,7 @@ bool IsUtf8(const std::string& text) {
 // object[key] = name; the replacement of bad bytes happens in dump.
 void PutName(Json* object, const std::string& key, const std::string& name) {
   (*object)[key] = name;
-  if (!IsUtf8(name)) (*object)[key + "_hex"] = Hex(name.data(), name.size());
+  if (!IsUtf8(name)) (*object)[key + "_hex"] = digest::Hex(name.data(), name.size());
 }
 
 
@@ -80,16 +79,17 @@ Json ImageJson(const ManifestEntry& e, const Manifest& m) {
   image["scale"] = p.scale_x == p.scale_y
                        ? Json(p.scale_x)
                        : Json::array({p.scale_x, p.scale_y});
+  if (m.shrink_on_load) image["shrink"] = e.read.shrink;
   image["resized"] = Pair(p.resized_width, p.resized_height);
   if (o.fit == Fit::kCrop) {
     image["crop"] = {p.crop_x, p.crop_y, p.crop_width, p.crop_height};
   }
   image["offset"] = Pair(p.offset_x, p.offset_y);
   if (o.minimal) image["canvas"] = Pair(p.canvas_width, p.canvas_height);
-  image["sha256"] = e.sha256;
+  image["hash"] = e.hash;
   if (e.preview) {
     PutName(&image, "preview", e.preview->name);
-    image["preview_sha256"] = e.preview->sha256;
+    image["preview_hash"] = e.preview->hash;
   }
   return image;
 }
@@ -111,6 +111,7 @@ std::string ManifestJson(const Manifest& m) {
   Json decoders = Json::object();
   for (const auto& [name, version] : io::DecoderVersions()) decoders[name] = version;
   j["decoders"] = std::move(decoders);
+  j["digest"] = digest::AlgorithmName(m.digest);
   if (m.webdataset) j["format"] = "webdataset";
   if (m.shard_size > 0 || m.webdataset) {
     Json shards = Json::array();
@@ -119,7 +120,7 @@ std::string ManifestJson(const Manifest& m) {
       PutName(&shard, "file", s.name);
       shard["images"] = s.images;
       shard["bytes"] = s.bytes;
-      shard["sha256"] = s.sha256;
+      shard["hash"] = s.hash;
       shards.push_back(std::move(shard));
     }
     j["shards"] = std::move(shards);
@@ -141,6 +142,7 @@ std::string ManifestJson(const Manifest& m) {
   const bool preset = m.preset != Preset::kNone;
   if (preset) j["preset"] = PresetName(m.preset);
   if (o.resize != 0) j["resize"] = o.resize;
+  if (m.shrink_on_load) j["shrink_on_load"] = true;
   if (o.filter != pixelprep::filters::Filter::kPixelprep) {
     j["filter"] = pixelprep::filters::FilterName(o.filter);
   }
@@ -162,7 +164,7 @@ std::string ManifestJson(const Manifest& m) {
   if (m.preview) {
     PutName(&j, "preview", m.preview->name);
     j["preview_bytes"] = m.preview->bytes;
-    j["preview_sha256"] = m.preview->sha256;
+    j["preview_hash"] = m.preview->hash;
   } else {
     j["preview"] = nullptr;
   }

@@ -1,6 +1,6 @@
 // The JSON manifest that goes with a stacked tensor: which file each item
 // came from, its original size, and the scale and offsets that map boxes on
-// the canvas back to it; and the size of the tensor, the SHA-256 of each of
+// the canvas back to it; and the size of the tensor, the digest of each of
 // its items and of the preview, so that a reader can tell that the files
 // beside it are the ones it describes.
 #ifndef PIXELPREP_APPS_LETTERBOX_MANIFEST_H_
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "digest.h"
 #include "image_io.h"
 #include "letterbox.h"
 #include "presets.h"
@@ -22,13 +23,13 @@ namespace pixelprep::letterbox {
 struct WrittenFile {
   std::string name;
   int64_t bytes = 0;
-  std::string sha256;  // lowercase hex
+  std::string hash;  // lowercase hex
 };
 
 struct ManifestEntry {
   std::string file;
   Placement placement;  // of the upright image
-  std::string sha256;   // of the item's bytes as the tensor holds them
+  std::string hash;     // of the item's bytes as the tensor holds them
   io::ReadInfo read;    // stored size, orientation applied, damage kept
   int64_t shard = 0;   // the tensor file it is in (0 without shards)
   int64_t index = 0;   // its place in that file
@@ -42,6 +43,8 @@ struct SkippedEntry {
 };
 
 struct Manifest {
+  digest::Algorithm digest = digest::Algorithm::kXxh3_128;  // of every hash
+  bool shrink_on_load = false;      // each image's "shrink" given
   int64_t shard_size = 0;          // 0: one tensor (one tar shard of a webdataset)
   bool webdataset = false;         // tar shards of samples
   std::vector<ShardFile> shards;   // with a shard size or as a webdataset

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "image_io.h"
+#include "digest.h"
 #include "inputs.h"
 #include "interruption.h"
 #include "letterbox.h"
@@ -25,7 +26,6 @@
 #include "output_set.h"
 #include "pixelprep.h"
 #include "progress.h"
-#include "sha256.h"
 #include "tensor_set.h"
 
 namespace pixelprep::letterbox {
@@ -48,7 +48,7 @@ struct ImageResult {
   Placement placement;
   std::unique_ptr<uint8_t[]> item;  // the samples as the tensor holds them
   size_t item_bytes = 0;
-  std::string sha256;  // of the item's bytes
+  std::string hash;  // of the item's bytes
   std::vector<uint8_t> png;  // the canvas, when asked for
 };
 
@@ -116,11 +116,22 @@ ImageResult LetterboxFile(const std::string& path, const Config& config,
     io::ReadOptions read = config.read;
     read.before_pixels = MemoryHeld::Acquire;
     read.before_pixels_context = &held;
+    if (config.shrink_on_load) {
+      read.shrink_target = FitTarget;
+      read.shrink_target_context = const_cast<Options*>(&options);
+    }
     io::Bgr8Image image;
     if (!io::ReadImage(path, read, &image, &result.read, &result.error)) {
       return result;
     }
-    result.placement = Place(image.width, image.height, options);
+    // Placed by the full size, so that boxes map back to the file's pixels
+    // and the geometry is a full decode's.
+    const bool turned = result.read.orientation >= 5;
+    result.placement =
+        result.read.shrink == 1
+            ? Place(image.width, image.height, options)
+            : Place(turned ? result.read.stored_height : result.read.stored_width,
+                    turned ? result.read.stored_width : result.read.stored_height, options);
     if (const std::string refused = FittedTooLarge(result.placement, config.read.max_pixels);
         !refused.empty()) {
       result.error = path + ": " + refused;
@@ -145,9 +156,7 @@ ImageResult LetterboxFile(const std::string& path, const Config& config,
     }
     // Per item, here on the workers: one digest of the whole file would be
     // a serial pass that slowed large runs by half or more.
-    Sha256 sha;
-    sha.Update(result.item.get(), result.item_bytes);
-    result.sha256 = sha.Hex();
+    result.hash = digest::HexDigest(config.digest, result.item.get(), result.item_bytes);
     result.ok = true;
   } catch (const std::bad_alloc&) {
     result.error = path + ": out of memory";
@@ -249,26 +258,24 @@ std::string PreviewPath(const std::string& stem, int64_t index) {
 
 // Writes bytes to file and, unless written is null, describes them for the
 // manifest.
-bool WriteWhole(OutputFile* file, const std::vector<uint8_t>& bytes,
+bool WriteWhole(OutputFile* file, const std::vector<uint8_t>& bytes, digest::Algorithm algorithm,
                 WrittenFile* written, std::string* error) {
   if (!file->Open(error) || !file->Write(bytes.data(), bytes.size(), error)) {
     return false;
   }
   if (written == nullptr) return true;
-  Sha256 sha;
-  sha.Update(bytes.data(), bytes.size());
   *written = {BaseName(file->path()), static_cast<int64_t>(bytes.size()),
-              sha.Hex()};
+              digest::HexDigest(algorithm, bytes.data(), bytes.size())};
   return true;
 }
 
 // Puts one preview of a run of several in place by itself, so that a run
 // holds one at a time, and names it in entry.
 bool WritePreview(const std::string& path, const std::vector<uint8_t>& png,
-                  ManifestEntry* entry, std::string* error) {
+                  digest::Algorithm algorithm, ManifestEntry* entry, std::string* error) {
   OutputFile file(path);
   entry->preview.emplace();
-  return WriteWhole(&file, png, &*entry->preview, error) &&
+  return WriteWhole(&file, png, algorithm, &*entry->preview, error) &&
          CommitTogether({&file}, error);
 }
 
@@ -290,14 +297,14 @@ bool CommitOutputs(TensorSet* tensors, const std::vector<uint8_t>* canvas_png,
   OutputFile preview(png_path);
   if (canvas_png != nullptr) {
     manifest->preview.emplace();
-    if (!WriteWhole(&preview, *canvas_png, &*manifest->preview, error)) {
+    if (!WriteWhole(&preview, *canvas_png, manifest->digest, &*manifest->preview, error)) {
       return false;
     }
     set.push_back(&preview);
   }
   const std::string json = ManifestJson(*manifest);
   OutputFile manifest_json(json_path);
-  if (!WriteWhole(&manifest_json, std::vector<uint8_t>(json.begin(), json.end()),
+  if (!WriteWhole(&manifest_json, std::vector<uint8_t>(json.begin(), json.end()), manifest->digest,
                   nullptr, error)) {
     return false;
   }
@@ -432,6 +439,8 @@ class Batch {
     manifest_.read = config.read;
     manifest_.shard_size = config.shard_size;
     manifest_.webdataset = config.webdataset;
+    manifest_.digest = config.digest;
+    manifest_.shrink_on_load = config.shrink_on_load;
   }
 
   // Letterboxes every file on the configured threads; false when writing
@@ -518,12 +527,12 @@ bool Batch::Take(int i, ImageResult&& result, Progress* progress) {
   ManifestEntry entry;
   entry.file = files_[i];
   entry.placement = result.placement;
-  entry.sha256 = result.sha256;
+  entry.hash = result.hash;
   if (result.ok && !tensors_) {
     // The first image's canvas is the one a --minimal run takes.
     tensors_ = std::make_unique<TensorSet>(paths_.stem, config_.shard_size,
                                            ItemShape(result.placement), config_.options.dtype,
-                                           ShardFormatOf(config_));
+                                           ShardFormatOf(config_), config_.digest);
   }
   if (!result.ok) {
     manifest_.skipped.push_back({files_[i], Reason(files_[i], result.error)});
@@ -532,7 +541,7 @@ bool Batch::Take(int i, ImageResult&& result, Progress* progress) {
                  result.error.c_str());
   } else if (paths_.previews &&
              !WritePreview(PreviewPath(paths_.stem, manifest_.images.size()), result.png,
-                           &entry, &error_)) {
+                           config_.digest, &entry, &error_)) {
     write_failed_ = true;
   } else if (!Append(result, &entry)) {
     write_failed_ = true;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sha256.h"
+#include "digest.h"
 #include "tar_writer.h"
 
 namespace pixelprep::letterbox {
@@ -67,11 +67,12 @@ std::string BaseName(const std::string& path) {
   return path.substr(path.rfind('/') + 1);  // npos + 1 is 0
 }
 
-// The SHA-256 of the file open at fd, bytes long, read from the start.
-bool HashFile(int fd, int64_t bytes, std::string* sha256, std::string* error) {
+// The digest of the file open at fd, bytes long, read from the start.
+bool HashFile(digest::Algorithm algorithm, int fd, int64_t bytes, std::string* hash,
+              std::string* error) {
   constexpr size_t kChunk = size_t{1} << 20;
   std::vector<uint8_t> buffer(kChunk);
-  Sha256 sha;
+  digest::Digest digest(algorithm);
   for (int64_t offset = 0; offset < bytes;) {
     const ssize_t n = pread(fd, buffer.data(), kChunk, offset);
     if (n < 0 && errno == EINTR) continue;
@@ -79,10 +80,10 @@ bool HashFile(int fd, int64_t bytes, std::string* sha256, std::string* error) {
       *error = n == 0 ? "file shorter than written" : std::strerror(errno);
       return false;
     }
-    sha.Update(buffer.data(), static_cast<size_t>(n));
+    digest.Update(buffer.data(), static_cast<size_t>(n));
     offset += n;
   }
-  *sha256 = sha.Hex();
+  *hash = digest.Hex();
   return true;
 }
 
@@ -102,12 +103,14 @@ std::string SampleKey(int64_t position) {
 }
 
 TensorSet::TensorSet(std::string stem, int64_t shard_size,
-                     std::vector<int64_t> item_shape, Dtype dtype, ShardFormat format)
+                     std::vector<int64_t> item_shape, Dtype dtype, ShardFormat format,
+                     digest::Algorithm digest)
     : stem_(std::move(stem)),
       shard_size_(shard_size),
       item_shape_(std::move(item_shape)),
       dtype_(dtype),
-      format_(format) {}
+      format_(format),
+      digest_(digest) {}
 
 TensorSet::~TensorSet() {
   for (Hashing& hashing : hashing_) {
@@ -172,11 +175,11 @@ bool TensorSet::EndShard(std::string* error) {
   shards_.push_back({BaseName(writer.file().path()), writer.count(),
                      writer.bytes(), ""});
   Hashing& hashing = hashing_.emplace_back();
-  hashing.thread = std::thread([fd = writer.file().fd(), bytes = writer.bytes(),
+  hashing.thread = std::thread([algorithm = digest_, fd = writer.file().fd(), bytes = writer.bytes(),
                                 shard = &shards_.back(), &hashing,
                                 path = writer.file().path()] {
     std::string reason;
-    if (!HashFile(fd, bytes, &shard->sha256, &reason)) {
+    if (!HashFile(algorithm, fd, bytes, &shard->hash, &reason)) {
       hashing.error = path + ": " + reason;
     }
   });

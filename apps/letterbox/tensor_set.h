@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "digest.h"
 #include "dtype.h"
 #include "npy_writer.h"
 
@@ -25,7 +26,7 @@ struct ShardFile {
   std::string name;  // the last part of its path
   int64_t images = 0;
   int64_t bytes = 0;
-  std::string sha256;  // of the whole file, lowercase hex
+  std::string hash;  // of the whole file, lowercase hex
 };
 
 enum class ShardFormat { kNpy, kWebDataset };
@@ -43,10 +44,11 @@ class ShardWriter;
 
 class TensorSet {
  public:
-  // shard_size 0: one tensor at stem + ".npy" (one shard of a webdataset).
+  // shard_size 0: one tensor at stem + ".npy" (one shard of a webdataset);
+  // shards hashed with digest.
   TensorSet(std::string stem, int64_t shard_size,
-            std::vector<int64_t> item_shape, Dtype dtype,
-            ShardFormat format = ShardFormat::kNpy);
+            std::vector<int64_t> item_shape, Dtype dtype, ShardFormat format,
+            digest::Algorithm digest);
   ~TensorSet();
   TensorSet(const TensorSet&) = delete;
   TensorSet& operator=(const TensorSet&) = delete;
@@ -92,6 +94,7 @@ class TensorSet {
   std::vector<int64_t> item_shape_;
   Dtype dtype_;
   ShardFormat format_;
+  digest::Algorithm digest_;
   std::vector<std::unique_ptr<ShardWriter>> writers_;
   // Deques, so that the hashing threads' places stay put as they grow.
   std::deque<ShardFile> shards_;

@@ -468,6 +468,35 @@ int PixelprepTarMemberHeader(const char* name, uint64_t size, uint8_t* header, c
  * a parent allows less time; pixelprep-letterbox's default --jobs. */
 int32_t PixelprepAvailableCpus(void);
 
+/* ---- Digests of what a manifest describes ------------------------------ */
+
+/* The digest a manifest gives of each item and file beside it. */
+typedef enum PixelprepDigestAlgorithm {
+  PixelprepDigestXxh3_128 = 0, /* "xxh3-128": XXH3's 128 bits, as xxh128sum prints them */
+  PixelprepDigestSha256 = 1    /* "sha256": as sha256sum prints it */
+} PixelprepDigestAlgorithm;
+
+/* Room for either digest in hex, terminated. */
+#define PIXELPREP_DIGEST_HEX_BYTES 65
+
+typedef struct PixelprepDigest PixelprepDigest;
+
+/* A digest of algorithm (a PixelprepDigestAlgorithm) to feed; null for an
+ * unknown algorithm or when memory ran out. */
+PixelprepDigest* PixelprepDigestBegin(int32_t algorithm);
+
+/* Adds size bytes at data. Returns 0, or 1 if the library failed. */
+int PixelprepDigestUpdate(PixelprepDigest* digest, const void* data, size_t size);
+
+/* Ends digest and frees it. With hex not null, writes the digest of all that
+ * was fed in lowercase hex there (PIXELPREP_DIGEST_HEX_BYTES). Returns 0, or
+ * 1 if the library failed. */
+int PixelprepDigestEnd(PixelprepDigest* digest, char hex[PIXELPREP_DIGEST_HEX_BYTES]);
+
+/* "xxh3-128" or "sha256", as manifests and --digest name them; null for an
+ * unknown algorithm. */
+const char* PixelprepDigestName(int32_t algorithm);
+
 /* ---- Manifest numbers -------------------------------------------------- */
 
 /* Writes value as the manifests' JSON text into text (cut to size - 1 bytes,

@@ -145,8 +145,10 @@ bool Finish(const std::string& name, DecodeCall decode, Bgr8Image* out, ReadInfo
     const bool decoded = decode(info);
     OneLine(decoded ? &info->damage : error);
     if (!decoded) return false;
-    info->stored_width = out->width;
-    info->stored_height = out->height;
+    if (info->shrink == 1) {  // a reader that shrank gave the file's size itself
+      info->stored_width = out->width;
+      info->stored_height = out->height;
+    }
     ApplyOrientation(info->orientation, out);
   } catch (const std::bad_alloc&) {
     *error = name + ": out of memory";

@@ -59,6 +59,13 @@ struct ReadOptions {
   // copy); it may wait. context is passed through.
   void (*before_pixels)(void* context, int width, int height, int64_t bytes) = nullptr;
   void* before_pixels_context = nullptr;
+  // When set, a JPEG is decoded at the smallest of 1/8, 1/4, 1/2 and full
+  // scale (in the DCT domain) whose upright result still has at least the
+  // width and height this gives for the upright full size. context is
+  // passed through.
+  void (*shrink_target)(void* context, int width, int height, int* target_width,
+                        int* target_height) = nullptr;
+  void* shrink_target_context = nullptr;
 };
 
 // Calls options.before_pixels, when set.
@@ -69,6 +76,7 @@ struct ReadInfo {
   int stored_width = 0;  // as stored, before the orientation is applied
   int stored_height = 0;
   int orientation = 1;   // the EXIF orientation applied, 1 (none) to 8
+  int shrink = 1;        // decoded at 1 / shrink of the stored size (1, 2, 4 or 8)
   bool damaged = false;  // the decoder reported corrupt data
   std::string damage;    // the decoder's first message about it
 };

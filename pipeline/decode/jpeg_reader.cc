@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "decoders.h"
@@ -112,6 +113,26 @@ int FindOrientation(const jpeg_decompress_struct& jpeg) {
   return 1;
 }
 
+// extent at 1 / shrink, as libjpeg rounds it: up.
+int64_t Scaled(int64_t extent, int shrink) { return (extent + shrink - 1) / shrink; }
+
+// The smallest scale 1 / shrink of a stored width x height image whose
+// upright result still covers options.shrink_target's size; 1 without one.
+int Shrink(const ReadOptions& options, int width, int height, int orientation) {
+  if (options.shrink_target == nullptr) return 1;
+  if (orientation >= 5) std::swap(width, height);  // turned a quarter
+  int target_width = width;
+  int target_height = height;
+  options.shrink_target(options.shrink_target_context, width, height, &target_width,
+                        &target_height);
+  for (const int shrink : {8, 4, 2}) {
+    if (Scaled(width, shrink) >= target_width && Scaled(height, shrink) >= target_height) {
+      return shrink;
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 
 // No object with a destructor is alive in this frame but those made before
@@ -150,13 +171,19 @@ bool ReadJpeg(FILE* file, const std::string& path, const ReadOptions& options,
   const bool cmyk =
       jpeg.jpeg_color_space == JCS_CMYK || jpeg.jpeg_color_space == JCS_YCCK;
   jpeg.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  info->shrink = Shrink(options, jpeg.image_width, jpeg.image_height, info->orientation);
+  jpeg.scale_num = 1;
+  jpeg.scale_denom = static_cast<unsigned int>(info->shrink);
+  info->stored_width = static_cast<int>(jpeg.image_width);
+  info->stored_height = static_cast<int>(jpeg.image_height);
   {
     // A file of several scans holds every component's coefficients, two
     // bytes a sample in blocks of 8 (a baseline file may have several too);
     // then the pixels, a CMYK row and the upright copy.
     const int64_t padded = ((jpeg.image_width + 15) & ~int64_t{15}) *
                            ((jpeg.image_height + 15) & ~int64_t{15});
-    const int64_t pixels = static_cast<int64_t>(jpeg.image_width) * jpeg.image_height;
+    const int64_t pixels = Scaled(jpeg.image_width, info->shrink) *
+                           Scaled(jpeg.image_height, info->shrink);
     BeforePixels(options, static_cast<int>(jpeg.image_width),
                  static_cast<int>(jpeg.image_height),
                  2 * jpeg.num_components * padded + 6 * pixels + 4 * int64_t{jpeg.image_width});

@@ -66,6 +66,70 @@ bool Resize(const ImageBuffer& image, int width, int height, filters::Filter fil
   return true;
 }
 
+// Whether the resized image is whole rows of the canvas (a landscape photo
+// letterboxed, or stretched): then it is resized straight into them, with
+// no copy of its own and no paste.
+bool RowsAreCanvasRows(const ImageBuffer& image, const Placement& p) {
+  const bool resized = p.resized_width != image.width || p.resized_height != image.height;
+  const bool whole = p.crop_width == p.resized_width && p.crop_height == p.resized_height;
+  return resized && whole && p.offset_x == 0 && p.resized_width == p.canvas_width;
+}
+
+// Rows first to first + count of canvas.
+ImageBuffer CanvasRows(const ImageBuffer& canvas, int first, int count) {
+  return {canvas.width, count, canvas.channels,
+          canvas.data + static_cast<size_t>(first) * canvas.width * canvas.channels};
+}
+
+// Resizes image into the rows of the canvas the placement gives it and pads
+// the rows above and below.
+bool ResizeIntoCanvas(const ImageBuffer& image, const Placement& p, filters::Filter filter,
+                      const uint8_t pad[3], ImageBuffer* canvas, std::string* error) {
+  const int below = p.offset_y + p.resized_height;
+  for (const auto& [first, count] : {std::pair{0, p.offset_y},
+                                     std::pair{below, canvas->height - below}}) {
+    if (count == 0) continue;
+    ImageBuffer band = CanvasRows(*canvas, first, count);
+    FillWithPadValue(&band, pad);
+  }
+  *error = filters::Resize(image, CanvasRows(*canvas, p.offset_y, p.resized_height), filter,
+                           false);
+  return error->empty();
+}
+
+// Pads the canvas, resizes image apart, and pastes the crop box of that at
+// the placement's offset.
+bool PasteOntoCanvas(const ImageBuffer& image, const Placement& p, filters::Filter filter,
+                     const uint8_t pad[3], ImageBuffer* canvas, std::string* error) {
+  FillWithPadValue(canvas, pad);
+  io::Bgr8Image resized;
+  ImageBuffer piece;
+  if (!Resize(image, p.resized_width, p.resized_height, filter, &resized, &piece, error)) {
+    return false;
+  }
+  io::Bgr8Image cut;
+  if (p.crop_width != piece.width || p.crop_height != piece.height) {
+    cut.width = p.crop_width;
+    cut.height = p.crop_height;
+    cut.pixels.resize(static_cast<size_t>(p.crop_width) * p.crop_height * 3);
+    ImageBuffer part = View(cut);
+    const ImageRect box = {p.crop_x, p.crop_y, p.crop_width, p.crop_height};
+    const int status = CropRect(&piece, &box, &part);
+    if (status != PIXELPREP_OK) {
+      *error = StatusText("CropRect", PIXELPREP_FAMILY_REGION, status);
+      return false;
+    }
+    piece = part;
+  }
+  const ImageRect rect = {p.offset_x, p.offset_y, p.crop_width, p.crop_height};
+  const int status = PasteRect(&piece, &rect, canvas);
+  if (status != PIXELPREP_OK) {
+    *error = StatusText("PasteRect", PIXELPREP_FAMILY_REGION, status);
+    return false;
+  }
+  return true;
+}
+
 // Exchanges the first and third byte of every pixel of image.
 void SwapRedAndBlue(ImageBuffer* image) {
   uint8_t* bytes = image->data;
@@ -185,6 +249,12 @@ Normalisation AppliedNormalisation(const Options& options) {
 
 int TensorChannels(const Options& options) { return options.gray ? 1 : 3; }
 
+void FitTarget(void* options, int width, int height, int* target_width, int* target_height) {
+  const Placement p = Place(width, height, *static_cast<const Options*>(options));
+  *target_width = p.resized_width;
+  *target_height = p.resized_height;
+}
+
 size_t CanvasSamples(const Placement& placement, const Options& options) {
   return static_cast<size_t>(TensorChannels(options)) * placement.canvas_width *
          placement.canvas_height;
@@ -252,35 +322,10 @@ bool Letterbox(const ImageBuffer& image, const Options& options,
   for (int c = 0; c < 3; ++c) {
     pad[c] = static_cast<uint8_t>(options.pad_rgb[options.rgb_image ? c : 2 - c]);
   }
-  FillWithPadValue(&canvas_buffer, pad);
-
-  io::Bgr8Image resized;
-  ImageBuffer piece;
-  if (!Resize(image, p.resized_width, p.resized_height, options.filter, &resized, &piece,
-              error)) {
-    return false;
-  }
-  io::Bgr8Image cut;
-  if (p.crop_width != piece.width || p.crop_height != piece.height) {
-    cut.width = p.crop_width;
-    cut.height = p.crop_height;
-    cut.pixels.resize(static_cast<size_t>(p.crop_width) * p.crop_height * 3);
-    ImageBuffer part = View(cut);
-    const ImageRect box = {p.crop_x, p.crop_y, p.crop_width, p.crop_height};
-    const int status = CropRect(&piece, &box, &part);
-    if (status != PIXELPREP_OK) {
-      *error = StatusText("CropRect", PIXELPREP_FAMILY_REGION, status);
-      return false;
-    }
-    piece = part;
-  }
-  const ImageRect rect = {p.offset_x, p.offset_y, p.crop_width, p.crop_height};
-  const int status = PasteRect(&piece, &rect, &canvas_buffer);
-  if (status != PIXELPREP_OK) {
-    *error = StatusText("PasteRect", PIXELPREP_FAMILY_REGION, status);
-    return false;
-  }
-
+  const bool composed = RowsAreCanvasRows(image, p)
+                            ? ResizeIntoCanvas(image, p, options.filter, pad, &canvas_buffer, error)
+                            : PasteOntoCanvas(image, p, options.filter, pad, &canvas_buffer, error);
+  if (!composed) return false;
   if (options.rgb_image) SwapRedAndBlue(&canvas_buffer);
   return Extract(canvas_buffer, options, values, error);
 }

@@ -119,6 +119,11 @@ struct Normalisation {
 };
 Normalisation AppliedNormalisation(const Options& options);
 
+// For io::ReadOptions::shrink_target, with context the Options: the size the
+// fit resizes a width x height image to, which a JPEG decoded smaller must
+// still cover.
+void FitTarget(void* options, int width, int height, int* target_width, int* target_height);
+
 // Letterboxes image (three channels) at placement (from Place): canvas
 // becomes the padded picture and values receives CanvasSamples floats, red,
 // green, blue (blue, green, red with bgr; or gray), divided by 255 * std

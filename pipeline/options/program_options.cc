@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "digest.h"
 #include "filter.h"
 #include "presets.h"
 #include "pixelprep/pipeline.h"
@@ -101,6 +102,10 @@ constexpr PixelprepOption kOptions[] = {
      "KEY.npy (its tensor) and KEY.json (its entry), KEY\n"
      "its place in the set in 8 digits",
      nullptr, nullptr, nullptr, 0, 0, kTakes},
+    {"digest", 0, kChoice, "NAME",
+     "the digest the manifest gives of each item and\n"
+     "tensor file: xxh3-128 (default) or sha256",
+     "xxh3-128", pixelprep::digest::kAlgorithmChoices, nullptr, 0, 0, kTakes},
     {"preview", 0, kSwitch, nullptr,
      "also a PNG of each canvas, PATH-preview-00000.png,\n"
      "... (gray with --gray); one image: PATH.png",
@@ -122,6 +127,11 @@ constexpr PixelprepOption kOptions[] = {
      "255 / 65535); high-byte: v >> 8 (cv2.imread);\n"
      "pil: as PIL's convert(\"RGB\")",
      "scale", "scale,high-byte,pil", nullptr, 0, 0, kTakes},
+    {"shrink-on-load", 0, kSwitch, nullptr,
+     "decode JPEGs at 1/2, 1/4 or 1/8 scale where the\n"
+     "fitted size still fits in that (other bytes than a\n"
+     "full decode; the manifest gives each scale)",
+     nullptr, nullptr, nullptr, 0, 0, kRefuses},
     {"allow-damaged", 0, kSwitch, nullptr, "keep images whose decoder reported corrupt data",
      nullptr, nullptr, nullptr, 0, 0, kTakes},
     {"max-pixels", 0, kWhole, "N",

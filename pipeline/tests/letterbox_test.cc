@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "filter.h"
 #include "pixelprep.h"
 #include "presets.h"
 
@@ -370,7 +371,8 @@ class LetterboxGeometry : public testing::Test {
   }
 
   // The canvas by the geometry's words: pad everywhere, then the crop box
-  // of the resized image copied pixel by pixel to the offset.
+  // of the image resized apart by the options' filter copied pixel by pixel
+  // to the offset.
   io::Bgr8Image Model(const Placement& p, const Options& o) {
     io::Bgr8Image resized = image_;
     if (p.resized_width != image_.width || p.resized_height != image_.height) {
@@ -379,7 +381,7 @@ class LetterboxGeometry : public testing::Test {
       resized.pixels.assign(size_t(p.resized_width) * p.resized_height * 3, 0);
       ImageBuffer src = {image_.width, image_.height, 3, image_.pixels.data()};
       ImageBuffer dst = {resized.width, resized.height, 3, resized.pixels.data()};
-      EXPECT_EQ(ResizeBilinear(&src, &dst), PIXELPREP_OK);
+      EXPECT_EQ(filters::Resize(src, dst, o.filter, false), "");
     }
     io::Bgr8Image canvas;
     canvas.width = p.canvas_width;
@@ -447,6 +449,58 @@ TEST_F(LetterboxGeometry, CanvasIsTheModelsForEveryFitAlignmentAndCanvas) {
     EXPECT_EQ(canvas.width, model.width);
     EXPECT_EQ(canvas.height, model.height);
     EXPECT_EQ(canvas.pixels, model.pixels);
+  }
+}
+
+// Where the resized image is whole canvas rows it is resized into them, and
+// elsewhere apart and pasted; both give the model's canvas, for every
+// filter, on shapes of each kind: landscape letterboxed (whole rows), at the
+// top, stretched (the whole canvas), enlarged, portrait, cropped, unscaled.
+TEST_F(LetterboxGeometry, ResizingIntoTheCanvasRowsGivesThePastedCanvas) {
+  struct Case {
+    int image_width, image_height;
+    Fit fit;
+    Align align;
+    int width, height;
+  };
+  const Case cases[] = {
+      {97, 41, Fit::kLetterbox, Align::kCenter, 40, 40},
+      {97, 41, Fit::kLetterbox, Align::kCenter, 41, 41},
+      {97, 41, Fit::kLetterbox, Align::kTopLeft, 40, 40},
+      {97, 41, Fit::kLetterbox, Align::kCenter, 40, 17},
+      {97, 41, Fit::kStretch, Align::kCenter, 31, 23},
+      {97, 41, Fit::kLetterbox, Align::kCenter, 200, 120},
+      {41, 97, Fit::kLetterbox, Align::kCenter, 40, 40},
+      {97, 41, Fit::kCrop, Align::kCenter, 40, 40},
+      {40, 20, Fit::kLetterbox, Align::kCenter, 40, 40},
+      {1, 1, Fit::kLetterbox, Align::kCenter, 5, 3},
+  };
+  for (const filters::Filter filter :
+       {filters::Filter::kPixelprep, filters::Filter::kCvLinear, filters::Filter::kCvArea,
+        filters::Filter::kPilBicubic, filters::Filter::kPilNearest}) {
+    for (const Case& c : cases) {
+      image_.width = c.image_width;
+      image_.height = c.image_height;
+      image_.pixels.clear();
+      for (int i = 0; i < c.image_width * c.image_height * 3; ++i) {
+        image_.pixels.push_back(static_cast<uint8_t>((i * 37 + i / 7) % 251));
+      }
+      Options o = Canvas(c.width, c.height);
+      o.fit = c.fit;
+      o.align = c.align;
+      o.filter = filter;
+      o.pad_rgb[1] = 3;
+      SCOPED_TRACE(testing::Message() << filters::FilterName(filter) << " " << c.image_width
+                                      << "x" << c.image_height << " " << FitName(c.fit) << " "
+                                      << AlignName(c.align) << " " << c.width << "x"
+                                      << c.height);
+      const Placement p = Place(image_.width, image_.height, o);
+      std::vector<float> values(CanvasSamples(p, o));
+      io::Bgr8Image canvas;
+      std::string error;
+      ASSERT_TRUE(Letterbox(image_, o, p, &canvas, values.data(), &error)) << error;
+      EXPECT_EQ(canvas.pixels, Model(p, o).pixels);
+    }
   }
 }
 

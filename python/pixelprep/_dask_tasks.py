@@ -2,11 +2,11 @@
 into a part file, and putting shards together from part files. Plain
 functions of plain arguments, so that any worker that can import pixelprep
 and see the output folder runs them."""
-import hashlib
 import os
 from typing import Any, Dict, Iterator, List, Sequence, Tuple
 
 from . import _shardfiles
+from ._digest import Digest
 from ._letterbox import letterbox_batch
 from ._reader import ImageReadError, read_image_with_info
 
@@ -50,18 +50,19 @@ def _letterboxed(read: List[Tuple[int, str, Any, Dict[str, Any]]],
 def letterbox_piece(files: Sequence[str], letterbox_options: Dict[str, Any],
                     read_options: Dict[str, Any], part_path: str, descr: str,
                     item_shape: Sequence[int], threads: int, may_be_shard: bool,
-                    fit: str) -> Dict[str, Any]:
+                    fit: str, digest: str) -> Dict[str, Any]:
     """Letterboxes files in order into the part file part_path (a .npy of
     the successful items, its header for their count). Returns the outcome
     per file (("ok", manifest entry) or ("skipped", reason)), the count and,
-    if may_be_shard and every file succeeded, the SHA-256 of the whole part
-    file. fit names the fit the options make, for the entries."""
+    if may_be_shard and every file succeeded, the digest (named by digest,
+    as the items') of the whole part file. fit names the fit the options
+    make, for the entries."""
     fd = os.open(part_path, os.O_RDWR | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW | os.O_CLOEXEC,
                  0o666)
     outcomes: List[Tuple[str, Any]] = []
     count = 0
     # Hashed as it is written, in case it becomes a shard as it is.
-    whole = hashlib.sha256(_shardfiles.npy_header(descr, len(files), item_shape)) \
+    whole = Digest(digest, _shardfiles.npy_header(descr, len(files), item_shape)) \
         if may_be_shard else None
     try:
         with os.fdopen(fd, "r+b", closefd=False) as part:
@@ -81,7 +82,7 @@ def letterbox_piece(files: Sequence[str], letterbox_options: Dict[str, Any],
                     if whole is not None:
                         whole.update(item)
                     outcomes[slot] = ("ok", _shardfiles.image_entry(
-                        path, fit, placement, hashlib.sha256(item).hexdigest(), info))
+                        path, fit, placement, Digest(digest, item).hexdigest(), info))
                     part.write(item)
                     count += 1
             part.seek(0)
@@ -90,19 +91,19 @@ def letterbox_piece(files: Sequence[str], letterbox_options: Dict[str, Any],
     finally:
         os.close(fd)
     return {"outcomes": outcomes, "count": count,
-            "sha256": whole.hexdigest() if whole is not None and count == len(files) else None}
+            "hash": whole.hexdigest() if whole is not None and count == len(files) else None}
 
 
 def write_shard(path: str, sources: Sequence[Tuple[str, int, int]], count: int,
                 descr: str, item_shape: Sequence[int], item_bytes: int,
-                whole_part_sha256: Any, samples: Any = None) -> Dict[str, Any]:
+                whole_part_hash: Any, digest: str, samples: Any = None) -> Dict[str, Any]:
     """Puts the shard of count items taken from sources ((part file, first,
     end) ranges) at path through a synced temporary. A shard that is one
     whole part is that part file, renamed; others are copied together; with
-    samples (each item's key and entry text) it is a webdataset's tar.
-    Returns the manifest's entry of the shard."""
+    samples (each item's key and entry text) it is a webdataset's tar; each
+    hashed with digest. Returns the manifest's entry of the shard."""
     data_offset = _shardfiles.header_length(descr, item_shape)
-    if whole_part_sha256 is not None:
+    if whole_part_hash is not None:
         part = sources[0][0]
         fd = os.open(part, os.O_RDONLY)
         try:
@@ -111,20 +112,20 @@ def write_shard(path: str, sources: Sequence[Tuple[str, int, int]], count: int,
             os.close(fd)
         os.replace(part, path)
         _shardfiles.sync_folder(os.path.dirname(path) or ".")
-        size, sha256 = data_offset + count * item_bytes, whole_part_sha256
+        size, hash_hex = data_offset + count * item_bytes, whole_part_hash
     else:
         out = _shardfiles.Temporary(path)
         try:
             if samples is None:
-                size, sha256 = _shardfiles.copy_items(
+                size, hash_hex = _shardfiles.copy_items(
                     sources, data_offset, item_bytes,
-                    _shardfiles.npy_header(descr, count, item_shape), out)
+                    _shardfiles.npy_header(descr, count, item_shape), out, digest)
             else:
-                size, sha256 = _shardfiles.write_samples(
+                size, hash_hex = _shardfiles.write_samples(
                     sources, data_offset, item_bytes,
-                    _shardfiles.sample_npy_header(descr, item_shape), samples, out)
+                    _shardfiles.sample_npy_header(descr, item_shape), samples, out, digest)
             out.put()
         except BaseException:
             out.discard()
             raise
-    return {"file": os.path.basename(path), "images": count, "bytes": size, "sha256": sha256}
+    return {"file": os.path.basename(path), "images": count, "bytes": size, "hash": hash_hex}

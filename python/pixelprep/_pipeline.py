@@ -142,6 +142,10 @@ def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
         "PixelprepTarMemberHeader": ([text, ctypes.c_uint64, ctypes.c_void_p, text, size_t],
                                      c_int),
         "PixelprepAvailableCpus": ([], ctypes.c_int32),
+        "PixelprepDigestBegin": ([ctypes.c_int32], ctypes.c_void_p),
+        "PixelprepDigestUpdate": ([ctypes.c_void_p, ctypes.c_void_p, size_t], c_int),
+        "PixelprepDigestEnd": ([ctypes.c_void_p, text], c_int),
+        "PixelprepDigestName": ([ctypes.c_int32], text),
     }
     for name, (argtypes, restype) in signatures.items():
         function = getattr(lib, name)

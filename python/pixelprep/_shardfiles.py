@@ -3,13 +3,13 @@
 length of the largest count (or with --webdataset tar shards of KEY.npy and
 KEY.json samples), one JSON manifest, each put in place through a temporary
 in its own folder that is synced before it is renamed."""
-import hashlib
 import json
 import os
 import secrets
 import struct
 from typing import Any, Dict, List, Optional, Sequence, Tuple
 
+from ._digest import Digest
 from ._pipeline import TAR_BLOCK, json_number, tar_member_header
 
 _MAGIC = b"\x93NUMPY\x01\x00"
@@ -107,27 +107,27 @@ class Temporary:
             os.unlink(self.name)
 
 
-def file_sha256(path: str) -> str:
-    sha = hashlib.sha256()
+def file_digest(path: str, digest: str) -> str:
+    whole = Digest(digest)
     with open(path, "rb") as f:
         for block in iter(lambda: f.read(_BLOCK), b""):
-            sha.update(block)
-    return sha.hexdigest()
+            whole.update(block)
+    return whole.hexdigest()
 
 
-def file_is_whole(path: str, shard: Dict[str, Any]) -> bool:
-    """Whether the file at path has the size and SHA-256 of the manifest
+def file_is_whole(path: str, shard: Dict[str, Any], digest: str) -> bool:
+    """Whether the file at path has the size and digest of the manifest
     entry of its shard."""
     try:
-        return os.path.getsize(path) == shard["bytes"] and file_sha256(path) == shard["sha256"]
+        return os.path.getsize(path) == shard["bytes"] and file_digest(path, digest) == shard["hash"]
     except OSError:
         return False
 
 
 def shard_is_whole(path: str, shard: Dict[str, Any], data_offset: int, item_bytes: int,
-                   descr: str, item_shape: Sequence[int]) -> bool:
+                   descr: str, item_shape: Sequence[int], digest: str) -> bool:
     """Whether the file at path is the .npy shard the manifest entry
-    describes: its size, its header for the entry's count, and its SHA-256."""
+    describes: its size, its header for the entry's count, and its digest."""
     count = shard["images"]
     if shard["bytes"] != data_offset + count * item_bytes:
         return False
@@ -137,7 +137,7 @@ def shard_is_whole(path: str, shard: Dict[str, Any], data_offset: int, item_byte
                 return False
     except OSError:
         return False
-    return file_is_whole(path, shard)
+    return file_is_whole(path, shard, digest)
 
 
 def items(sources: Sequence[Tuple[str, int, int]], data_offset: int,
@@ -155,11 +155,11 @@ def items(sources: Sequence[Tuple[str, int, int]], data_offset: int,
 
 def write_samples(sources: Sequence[Tuple[str, int, int]], data_offset: int, item_bytes: int,
                   npy_header: bytes, samples: Sequence[Tuple[str, str]],
-                  out: Temporary) -> Tuple[int, str]:
+                  out: Temporary, digest: str) -> Tuple[int, str]:
     """Writes a webdataset shard into out: for each item of sources and its
     (key, entry text) in samples, KEY.npy and KEY.json, then the end of the
-    archive. Returns (bytes written, SHA-256 of them)."""
-    sha = hashlib.sha256()
+    archive. Returns (bytes written, their digest)."""
+    sha = Digest(digest)
     written = 0
     for item, (key, text) in zip(items(sources, data_offset, item_bytes), samples):
         for member in (tar_member(key + ".npy", npy_header + item),
@@ -173,10 +173,10 @@ def write_samples(sources: Sequence[Tuple[str, int, int]], data_offset: int, ite
 
 
 def copy_items(sources: Sequence[Tuple[str, int, int]], data_offset: int, item_bytes: int,
-               header: bytes, out: Temporary) -> Tuple[int, str]:
+               header: bytes, out: Temporary, digest: str) -> Tuple[int, str]:
     """Writes header, then items start..stop of each (part file, start, stop)
-    into out: (bytes written, SHA-256 of them)."""
-    sha = hashlib.sha256(header)
+    into out: (bytes written, their digest)."""
+    whole = Digest(digest, header)
     out.write(header)
     written = len(header)
     for path, start, stop in sources:
@@ -187,11 +187,11 @@ def copy_items(sources: Sequence[Tuple[str, int, int]], data_offset: int, item_b
                 block = f.read(min(left, _BLOCK))
                 if not block:
                     raise OSError(f"{path}: ends before its items")
-                sha.update(block)
+                whole.update(block)
                 out.write(block)
                 left -= len(block)
                 written += len(block)
-    return written, sha.hexdigest()
+    return written, whole.hexdigest()
 
 
 def _put_name(entry: Dict[str, Any], key: str, name: str) -> None:
@@ -205,7 +205,7 @@ def _put_name(entry: Dict[str, Any], key: str, name: str) -> None:
         entry[key + "_hex"] = raw.hex()
 
 
-def image_entry(file: str, fit: str, placement: Any, sha256: str,
+def image_entry(file: str, fit: str, placement: Any, hash_hex: str,
                 read: Any) -> Dict[str, Any]:
     """A manifest entry of an image, without its shard and index; placement
     from prepare, read the ReadInfo of read_image_with_info."""
@@ -225,7 +225,7 @@ def image_entry(file: str, fit: str, placement: Any, sha256: str,
         entry["crop"] = [*placement.crop,
                          *(min(r, c) for r, c in zip(placement.resized, placement.canvas))]
     entry["offset"] = list(placement.offset)
-    entry["sha256"] = sha256
+    entry["hash"] = hash_hex
     return entry
 
 

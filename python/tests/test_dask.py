@@ -176,6 +176,7 @@ class Cluster(unittest.TestCase):
                        "--filter", "cv-area", "--sixteen-bit", "high-byte"],
             # Tar shards of samples, their keys and entries.
             "webdataset": ["--webdataset", "-s", "48", "--dtype", "float16"],
+            "sha256": ["--digest", "sha256", "-s", "32"],
         })
 
     def test_canvas_and_sample_options_write_the_programs_files(self):

@@ -47,11 +47,11 @@ TEST(ManifestJson, GivesEachImageItsPlacementInTensorOrder) {
   EXPECT_EQ(j["images"][0], Json::parse(R"({"index": 0, "file": "wide.png",
       "width": 16, "height": 8, "stored": [8, 16], "orientation": 6,
       "damaged": false, "fit": "letterbox", "scale": 0.5, "resized": [8, 4],
-      "offset": [0, 2], "sha256": "ab12"})"));
+      "offset": [0, 2], "hash": "ab12"})"));
   EXPECT_EQ(j["images"][1], Json::parse(R"({"index": 1, "file": "tall.png",
       "width": 2, "height": 4, "stored": [2, 4], "orientation": 1,
       "damaged": true, "damage": "Premature end of JPEG file", "fit": "letterbox",
-      "scale": 2.0, "resized": [4, 8], "offset": [2, 0], "sha256": "cd34"})"));
+      "scale": 2.0, "resized": [4, 8], "offset": [2, 0], "hash": "cd34"})"));
   EXPECT_EQ(j["skipped"], Json::parse(R"([{"file": "bad.png",
       "reason": "not a PNG, JPEG, WebP, TIFF, BMP, AVIF or HEIC file"}])"));
   EXPECT_TRUE(j["mean"].is_null());
@@ -68,7 +68,7 @@ TEST(ManifestJson, DescribesTheFilesOfTheSet) {
   j = Json::parse(ManifestJson(m));
   EXPECT_EQ(j["preview"], "out.png");
   EXPECT_EQ(j["preview_bytes"], 99);
-  EXPECT_EQ(j["preview_sha256"], "cd34");
+  EXPECT_EQ(j["preview_hash"], "cd34");
 }
 
 // Every name is valid JSON; one that is not UTF-8 is also given whole.

@@ -15,6 +15,8 @@ import sys
 import tempfile
 import unittest
 
+import xxhash
+
 try:
     import numpy
 except ImportError:
@@ -27,8 +29,14 @@ CHELSEA = os.path.join(PHOTOS, "chelsea.png")  # 451 x 300
 ROCKET = os.path.join(PHOTOS, "rocket.jpg")
 
 
-def sha256(data):
-    return hashlib.sha256(data).hexdigest()
+# The manifest's digests, from other libraries than the program's.
+DIGESTS = {"xxh3-128": xxhash.xxh3_128_hexdigest,
+           "sha256": lambda data: hashlib.sha256(data).hexdigest()}
+
+
+def digest_of(manifest, data):
+    """data's digest by the algorithm the manifest names."""
+    return DIGESTS[manifest["digest"]](data)
 
 
 @unittest.skipIf(numpy is None, "numpy is not installed")
@@ -69,14 +77,24 @@ class Options(unittest.TestCase):
         with open(os.path.join(photos, "2b.png"), "wb") as f:
             f.write(b"not a photo")  # skipped: takes no place in a shard
         whole, _ = self.letterbox("whole", "-s", "40", photos, status=1)
-        out = os.path.join(self.dir, "out")
-        self.run_ok("-q", "-s", "40", "--shard-size", "2", "-o", out, photos,
-                    status=1)  # one skipped
-        names = sorted(n for n in os.listdir(self.dir) if n.startswith("out"))
-        self.assertEqual(names, ["out-00000.npy", "out-00001.npy", "out-00002.npy",
-                                 "out.json"])
-        with open(out + ".json", "rb") as f:
-            manifest = json.load(f)
+        for digest, args in (("xxh3-128", []), ("sha256", ["--digest", "sha256"]),
+                             ("xxh3-128", ["--digest", "xxh3-128"])):
+            with self.subTest(args=args):
+                out = os.path.join(self.dir, "out" + "".join(args))
+                self.run_ok("-q", "-s", "40", "--shard-size", "2", "-o", out, *args, photos,
+                            status=1)  # one skipped
+                with open(out + ".json", "rb") as f:
+                    manifest = json.load(f)
+                self.assertEqual(manifest["digest"], digest)
+                self.check_shards(manifest, out, whole)
+
+    def check_shards(self, manifest, out, whole):
+        """The shards of five images of whole in twos, and their digests."""
+        stem = os.path.basename(out)
+        names = sorted(n for n in os.listdir(self.dir) if n.startswith(stem + "-")
+                       or n == stem + ".json")
+        self.assertEqual(names, [stem + "-00000.npy", stem + "-00001.npy",
+                                 stem + "-00002.npy", stem + ".json"])
         self.assertEqual(manifest["shape"], [5, 3, 40, 40])
         self.assertEqual(manifest["shard_size"], 2)
         self.assertNotIn("tensor", manifest)
@@ -85,17 +103,17 @@ class Options(unittest.TestCase):
         for k, shard in enumerate(manifest["shards"]):
             with open(os.path.join(self.dir, shard["file"]), "rb") as f:
                 data = f.read()
-            self.assertEqual(shard["file"], "out-%05d.npy" % k)
+            self.assertEqual(shard["file"], stem + "-%05d.npy" % k)
             self.assertEqual(len(data), shard["bytes"])
-            self.assertEqual(sha256(data), shard["sha256"])
+            self.assertEqual(digest_of(manifest, data), shard["hash"])
             tensor = numpy.load(os.path.join(self.dir, shard["file"]))
             self.assertEqual(tensor.shape, (shard["images"], 3, 40, 40))
             self.assertEqual(len(data), manifest["tensor_data_offset"] + tensor.nbytes)
         for i, image in enumerate(manifest["images"]):
             self.assertEqual((image["shard"], image["index"]), (i // 2, i % 2))
-            item = numpy.load(os.path.join(self.dir, "out-%05d.npy" % image["shard"]))
+            item = numpy.load(os.path.join(self.dir, stem + "-%05d.npy" % image["shard"]))
             self.assertEqual(item[image["index"]].tobytes(), whole[i].tobytes())
-            self.assertEqual(sha256(whole[i].tobytes()), image["sha256"])
+            self.assertEqual(digest_of(manifest, whole[i].tobytes()), image["hash"])
 
     def test_many_shards_are_committed_together_and_too_many_refused(self):
         photos = os.path.join(self.dir, "photos")
@@ -141,7 +159,7 @@ class Options(unittest.TestCase):
         self.assertEqual(manifest["dtype"], "float16")
         self.assertEqual(half.tobytes(), single.astype(numpy.float16).tobytes())
         for i, image in enumerate(manifest["images"]):
-            self.assertEqual(sha256(half[i].tobytes()), image["sha256"])
+            self.assertEqual(digest_of(manifest, half[i].tobytes()), image["hash"])
 
     def test_uint8_is_the_canvas_and_bgr_turns_the_channels(self):
         canvas, manifest = self.letterbox("u8", "-s", "64x48", "--dtype", "uint8",
@@ -289,7 +307,7 @@ class Options(unittest.TestCase):
             image = manifest["images"][i]
             path = os.path.join(self.dir, image["preview"])
             with open(path, "rb") as png:
-                self.assertEqual(sha256(png.read()), image["preview_sha256"])
+                self.assertEqual(digest_of(manifest, png.read()), image["preview_hash"])
             self.assertEqual(self.png_pixels(path).tobytes(), canvas[i].tobytes())
             # The gray value of each canvas pixel, in the library's order,
             # rounded; the tensor holds it over 255.

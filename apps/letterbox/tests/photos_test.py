@@ -153,6 +153,50 @@ class Orientation(Photos):
                     self.assertEqual(entry["stored"], [6, 4])
                     self.assertEqual(entry["orientation"], orientation)
 
+    def test_shrink_on_load_decodes_jpegs_at_the_scale_the_fit_needs(self):
+        photo = Image.open(os.path.join(PHOTOS, "chelsea.png")).convert("RGB")
+        # (stored size, orientation, size option, fit)
+        cases = [((451, 300), 1, "64", "letterbox"), ((451, 300), 1, "120", "letterbox"),
+                 ((451, 300), 1, "200", "letterbox"), ((451, 300), 1, "300", "letterbox"),
+                 ((451, 300), 1, "64", "crop"), ((451, 300), 1, "40x100", "stretch"),
+                 ((300, 451), 6, "64", "letterbox"), ((900, 120), 1, "64", "crop")]
+        for (width, height), orientation, size, fit in cases:
+            with self.subTest(size=(width, height), orientation=orientation, s=size, fit=fit):
+                exif = Image.Exif()
+                exif[ORIENTATION] = orientation
+                path = self.save("shrink.jpg", photo.resize((width, height)), quality=90,
+                                 exif=exif.tobytes())
+                args = [path, "-s", size, "--fit", fit]
+                self.letterbox_ok(*args)
+                full = self.manifest()
+                self.letterbox_ok(*args, "--shrink-on-load")
+                shrunk = self.manifest()
+                self.assertIs(shrunk["shrink_on_load"], True)
+                self.assertNotIn("shrink_on_load", full)
+                entry = shrunk["images"][0]
+                # The smallest scale whose upright result covers the resized size.
+                upright = (height, width) if orientation >= 5 else (width, height)
+                rw, rh = entry["resized"]
+                expected = next((d for d in (8, 4, 2)
+                                 if -(-upright[0] // d) >= rw and -(-upright[1] // d) >= rh), 1)
+                self.assertEqual(entry["shrink"], expected)
+                # The geometry is the full decode's, in the file's pixels.
+                del entry["shrink"], entry["hash"], full["images"][0]["hash"]
+                self.assertEqual(entry, full["images"][0])
+        # Decoded at a quarter, 64 x 48 fits 16 x 12 with no resize: the
+        # canvas holds libjpeg's scaled decode, as Pillow's draft gives it.
+        path = self.save("quarter.jpg", photo.resize((64, 48)), quality=90)
+        got, entry = self.placed(path, "-s", "16", "--shrink-on-load")
+        self.assertEqual(entry["shrink"], 4)
+        drafted = Image.open(path)
+        drafted.draft("RGB", (16, 12))
+        self.assertEqual(drafted.size, (16, 12))
+        self.assertEqual(got.tolist(), numpy.asarray(drafted.convert("RGB")).tolist())
+        # Other formats decode whole.
+        png = self.save("whole.png", photo)
+        self.letterbox_ok(png, "-s", "64", "--shrink-on-load")
+        self.assertEqual(self.manifest()["images"][0]["shrink"], 1)
+
     def test_ignore_orientation_keeps_the_stored_order(self):
         path = self.with_orientation("turned.png", 6)
         got, entry = self.placed(path, "-s", "6", "--ignore-orientation")

@@ -5,7 +5,6 @@ process may use.
 
 Run by ctest with LETTERBOX (the program) and PHOTOS (examples/data) set.
 """
-import hashlib
 import json
 import os
 import random
@@ -19,6 +18,8 @@ import tempfile
 import time
 import unittest
 import zlib
+
+import options_test  # the manifest's digests
 
 LETTERBOX = os.environ.get("LETTERBOX", "pixelprep-letterbox")
 PHOTOS = os.environ.get("PHOTOS", "examples/data")
@@ -78,7 +79,7 @@ class LetterboxSafety(unittest.TestCase):
 
     def check_set(self, manifest_path):
         """A reader's check: the files beside the manifest are the ones it
-        describes, by size and SHA-256 of each item and of the preview.
+        describes, by size and digest of each item and of the preview.
         Returns the manifest."""
         manifest = read_manifest(manifest_path)
         folder = os.path.dirname(manifest_path)
@@ -88,11 +89,11 @@ class LetterboxSafety(unittest.TestCase):
         item = (len(tensor) - start) // manifest["shape"][0]
         for i, image in enumerate(manifest["images"]):
             data = tensor[start + i * item:start + (i + 1) * item]
-            self.assertEqual(hashlib.sha256(data).hexdigest(), image["sha256"], i)
+            self.assertEqual(options_test.digest_of(manifest, data), image["hash"], i)
         if manifest["preview"]:
             data = read_bytes(os.path.join(folder, manifest["preview"]))
             self.assertEqual(len(data), manifest["preview_bytes"])
-            self.assertEqual(hashlib.sha256(data).hexdigest(), manifest["preview_sha256"])
+            self.assertEqual(options_test.digest_of(manifest, data), manifest["preview_hash"])
         return manifest
 
     def test_refuses_an_output_that_is_an_input(self):

@@ -3,7 +3,7 @@ Python's tarfile and held to the .npy set of the same images.
 
 Run by ctest with LETTERBOX (the program) and PHOTOS (examples/data) set.
 """
-import hashlib
+import xxhash
 import io
 import json
 import os
@@ -50,8 +50,8 @@ class WebDataset(unittest.TestCase):
         for shard in manifest["shards"]:
             path = os.path.join(self.dir, shard["file"])
             data = read_bytes(path)
-            self.assertEqual((len(data), hashlib.sha256(data).hexdigest()),
-                             (shard["bytes"], shard["sha256"]))
+            self.assertEqual((len(data), xxhash.xxh3_128_hexdigest(data)),
+                             (shard["bytes"], shard["hash"]))
             with tarfile.open(path) as tar:
                 for member in tar.getmembers():
                     self.assertEqual((member.type, member.mode, member.uid, member.gid,
@@ -97,8 +97,8 @@ class WebDataset(unittest.TestCase):
                     saved = io.BytesIO()
                     numpy.save(saved, tensor[i])
                     self.assertEqual(npy, saved.getvalue())
-                    self.assertEqual(hashlib.sha256(item.tobytes()).hexdigest(),
-                                     ours["sha256"])
+                    self.assertEqual(xxhash.xxh3_128_hexdigest(item.tobytes()),
+                                     ours["hash"])
                     place = ("shard", "index", "key")
                     self.assertEqual({k: v for k, v in entry.items() if k not in place},
                                      {k: v for k, v in ours.items() if k not in place})

@@ -26,7 +26,7 @@ class Config:
         self.jobs, self.workers = given["jobs"], given["workers"]
         self.gray, self.interleaved = given["gray"], given["interleaved"]
         self.scheduler, self.quiet = given["scheduler"], given["quiet"]
-        self.files_from = given["files-from"]
+        self.files_from, self.digest = given["files-from"], given["digest"]
         self.webdataset = given["webdataset"]
         inputs = list(args.inputs)
         try:

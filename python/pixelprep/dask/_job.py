@@ -43,7 +43,7 @@ class Journal:
     def __init__(self, config: Config, files: Sequence[str]) -> None:
         self.path = journal_path(config.output)
         job = {"files": [os.fsencode(f).hex() for f in files], "letterbox": config.letterbox,
-               "read": config.read, "shard_size": config.shard_size}
+               "read": config.read, "shard_size": config.shard_size, "digest": config.digest}
         if config.webdataset:  # absent otherwise, so earlier journals still count
             job["webdataset"] = True
         self.key = hashlib.sha256(json.dumps(job, sort_keys=True).encode()).hexdigest()
@@ -99,10 +99,11 @@ class Job:
 
     def check(self, shard: Dict[str, Any]) -> bool:
         if self.config.webdataset:
-            return _shardfiles.file_is_whole(os.path.join(self.folder, shard["file"]), shard)
+            return _shardfiles.file_is_whole(os.path.join(self.folder, shard["file"]), shard,
+                                             self.config.digest)
         return _shardfiles.shard_is_whole(
             os.path.join(self.folder, shard["file"]), shard, self.data_offset,
-            self.item_bytes, self.descr, self.item_shape)
+            self.item_bytes, self.descr, self.item_shape, self.config.digest)
 
     def run(self) -> int:
         start = time.monotonic()
@@ -146,7 +147,8 @@ class Job:
                   for index, entry in enumerate(shard["images"])]
         text = _shardfiles.manifest_json(
             {"program": "pixelprep-letterbox", "version": __version__,
-             "library_version": __version__, "decoders": decoder_versions()},
+             "library_version": __version__, "decoders": decoder_versions(),
+             "digest": self.config.digest},
             [shard["shard"] for shard in shards], self.config.shard_size,
             None if self.config.webdataset else self.data_offset,
             (len(images), *self.item_shape), self.config.settings(), images, skipped)
@@ -176,7 +178,8 @@ class Job:
             future = self.client.submit(
                 _dask_tasks.letterbox_piece, files, self.config.letterbox, self.config.read,
                 self.part_path(number), self.descr, self.item_shape, self.config.jobs,
-                self.piece_size == self.config.shard_size, self.config.fit, pure=False, key=f"letterbox-piece-{number}-{self.journal.key[:8]}-{os.getpid()}")
+                self.piece_size == self.config.shard_size, self.config.fit, self.config.digest,
+                pure=False, key=f"letterbox-piece-{number}-{self.journal.key[:8]}-{os.getpid()}")
             futures[future] = number
         progress = None if self.config.quiet else Progress(len(pieces))
         results: Dict[int, Dict[str, Any]] = {}
@@ -262,12 +265,12 @@ class Job:
             for index, (_, _, entry) in enumerate(queue):
                 placed = self.placed(number, index, entry)
                 samples.append((placed["key"], _shardfiles.sample_json(placed)))
-        elif len(parts) == 1 and piece_result is not None and piece_result["sha256"] and \
+        elif len(parts) == 1 and piece_result is not None and piece_result["hash"] and \
                 sources[0][1:] == (0, piece_result["count"]):
-            whole = piece_result["sha256"]
+            whole = piece_result["hash"]
         future = self.client.submit(
             _dask_tasks.write_shard, self.shard_path(number), sources, len(queue), self.descr,
-            self.item_shape, self.item_bytes, whole, samples, pure=False,
+            self.item_shape, self.item_bytes, whole, self.config.digest, samples, pure=False,
             key=f"write-shard-{number}-{self.journal.key[:8]}-{os.getpid()}")
         record = self.records[number] = {
             "number": number, "images": [entry for _, _, entry in queue],
