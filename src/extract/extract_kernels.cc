@@ -13,6 +13,7 @@ constexpr ExtractKernels Scalar() {
   return k;
 }
 
+#if PIXELPREP_HAS_SSE2
 constexpr ExtractKernels Sse2() {
   ExtractKernels k = Scalar();
   k.to_gray = ToGrayRow_SSE2;
@@ -33,14 +34,27 @@ constexpr ExtractKernels Avx2() {
   k.to_float_interleaved_reversed_lanes = ToFloatInterleavedReversedLanesRow_AVX2;
   return k;
 }
+#endif
+
+#if PIXELPREP_HAS_NEON
+constexpr ExtractKernels Neon() {
+  ExtractKernels k = Scalar();
+  return k;
+}
+#endif
 
 }  // namespace
 
 const ExtractKernels& ExtractKernelsFor(Isa isa) {
   static constexpr ExtractKernels kScalar = Scalar();
+#if PIXELPREP_HAS_SSE2
   static constexpr ExtractKernels kSse2 = Sse2();
   static constexpr ExtractKernels kAvx2 = Avx2();
   return ForIsa(isa, kScalar, kSse2, kAvx2);
+#else
+  static constexpr ExtractKernels kNeon = Neon();
+  return ForIsa(isa, kScalar, kNeon);
+#endif
 }
 
 }  // namespace pixelprep::detail

@@ -40,6 +40,7 @@ constexpr ResizeKernels Scalar() {
   return k;
 }
 
+#if PIXELPREP_HAS_SSE2
 constexpr ResizeKernels Sse2() {
   ResizeKernels k = Scalar();
   k.columns = ResizeColumnsRow_SSE2;
@@ -90,14 +91,27 @@ constexpr ResizeKernels Avx2() {
   k.copy = ResizeRowCopy_AVX2;
   return k;
 }
+#endif
+
+#if PIXELPREP_HAS_NEON
+constexpr ResizeKernels Neon() {
+  ResizeKernels k = Scalar();
+  return k;
+}
+#endif
 
 }  // namespace
 
 const ResizeKernels& ResizeKernelsFor(Isa isa) {
   static constexpr ResizeKernels kScalar = Scalar();
+#if PIXELPREP_HAS_SSE2
   static constexpr ResizeKernels kSse2 = Sse2();
   static constexpr ResizeKernels kAvx2 = Avx2();
   return ForIsa(isa, kScalar, kSse2, kAvx2);
+#else
+  static constexpr ResizeKernels kNeon = Neon();
+  return ForIsa(isa, kScalar, kNeon);
+#endif
 }
 
 // The scalar set takes every step that has a row of its own but the rows of
@@ -107,9 +121,14 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
 // every step.
 const ResizeTuning& ResizeTuningFor(Isa isa) {
   static constexpr ResizeTuning kScalar = {true, true, false, false, false, false};
+#if PIXELPREP_HAS_SSE2
   static constexpr ResizeTuning kSse2 = {false, false, true, false, false, false};
   static constexpr ResizeTuning kAvx2 = {true, true, true, true, true, true};
   return ForIsa(isa, kScalar, kSse2, kAvx2);
+#else
+  static constexpr ResizeTuning kNeon = kScalar;
+  return ForIsa(isa, kScalar, kNeon);
+#endif
 }
 
 }  // namespace pixelprep::detail
