@@ -96,6 +96,19 @@ constexpr ResizeKernels Avx2() {
 #if PIXELPREP_HAS_NEON
 constexpr ResizeKernels Neon() {
   ResizeKernels k = Scalar();
+  k.wide.h3 = ResizeRowH34_NEON<int32_t>;
+  k.wide.h4 = ResizeRowH34_NEON<int32_t>;
+  k.narrow.h3 = ResizeRowH34_NEON<int16_t>;
+  k.narrow.h4 = ResizeRowH34_NEON<int16_t>;
+  k.narrow_h3_byte_weights = ResizeRowH34_NEON<int16_t>;
+  k.half = ResizeRowHalf_NEON;
+  k.box = ResizeRowBox_NEON;
+  k.gather_v = ResizeRowGatherV_NEON;
+  k.v = ResizeRowV_NEON;
+  k.v_narrow = ResizeRowVNarrow_NEON;
+  k.v_narrow16 = ResizeRowVNarrow16_NEON;
+  k.v_source = ResizeRowVSource_NEON;
+  k.v_source16 = ResizeRowVSource16_NEON;
   return k;
 }
 #endif
