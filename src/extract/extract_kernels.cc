@@ -37,8 +37,14 @@ constexpr ExtractKernels Avx2() {
 #endif
 
 #if PIXELPREP_HAS_NEON
+// NEON has no lane rows: their quotient tiers rest on FMA's corrected
+// quotient, proven for AVX2's code alone.
 constexpr ExtractKernels Neon() {
   ExtractKernels k = Scalar();
+  k.to_gray = ToGrayRow_NEON;
+  k.to_float_planar = ToFloatPlanarRow_NEON;
+  k.to_float_interleaved = ToFloatInterleavedRow_NEON;
+  k.to_float_interleaved_reversed = ToFloatInterleavedReversedRow_NEON;
   return k;
 }
 #endif
