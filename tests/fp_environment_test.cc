@@ -27,6 +27,7 @@
 #include "pixelprep.h"
 #include "support/call_output.h"
 #include "support/failing_allocator.h"
+#include "support/float_bits.h"
 #include "support/forced_isa.h"
 #include "support/random_bytes.h"
 
@@ -323,6 +324,15 @@ void AddExtractionCalls(Inputs& in, std::vector<Call>* calls) {
     calls->push_back(
         ExtractCall(in, "ExtractRGB24AsColor" + suffix, ExtractRGB24AsColor, 3, &in.dark, params));
   }
+  // NaN results: a mean's NaN carried with its payload, and 0 / 0 where a
+  // byte equals its mean and the deviation is 0 (the default-NaN mode would
+  // make both one pattern).
+  const ExtractParams nan_params{StatGiven, {pixelprep::test::FromBits(0x7FC12345u), 7.0f, 3.0f},
+                                 StatGiven, {1.0f, 0.0f, 0.0f}, RangeNone, 1, LayoutPlanar};
+  calls->push_back(ExtractCall(in, "ExtractRGB24AsGray with NaN results", ExtractRGB24AsGray, 1,
+                               &in.bgr, nan_params));
+  calls->push_back(ExtractCall(in, "ExtractRGB24AsColor with NaN results", ExtractRGB24AsColor, 3,
+                               &in.bgr, nan_params));
 }
 
 std::vector<Call> EveryCall(Inputs& in) {

@@ -8,6 +8,7 @@
 
 #include "extract/extract_row.h"
 #include "extract/gray_vector_row.h"
+#include "nan_rule.h"
 
 namespace pixelprep::detail {
 namespace {
@@ -59,9 +60,17 @@ struct NeonGray {
   }
   static Floats Set(float x) { return {vdupq_n_f32(x), vdupq_n_f32(x)}; }
   static Floats Add(Floats a, Floats b) { return {vaddq_f32(a.lo, b.lo), vaddq_f32(a.hi, b.hi)}; }
-  static Floats Sub(Floats a, Floats b) { return {vsubq_f32(a.lo, b.lo), vsubq_f32(a.hi, b.hi)}; }
   static Floats Mul(Floats a, Floats b) { return {vmulq_f32(a.lo, b.lo), vmulq_f32(a.hi, b.hi)}; }
-  static Floats Div(Floats a, Floats b) { return {vdivq_f32(a.lo, b.lo), vdivq_f32(a.hi, b.hi)}; }
+  // The normalisation's operations meet the caller's statistics, so their
+  // NaNs are x86-64's (nan_rule.h); the weighting's operands are finite.
+  static Floats Sub(Floats a, Floats b) {
+    return {NanAsX86(vsubq_f32(a.lo, b.lo), a.lo, b.lo),
+            NanAsX86(vsubq_f32(a.hi, b.hi), a.hi, b.hi)};
+  }
+  static Floats Div(Floats a, Floats b) {
+    return {NanAsX86(vdivq_f32(a.lo, b.lo), a.lo, b.lo),
+            NanAsX86(vdivq_f32(a.hi, b.hi), a.hi, b.hi)};
+  }
   static void Store(float* p, Floats v) {
     vst1q_f32(p, v.lo);
     vst1q_f32(p + 4, v.hi);
