@@ -37,14 +37,13 @@ constexpr ExtractKernels Avx2() {
 #endif
 
 #if PIXELPREP_HAS_NEON
-// NEON has no lane rows: their quotient tiers rest on FMA's corrected
-// quotient, proven for AVX2's code alone.
+// NEON's color rows are the scalar table rows (look-ups gathered into
+// vectors model slower, docs/performance.md), and it has no lane rows: their
+// quotient tiers rest on FMA's corrected quotient, proven for AVX2's code
+// alone.
 constexpr ExtractKernels Neon() {
   ExtractKernels k = Scalar();
   k.to_gray = ToGrayRow_NEON;
-  k.to_float_planar = ToFloatPlanarRow_NEON;
-  k.to_float_interleaved = ToFloatInterleavedRow_NEON;
-  k.to_float_interleaved_reversed = ToFloatInterleavedReversedRow_NEON;
   return k;
 }
 #endif

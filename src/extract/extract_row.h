@@ -107,16 +107,9 @@ void ToFloatInterleavedReversedLanesRow_AVX2(const uint8_t* src,
                                              const ColorLanes& lanes,
                                              float* dst, int count);
 
-// The NEON rows (aarch64).
+// The NEON row (aarch64).
 void ToGrayRow_NEON(const uint8_t* src, float* dst, int count,
                     const GrayNorm& norm);
-void ToFloatPlanarRow_NEON(const uint8_t* src, const float* table,
-                           float* plane0, float* plane1, float* plane2,
-                           int count);
-void ToFloatInterleavedRow_NEON(const uint8_t* src, const float* table,
-                                float* dst, int count);
-void ToFloatInterleavedReversedRow_NEON(const uint8_t* src, const float* table,
-                                        float* dst, int count);
 
 }  // namespace pixelprep::detail
 

@@ -1,10 +1,8 @@
-// NEON extraction kernels (aarch64). The color kernels look each byte up in
-// its position's table, four pixels a step, and store the values as whole
-// vectors, interleaved by the store where the layout asks; the gray kernel
-// widens eight pixels' bytes into lanes for the shared gray row.
+// NEON extraction kernels (aarch64): the gray kernel widens eight pixels'
+// bytes into lanes for the shared gray row. The color rows stay scalar: they
+// are table look-ups, and GCC's scalar loop models faster than look-ups
+// gathered into vectors (docs/performance.md).
 #include <arm_neon.h>
-
-#include <utility>
 
 #include "extract/extract_row.h"
 #include "extract/gray_vector_row.h"
@@ -12,31 +10,6 @@
 
 namespace pixelprep::detail {
 namespace {
-
-// The values of byte position k of four pixels from table, k's table.
-float32x4_t LookUp4(const uint8_t* s, const float* table) {
-  const float v[4] = {table[s[0]], table[s[3]], table[s[6]], table[s[9]]};
-  return vld1q_f32(v);
-}
-
-// The three positions' values of four pixels.
-float32x4x3_t LookUpPlanes(const uint8_t* s, const float* table) {
-  return {{LookUp4(s, table), LookUp4(s + 1, table + 256), LookUp4(s + 2, table + 512)}};
-}
-
-template <bool kReversed>
-void InterleavedRow(const uint8_t* src, const float* table, float* dst, int count) {
-  const int64_t blocks = count / 4;
-  for (int64_t b = 0; b < blocks; ++b) {
-    float32x4x3_t planes = LookUpPlanes(src + 12 * b, table);
-    if (kReversed) std::swap(planes.val[0], planes.val[2]);
-    vst3q_f32(dst + 12 * b, planes);
-  }
-  const int64_t done = 4 * blocks;
-  const ToFloatInterleavedRowFn tail =
-      kReversed ? ToFloatInterleavedReversedRow_C : ToFloatInterleavedRow_C;
-  tail(src + 3 * done, table, dst + 3 * done, count - done);
-}
 
 // Eight lanes as two vectors of four.
 struct Floats8 {
@@ -81,30 +54,6 @@ struct NeonGray {
 
 void ToGrayRow_NEON(const uint8_t* src, float* dst, int count, const GrayNorm& norm) {
   ToGrayRowVector<NeonGray>(src, dst, count, norm);
-}
-
-void ToFloatPlanarRow_NEON(const uint8_t* src, const float* table, float* plane0,
-                           float* plane1, float* plane2, int count) {
-  const int64_t blocks = count / 4;
-  for (int64_t i = 0; i < blocks; ++i) {
-    const float32x4x3_t planes = LookUpPlanes(src + 12 * i, table);
-    vst1q_f32(plane0 + 4 * i, planes.val[0]);
-    vst1q_f32(plane1 + 4 * i, planes.val[1]);
-    vst1q_f32(plane2 + 4 * i, planes.val[2]);
-  }
-  const int64_t done = 4 * blocks;
-  ToFloatPlanarRow_C(src + 3 * done, table, plane0 + done, plane1 + done, plane2 + done,
-                     count - done);
-}
-
-void ToFloatInterleavedRow_NEON(const uint8_t* src, const float* table, float* dst,
-                                int count) {
-  InterleavedRow<false>(src, table, dst, count);
-}
-
-void ToFloatInterleavedReversedRow_NEON(const uint8_t* src, const float* table, float* dst,
-                                        int count) {
-  InterleavedRow<true>(src, table, dst, count);
 }
 
 }  // namespace pixelprep::detail

@@ -103,7 +103,6 @@ constexpr ResizeKernels Neon() {
   k.narrow_h3_byte_weights = ResizeRowH34_NEON<int16_t>;
   k.half = ResizeRowHalf_NEON;
   k.box = ResizeRowBox_NEON;
-  k.gather_v = ResizeRowGatherV_NEON;
   k.v = ResizeRowV_NEON;
   k.v_narrow = ResizeRowVNarrow_NEON;
   k.v_narrow16 = ResizeRowVNarrow16_NEON;

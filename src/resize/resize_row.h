@@ -361,10 +361,6 @@ void ResizeRowHalf_NEON(const uint8_t* src, int32_t width, int32_t channels,
                         int16_t* dst);
 void ResizeRowBox_NEON(const uint8_t* row0, const uint8_t* row1, int32_t width,
                        int32_t channels, uint8_t* dst);
-void ResizeRowGatherV_NEON(const uint8_t* row0, const uint8_t* row1,
-                           int32_t row_bytes, const int32_t* offsets,
-                           int32_t width, int32_t channels, int16_t cy0,
-                           int16_t cy1, uint8_t* dst);
 void ResizeRowV_NEON(const int32_t* h0, const int32_t* h1, int16_t cy0,
                      int16_t cy1, int32_t count, uint8_t* dst);
 void ResizeRowVNarrow_NEON(const int16_t* h0, const int16_t* h1, int16_t cy0,

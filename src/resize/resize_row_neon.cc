@@ -1,6 +1,7 @@
 // NEON rows of the bilinear resize, aarch64's set. Each gives the bytes of
 // its _C twin; columns a wide load cannot reach inside the row, and the tails
-// of the blends, go to it. Narrowing is by truncation (vmovn), as the scalar
+// of the blends, go to it. The gathered rows stay scalar: a NEON column of
+// 4-byte loads models slower than GCC's scalar loop (docs/performance.md). Narrowing is by truncation (vmovn), as the scalar
 // rows' casts are, so that a row agrees with its twin on any input.
 #include <arm_neon.h>
 
@@ -136,13 +137,6 @@ int32_t ForChannels(int32_t channels, Columns columns) {
 void Store4(int32_t* dst, int32x4_t v) { vst1q_s32(dst, v); }
 void Store4(int16_t* dst, int32x4_t v) { vst1_s16(dst, vmovn_s32(v)); }
 
-// Four bytes at p as the low 16-bit lanes.
-int16x8_t LoadBytes4(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return vreinterpretq_s16_u16(vmovl_u8(vcreate_u8(v)));
-}
-
 }  // namespace
 
 // One column at a time: the two pixels at its offset as one 8-byte load,
@@ -185,28 +179,6 @@ void ResizeRowBox_NEON(const uint8_t* row0, const uint8_t* row1, int32_t width,
   const int64_t at = 2 * static_cast<int64_t>(j) * channels;
   ResizeRowBox_C(row0 + at, row1 + at, width - j, channels,
                  dst + static_cast<int64_t>(j) * channels);
-}
-
-// Three or four channels, one column at a time from 4-byte loads; for three
-// channels the fourth byte is stored too and overwritten by the next column.
-void ResizeRowGatherV_NEON(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
-                           const int32_t* offsets, int32_t width, int32_t channels,
-                           int16_t cy0, int16_t cy1, uint8_t* dst) {
-  int32_t j = 0;
-  if (channels == 3 || channels == 4) {
-    const int32_t end =
-        WideColumnsEnd(offsets, channels == 3 ? width - 1 : width, row_bytes, 4);
-    for (; j < end; ++j) {
-      const int32x4_t sum =
-          WeighLow(LoadBytes4(row0 + offsets[j]), LoadBytes4(row1 + offsets[j]), cy0, cy1);
-      const uint16x4_t shifted = vreinterpret_u16_s16(vmovn_s32(vshrq_n_s32(sum, 11)));
-      const uint32_t four =
-          vget_lane_u32(vreinterpret_u32_u8(vmovn_u16(vcombine_u16(shifted, shifted))), 0);
-      std::memcpy(dst + static_cast<int64_t>(j) * channels, &four, sizeof four);
-    }
-  }
-  ResizeRowGatherV_C(row0, row1, row_bytes, offsets + j, width - j, channels, cy0, cy1,
-                     dst + static_cast<int64_t>(j) * channels);
 }
 
 void ResizeRowV_NEON(const int32_t* h0, const int32_t* h1, int16_t cy0, int16_t cy1,
@@ -267,14 +239,20 @@ void ResizeRowVSource_NEON(const uint8_t* row0, const uint8_t* row1, int16_t cy0
   ResizeRowVSource_C(row0 + n, row1 + n, cy0, cy1, count - n, dst + n);
 }
 
-// In 16-bit lanes: every sum stays below 2^15 (resize_row.h).
+// The weights sum to at most 64 (resize_row.h), so each fits a byte and the
+// bytes are weighed by widening byte multiplies; every sum stays below 2^15.
 void ResizeRowVSource16_NEON(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
                              int16_t cy1, int32_t count, int16_t* dst) {
+  const uint8x16_t w0 = vdupq_n_u8(static_cast<uint8_t>(cy0));
+  const uint8x16_t w1 = vdupq_n_u8(static_cast<uint8_t>(cy1));
   int32_t n = 0;
   for (; n + 16 <= count; n += 16) {
     const uint8x16_t a = vld1q_u8(row0 + n), b = vld1q_u8(row1 + n);
-    vst1q_s16(dst + n, vmlaq_n_s16(vmulq_n_s16(WidenLow(a), cy0), WidenLow(b), cy1));
-    vst1q_s16(dst + n + 8, vmlaq_n_s16(vmulq_n_s16(WidenHigh(a), cy0), WidenHigh(b), cy1));
+    const uint16x8_t lo = vmlal_u8(vmull_u8(vget_low_u8(a), vget_low_u8(w0)), vget_low_u8(b),
+                                   vget_low_u8(w1));
+    const uint16x8_t hi = vmlal_high_u8(vmull_high_u8(a, w0), b, w1);
+    vst1q_s16(dst + n, vreinterpretq_s16_u16(lo));
+    vst1q_s16(dst + n + 8, vreinterpretq_s16_u16(hi));
   }
   ResizeRowVSource16_C(row0 + n, row1 + n, cy0, cy1, count - n, dst + n);
 }
