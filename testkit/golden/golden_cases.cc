@@ -307,7 +307,9 @@ void AddNanCases(const test::Photo& photo, std::vector<GoldenCase>* cases) {
   };
   for (const Centres& c : {Centres{"nan/stats/no_pixels/std", 0, {1.0f, 2.0f, 3.0f, 2.0f}},
                            Centres{"nan/stats/chelsea/std_nan_and_infinite_centres", count,
-                                   {payload, inf, 103.53f, -inf}}}) {
+                                   {payload, inf, 103.53f, -inf}},
+                           Centres{"nan/stats/chelsea/std_infinite_red_nan_gray", count,
+                                   {-inf, 116.28f, signalling, payload}}}) {
     cases->push_back({c.name,
                       [=] {
                         const reference::Deviations d =
