@@ -8,10 +8,17 @@ import os
 import runpy
 import shutil
 import subprocess
+import sys
 
 from setuptools import setup
 from setuptools.command.build_py import build_py
-from wheel.bdist_wheel import bdist_wheel
+
+try:
+    from wheel.bdist_wheel import bdist_wheel
+except ImportError:  # a Python without the wheel module, built with --no-build-isolation
+    sys.exit(f"pixelprep: {sys.executable} cannot build wheels (no wheel module): run "
+             "/usr/bin/python3 -m venv --system-site-packages .venv (Debian's python3-wheel) "
+             "or pip install wheel")
 
 ROOT = os.path.dirname(os.path.abspath(__file__))
 VERSION = runpy.run_path(os.path.join(ROOT, "python", "pixelprep", "_version.py"))["__version__"]

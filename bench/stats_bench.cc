@@ -87,6 +87,21 @@ void Std(benchmark::State& state, Isa isa, const Image* image) {
   SetCounters(state, *image);
 }
 
+// What a caller normalising by the image's own statistics computes, and what
+// cv::meanStdDev answers in one call: the means, then the deviations.
+void MeanStd(benchmark::State& state, Isa isa, const Image* image) {
+  WithIsa(state, isa, [&] {
+    float mr, mg, mb, mgray, r, g, b, gray;
+    for (auto _ : state) {
+      CalcMean(image->bytes.data, image->pixels(), mr, mg, mb, mgray);
+      CalcStd(image->bytes.data, image->pixels(), mr, mg, mb, mgray, r, g, b,
+              gray);
+      benchmark::DoNotOptimize(gray);
+    }
+  });
+  SetCounters(state, *image);
+}
+
 void MinMax(benchmark::State& state, Isa isa, const Image* image) {
   WithIsa(state, isa, [&] {
     float e[8];
@@ -235,6 +250,11 @@ const int kRegistered = [] {
     benchmark::RegisterBenchmark(("BM_CalcStd/CvMeanStdDev" + tail).c_str(),
                                  CvMeanStdDev, image);
 #endif
+    for (const auto& i : isas) {
+      benchmark::RegisterBenchmark(
+          ("BM_CalcMeanStd/" + std::string(i.name) + tail).c_str(), MeanStd,
+          i.isa, image);
+    }
     if (s.width == 1920) {
       for (const auto& i : isas) {
         benchmark::RegisterBenchmark(

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dispatch.h"
+#include "extract/extract_kernels.h"
 #include "pixelprep.h"
 #include "reference/extract_model.h"
 #include "support/failing_allocator.h"
@@ -491,6 +492,26 @@ TEST_P(ExtractMatchesModel, RandomImagesEndingOnEveryVectorTail) {
         CompareAllModes(pixels, width, height, kGivens[(width + height) % 3]);
   }
   EXPECT_EQ(compared, static_cast<int>(sizes.size()) * 2 * 192);
+}
+
+// The color output computes each value directly below a count, through the
+// table from it on, and through a lane row (where the set has one) from a
+// larger count: rows of pixel counts on both sides of the set's thresholds
+// and at them.
+TEST_P(ExtractMatchesModel, CountsAroundThePlanThresholds) {
+  const pixelprep::detail::ExtractTuning& tuning = pixelprep::detail::ExtractTuningFor(GetParam());
+  std::mt19937 rng(4321);
+  int compared = 0, sizes = 0;
+  for (const int t : {tuning.direct_pixels, tuning.lane_pixels}) {
+    for (const int width : {t - 1, t, t + 1}) {
+      if (width < 1) continue;
+      std::vector<uint8_t> pixels(static_cast<size_t>(width) * 3);
+      for (uint8_t& b : pixels) b = static_cast<uint8_t>(rng());
+      compared += CompareAllModes(pixels, width, 1, kGivens[width % 3]);
+      ++sizes;
+    }
+  }
+  EXPECT_EQ(compared, sizes * 2 * 192);
 }
 
 TEST_P(ExtractMatchesModel, InfinitiesAndNaNFromZeroDivisorsAreBitIdentical) {

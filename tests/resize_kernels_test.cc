@@ -284,6 +284,29 @@ const KernelCase kKernelCases[] = {
                         k.box(row0->data(), row1->data(), width, ch, out);
                       }};
      }},
+    // Tables up to the row's last pixel.
+    {"gathered", {11}, EveryChannelCount(), Widths(),
+     [](std::mt19937& rng, int t, int ch, int width) {
+       const int src_width = RandomSourceWidth(rng, width);
+       const int32_t row_bytes = src_width * ch;
+       auto row = RandomRow(rng, row_bytes);
+       auto table = std::make_shared<RandomTable>(rng, width, src_width + 1, ch, t);
+       return RowCall{static_cast<size_t>(width) * ch, [=](const ResizeKernels& k, uint8_t* out) {
+                        k.gather(row->data(), row_bytes, table->offsets.data(), width, ch, out);
+                      }};
+     }},
+    // Steps of 2 to 9 pixels; the rows end at the last column's second
+    // pixel or a little after it.
+    {"box by steps", {10}, EveryChannelCount(), Widths(),
+     [](std::mt19937& rng, int, int ch, int width) {
+       const int step = (2 + static_cast<int>(rng() % 8)) * ch;
+       const int32_t row_bytes = std::max(width - 1, 0) * step + 2 * ch +
+                                 static_cast<int>(rng() % 3) * ch;
+       auto row0 = RandomRow(rng, row_bytes), row1 = RandomRow(rng, row_bytes, 9);
+       return RowCall{static_cast<size_t>(width) * ch, [=](const ResizeKernels& k, uint8_t* out) {
+                        k.box_step(row0->data(), row1->data(), row_bytes, step, width, ch, out);
+                      }};
+     }},
     {"gathered vertical", {11}, EveryChannelCount(), Widths(),
      [](std::mt19937& rng, int t, int ch, int width) {
        const int src_width = RandomSourceWidth(rng, width);
@@ -395,6 +418,15 @@ const KernelCase kKernelCases[] = {
        return RowCall{static_cast<size_t>(width) * ch, [=](const ResizeKernels& k, uint8_t* out) {
                         k.h_blended(v->data(), v_count, table->offsets.data(),
                                     table->weights.data(), width, ch, 22 - t, out);
+                      }};
+     }},
+    {"source vertical to bytes", {0}, {1}, SampleCounts(),
+     [](std::mt19937& rng, int, int, int count) {
+       auto row0 = RandomRow(rng, count, 3), row1 = RandomRow(rng, count, 7);
+       const int16_t cy0 = count == 3 ? 0 : RandomRowWeight(rng);
+       return RowCall{static_cast<size_t>(count), [=](const ResizeKernels& k, uint8_t* out) {
+                        k.v_source_bytes(row0->data(), row1->data(), cy0,
+                                         static_cast<int16_t>(2048 - cy0), count, out);
                       }};
      }},
     // Row weights multiples of 2^s for s = 5 to 11, divided by it.

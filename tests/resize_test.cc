@@ -275,18 +275,20 @@ TEST_P(ResizeTest, WidthSweepMatchesTheModel) {
 
 // Exact ratios on both axes give column and row weights that are multiples
 // of a power of two (1:2 and 3:2 of 512, 4:3 of 256), which take the narrow
-// rows, their byte-weight and 16-bit kernels and the copying paths; widths
-// from 1 to a few hundred reach every SIMD tail.
+// rows, their byte-weight and 16-bit kernels and the copying paths, and the
+// integer ratios their gathers and box rows (even ratios on both axes);
+// widths from 1 to a few hundred reach every SIMD tail.
 TEST_P(ResizeTest, ExactRatiosMatchTheModel) {
   struct Ratio {
     int src, dst;
   };
-  const Ratio ratios[] = {{1, 2}, {2, 3}, {3, 2}, {2, 1}, {3, 1}, {4, 3}, {3, 4}, {1, 3}, {4, 1}};
+  const Ratio ratios[] = {{1, 2}, {2, 3}, {3, 2}, {2, 1}, {3, 1}, {4, 3},
+                          {3, 4}, {1, 3}, {4, 1}, {5, 1}, {6, 1}, {8, 1}};
   std::mt19937 rng(77);
-  for (int n = 0; n < 400; ++n) {
+  for (int n = 0; n < 600; ++n) {
     const Ratio x = ratios[rng() % std::size(ratios)];
     const Ratio y = ratios[rng() % std::size(ratios)];
-    const int ch = 1 + static_cast<int>(rng() % 5);
+    const int ch = 1 + static_cast<int>(rng() % 8);
     const int mx = 1 + static_cast<int>(rng() % (n % 4 == 0 ? 200 : 30));
     const int my = 1 + static_cast<int>(rng() % 12);
     const int sw = std::max(2, x.src * mx), dw = x.dst * mx;

@@ -474,6 +474,25 @@ pixelprep::detail::SquareSums LiteralSquareSums(const unsigned char* data, int c
          << ", gray " << want.gray << " / " << got.gray;
 }
 
+// The sums of the set in force by the size-aware choice and by both of its
+// paths, whatever the count: the planned runs also below the threshold, the
+// literal additions also above it.
+::testing::AssertionResult SumsOfEveryPath(const pixelprep::detail::SquareSums& want,
+                                           const unsigned char* data, int count,
+                                           const pixelprep::detail::MeanStats& centres) {
+  using pixelprep::detail::DirectSquareSums;
+  using pixelprep::detail::PlannedSquareSums;
+  using pixelprep::detail::SumSquares;
+  for (auto* path : {SumSquares, PlannedSquareSums, DirectSquareSums}) {
+    ::testing::AssertionResult same = SameSums(want, path(data, count, centres));
+    if (!same) {
+      return same << (path == SumSquares ? " (size-aware)"
+                                         : path == PlannedSquareSums ? " (planned)" : " (direct)");
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // CalcStd of every kernel set against the literal model on images and
 // centres chosen to meet the counted runs' every condition: all-equal and
 // two-valued images, narrow bands, rare bytes among a constant (ties met
@@ -536,7 +555,7 @@ TEST(StatsExact, DeviationsOfManyImagesAndCentres) {
     for (const Isa isa : kEveryIsa) {
       if (!ForceKernelsForTest(isa)) continue;
       const pixelprep::detail::MeanStats centres{given.r, given.g, given.b, given.gray};
-      ASSERT_TRUE(SameSums(want_sums, pixelprep::detail::SumSquares(px.data(), count, centres)))
+      ASSERT_TRUE(SumsOfEveryPath(want_sums, px.data(), count, centres))
           << IsaName(isa) << " trial " << trial << " image kind " << kind << " count " << count;
       Deviations d;
       CalcStd(px.data(), count, given.r, given.g, given.b, given.gray, d.r, d.g, d.b, d.gray);
@@ -576,7 +595,7 @@ TEST(StatsExact, DeviationsWithOneCentreNotFinite) {
           if (!ForceKernelsForTest(isa)) continue;
           const pixelprep::detail::MeanStats centres{c[0], c[1], c[2], c[3]};
           EXPECT_TRUE(
-              SameSums(want_sums, pixelprep::detail::SumSquares(px.data(), count, centres)))
+              SumsOfEveryPath(want_sums, px.data(), count, centres))
               << IsaName(isa) << " count " << count << " centre " << which << " " << odd;
           Deviations d;
           CalcStd(px.data(), count, c[0], c[1], c[2], c[3], d.r, d.g, d.b, d.gray);
@@ -619,7 +638,7 @@ TEST(StatsExact, DeviationsAroundCentresOfEveryRounding) {
     for (const Isa isa : kEveryIsa) {
       if (!ForceKernelsForTest(isa)) continue;
       const pixelprep::detail::MeanStats centres{c[0], c[1], c[2], c[3]};
-      ASSERT_TRUE(SameSums(want, pixelprep::detail::SumSquares(px.data(), count, centres)))
+      ASSERT_TRUE(SumsOfEveryPath(want, px.data(), count, centres))
           << IsaName(isa) << " trial " << trial << " count " << count << " centres " << c[0]
           << " " << c[1] << " " << c[2] << " " << c[3];
     }
@@ -654,7 +673,7 @@ TEST(StatsExact, RunsThatAddFarMoreThanTheirBinadeHolds) {
         for (const Isa isa : kEveryIsa) {
           if (!ForceKernelsForTest(isa)) continue;
           EXPECT_TRUE(
-              SameSums(want, pixelprep::detail::SumSquares(px.data(), count, {o, o, 0.0f, o})))
+              SumsOfEveryPath(want, px.data(), count, {o, o, 0.0f, o}))
               << IsaName(isa) << " blue " << blue << " others " << other << " quiet " << quiet;
         }
         ResetKernelsForTest();
@@ -816,6 +835,33 @@ TEST(StatsExact, MeanWhereTheSumsStopGrowing) {
   ResetKernelsForTest();
   ++random_cases;
   std::printf("random cases compared with the model: %d\n", random_cases);
+}
+
+// Each set's size-aware plans take the literal steps below a count and the
+// set's rows from it on (the deviations' direct_pixels, the means' row
+// group): counts on both sides of every set's thresholds and at them, on
+// random, constant and ramp images, give the model's bits on every set.
+TEST(StatsExact, CountsAroundEveryPlanThreshold) {
+  std::vector<int> counts = {1, 2, 7};
+  for (const Isa isa : kEveryIsa) {
+    if (!pixelprep::detail::CpuSupports(isa)) continue;
+    for (const int t : {pixelprep::detail::StatsTuningFor(isa).direct_pixels,
+                        pixelprep::detail::StatsKernelsFor(isa).sum_group}) {
+      for (const int count : {t - 1, t, t + 1}) {
+        if (count > 0) counts.push_back(count);
+      }
+    }
+  }
+  std::mt19937 rng(53);
+  for (const int count : counts) {
+    ExpectEveryIsaMatches(RandomPixels(count, &rng), count, GrayOf(117.25f, 99.5f, 130.0f),
+                          "random");
+    ExpectEveryIsaMatches(RepeatedPixel(count, 201, 17, 90), count, GrayOf(3.0f, 250.5f, 0.125f),
+                          "constant");
+    std::vector<unsigned char> ramp(3 * static_cast<size_t>(count));
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<unsigned char>(i * 7 / 3);
+    ExpectEveryIsaMatches(ramp, count, GrayOf(128.0f, 128.0f, 128.0f), "ramp");
+  }
 }
 
 }  // namespace

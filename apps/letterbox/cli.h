@@ -9,10 +9,12 @@
 #include "image_io.h"
 #include "inputs.h"
 #include "letterbox.h"
+#include "presets.h"
 
 namespace pixelprep::letterbox {
 
 struct Config {
+  Preset preset = Preset::kNone;  // what options and read were set from
   Options options;
   std::string output = "letterbox";  // writes <output>.npy, .json (, .png)
   int jobs = 0;                      // worker threads; 0 until parsed

@@ -26,11 +26,18 @@ bool ListFolder(const fs::path& folder, const Listing& listing,
     const auto pass = [&](const char* reason) {
       passed_over->push_back({path.string(), reason});
     };
-    std::error_code status_code;
-    const fs::file_status link = it->symlink_status(status_code);
-    const fs::file_status target = it->status(status_code);
+    std::error_code link_code;
+    const fs::file_status link = it->symlink_status(link_code);
+    std::error_code target_code;
+    const fs::file_status target = it->status(target_code);
     if (!listing.hidden && name[0] == '.') {
       pass("hidden (--hidden includes it)");
+    } else if (target_code == std::errc::too_many_symbolic_link_levels) {
+      pass("symbolic link loop");
+    } else if (target.type() == fs::file_type::none) {
+      // What it is cannot be told (a path past PATH_MAX): reading it
+      // fails with the reason, so the run names it and counts it skipped.
+      files->push_back(path.string());
     } else if (fs::is_symlink(link) && !fs::exists(target)) {
       pass("dangling symbolic link");
     } else if (fs::is_directory(target)) {
@@ -48,7 +55,7 @@ bool ListFolder(const fs::path& folder, const Listing& listing,
     } else if (!fs::is_regular_file(target)) {
       pass("not a regular file");
     } else if (!HasImageExtension(name)) {
-      pass("not named .png, .jpg or .jpeg");
+      pass("not named .png, .jpg, .jpeg, .webp, .tif, .tiff, .bmp, .avif, .heic or .heif");
     } else {
       files->push_back(path.string());
     }
@@ -69,7 +76,12 @@ bool HasImageExtension(const std::string& name) {
   for (char& c : extension) {
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
-  return extension == "png" || extension == "jpg" || extension == "jpeg";
+  static const char* const kExtensions[] = {"png", "jpg", "jpeg", "webp", "tif",
+                                            "tiff", "bmp", "avif", "heic", "heif"};
+  for (const char* known : kExtensions) {
+    if (extension == known) return true;
+  }
+  return false;
 }
 
 bool ExpandInputs(const std::vector<std::string>& arguments,
@@ -106,12 +118,20 @@ bool ReadPathList(const std::string& list_path, std::vector<std::string>* paths,
     }
   }
   std::istream& in = list_path == "-" ? std::cin : file;
+  const std::string list_name = list_path == "-" ? std::string("standard input") : list_path;
+  int number = 0;
   for (std::string line; std::getline(in, line);) {
+    ++number;
+    // The system would read the path only up to the NUL, the manifest name
+    // all of it.
+    if (line.find('\0') != std::string::npos) {
+      *error = list_name + ": line " + std::to_string(number) + " holds a NUL byte";
+      return false;
+    }
     if (!line.empty()) paths->push_back(line);
   }
   if (in.bad()) {
-    *error = (list_path == "-" ? std::string("standard input") : list_path) +
-             ": read failed";
+    *error = list_name + ": read failed";
     return false;
   }
   return true;

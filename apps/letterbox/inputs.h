@@ -1,5 +1,5 @@
-// The images a run works on: files as given, folders replaced by the PNG
-// and JPEG files in them, sorted by path.
+// The images a run works on: files as given, folders replaced by the photo
+// files in them (told by their names' extensions), sorted by path.
 #ifndef PIXELPREP_APPS_LETTERBOX_INPUTS_H_
 #define PIXELPREP_APPS_LETTERBOX_INPUTS_H_
 
@@ -19,7 +19,9 @@ struct PassedOver {
   std::string reason;
 };
 
-// A name ending in .png, .jpg or .jpeg, in any letter case.
+// A name ending in .png, .jpg, .jpeg, .webp, .tif, .tiff, .bmp, .avif, .heic
+// or .heif, in any letter case. Folders are listed by name, not content, so
+// that listing opens no file; the reader tells the format by content.
 bool HasImageExtension(const std::string& name);
 
 // Expands arguments in order. A path that is not a folder is kept as it is

@@ -23,6 +23,8 @@ volatile sig_atomic_t slot_used[kSlots];
 // Set once when the handlers are installed: whether standard error is a
 // terminal, where the progress bar may need erasing.
 volatile sig_atomic_t stderr_is_terminal = 0;
+// Set once the new set is in place: a stop after it says so.
+volatile sig_atomic_t set_in_place = 0;
 
 void Say(const char* text) {
   const ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
@@ -39,7 +41,8 @@ void Stop(int signal_number) {
   Say(signal_number == SIGINT    ? "SIGINT"
       : signal_number == SIGTERM ? "SIGTERM"
                                  : "SIGHUP");
-  Say("; earlier outputs left as they were\n");
+  Say(set_in_place ? "; the new outputs were already in place\n"
+                   : "; earlier outputs left as they were\n");
   _exit(128 + signal_number);
 }
 
@@ -86,6 +89,8 @@ int RememberTemporary(int dir_fd, const std::string& name) {
   }
   return -1;
 }
+
+void NoteSetInPlace() { set_in_place = 1; }
 
 void ForgetTemporary(int slot) {
   if (slot >= 0) slot_used[slot] = 0;

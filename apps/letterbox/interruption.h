@@ -1,7 +1,7 @@
 // What a run does when it is told to stop (SIGINT, SIGTERM, SIGHUP): every
 // temporary that has a name is removed and the process exits at once with
 // status 128 + the signal's number (130, 143, 129), which also stops the
-// workers. Temporaries without a name (O_TMPFILE) vanish with the process
+// workers, saying whether the new set got in place first. Temporaries without a name (O_TMPFILE) vanish with the process
 // however it ends, SIGKILL included.
 #ifndef PIXELPREP_APPS_LETTERBOX_INTERRUPTION_H_
 #define PIXELPREP_APPS_LETTERBOX_INTERRUPTION_H_
@@ -42,6 +42,11 @@ constexpr int kMaxNamedTemporaries = 4096;
 // are named already.
 int RememberTemporary(int dir_fd, const std::string& name);
 void ForgetTemporary(int slot);
+
+// Tells a later stop that the new set is in place, so that it does not say
+// the earlier outputs were kept. Call with SignalsHeld around the commit, so
+// that a stop held back by it is told.
+void NoteSetInPlace();
 
 }  // namespace pixelprep::letterbox
 

@@ -26,6 +26,12 @@ int main(int argc, char** argv) {
     case Parsed::kRun:
       break;
   }
+  const std::string values = NonFiniteSamples(config.options);
+  if (!values.empty()) {
+    std::fprintf(stderr, "pixelprep-letterbox: --mean and --std: %s\n",
+                 values.c_str());
+    return 2;
+  }
   try {
     return Run(config);
   } catch (const std::exception& e) {  // out of memory, most likely

@@ -2,9 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "filter.h"
 #include "pixelprep.h"
 #include "pixelprep/pipeline.h"
 
+#include "decoder_versions.h"
 #include "sha256.h"
 
 namespace pixelprep::letterbox {
@@ -37,26 +39,17 @@ Json Triple(const float* values) {
 // What the extraction subtracts and divides by, on the byte scale, with
 // the gray ones the library derives from them; null where nothing is.
 Json Applied(const Options& o) {
+  const Normalisation n = AppliedNormalisation(o);
+  const auto value = [](bool applied, float v) {
+    return applied ? Json(PixelprepShortestDecimal(v)) : Json(nullptr);
+  };
   Json applied = Json::object();
-  const bool normalise = o.dtype != Dtype::kUint8;
-  float mean[3];
-  float deviation[3];
-  for (int c = 0; c < 3; ++c) {
-    mean[c] = 255.0f * o.mean_rgb[c];
-    deviation[c] = 255.0f * o.std_rgb[c];
-  }
-  const bool subtract = normalise && o.subtract_mean;
   if (o.gray) {
-    applied["gray_mean"] =
-        subtract ? Json(PixelprepShortestDecimal(PixelRGBToGray(mean[0], mean[1], mean[2])))
-                 : Json(nullptr);
-    applied["gray_std"] =
-        normalise ? Json(PixelprepShortestDecimal(
-                        PixelRGBToGray(deviation[0], deviation[1], deviation[2])))
-                  : Json(nullptr);
+    applied["gray_mean"] = value(n.subtract, n.gray_mean);
+    applied["gray_std"] = value(n.divide, n.gray_std);
   } else {
-    applied["mean"] = subtract ? Triple(mean) : Json(nullptr);
-    applied["std"] = normalise ? Triple(deviation) : Json(nullptr);
+    applied["mean"] = n.subtract ? Triple(n.mean) : Json(nullptr);
+    applied["std"] = n.divide ? Triple(n.std) : Json(nullptr);
   }
   return applied;
 }
@@ -114,6 +107,9 @@ std::string ManifestJson(const Manifest& m) {
   j["program"] = "pixelprep-letterbox";
   j["version"] = VersionText();
   j["library_version"] = VersionText();
+  Json decoders = Json::object();
+  for (const auto& [name, version] : io::DecoderVersions()) decoders[name] = version;
+  j["decoders"] = std::move(decoders);
   if (m.shard_size > 0) {
     Json shards = Json::array();
     for (const ShardFile& s : m.shards) {
@@ -137,6 +133,16 @@ std::string ManifestJson(const Manifest& m) {
   j["channels"] = o.gray ? "gray" : o.bgr ? "bgr" : "rgb";
   j["size"] = Pair(o.width, o.height);
   j["fit"] = FitName(o.fit);
+  // Named only when chosen or set by a preset, so the default's manifests
+  // stay as they were.
+  const bool preset = m.preset != Preset::kNone;
+  if (preset) j["preset"] = PresetName(m.preset);
+  if (o.resize != 0) j["resize"] = o.resize;
+  if (o.filter != pixelprep::filters::Filter::kPixelprep) {
+    j["filter"] = pixelprep::filters::FilterName(o.filter);
+  }
+  if (preset || o.normalize != Normalize::kPixelprep) j["normalize"] = NormalizeName(o.normalize);
+  if (preset || o.half_even) j["rounding"] = o.half_even ? "half-even" : "half-away";
   j["align"] = AlignName(o.align);
   j["no_upscale"] = o.no_upscale;
   j["stride"] = o.minimal ? Json(o.stride) : Json(nullptr);
@@ -144,6 +150,12 @@ std::string ManifestJson(const Manifest& m) {
   j["mean"] = o.subtract_mean ? Triple(o.mean_rgb) : Json(nullptr);
   j["std"] = Triple(o.std_rgb);
   j["applied"] = Applied(o);
+  if (preset || m.read.sixteen_bit != io::SixteenBit::kScale) {
+    static const char* const kSixteenBit[] = {"scale", "high-byte", "pil"};
+    j["read"] = {{"orientation", m.read.apply_orientation},
+                 {"alpha", m.read.alpha == io::Alpha::kPad ? "pad" : "drop"},
+                 {"sixteen_bit", kSixteenBit[static_cast<int>(m.read.sixteen_bit)]}};
+  }
   if (m.preview) {
     PutName(&j, "preview", m.preview->name);
     j["preview_bytes"] = m.preview->bytes;

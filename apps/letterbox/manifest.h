@@ -13,6 +13,7 @@
 
 #include "image_io.h"
 #include "letterbox.h"
+#include "presets.h"
 #include "tensor_set.h"
 
 namespace pixelprep::letterbox {
@@ -48,7 +49,9 @@ struct Manifest {
   std::optional<WrittenFile> preview;  // the canvas PNG of a single image
   std::vector<int64_t> shape;
   std::string layout;  // "NCHW" or "NHWC"
+  Preset preset = Preset::kNone;  // the preset options and read came from
   Options options;
+  io::ReadOptions read;
   std::vector<ManifestEntry> images;  // in tensor order
   std::vector<SkippedEntry> skipped;  // files that could not be letterboxed
 };

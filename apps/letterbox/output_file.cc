@@ -7,27 +7,24 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cinttypes>
 #include <cstdint>
 #include <cstring>
 
 #include "interruption.h"
+#include "output_set.h"
 
 namespace pixelprep::letterbox {
 namespace {
 
-// Leaves room in a file name for the dot, the random part and the suffix.
-constexpr size_t kMaxBaseInName = 200;
 // Taken names are retried; this many in a row means something else is wrong.
 constexpr int kNameAttempts = 100;
 
-// ".<base>.<16 hex digits>.tmp": hidden, tied to its output, unguessable.
+// Hidden, tied to its output, unguessable; a later run removes it if this
+// one is killed before it can.
 bool RandomName(const std::string& base, std::string* name) {
   uint64_t bits = 0;
   if (getrandom(&bits, sizeof bits, 0) != sizeof bits) return false;
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016" PRIx64, bits);
-  *name = "." + base.substr(0, kMaxBaseInName) + "." + hex + ".tmp";
+  *name = outputs::TemporaryName(base, bits);
   return true;
 }
 

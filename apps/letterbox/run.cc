@@ -18,9 +18,11 @@
 #include "interruption.h"
 #include "letterbox.h"
 #include "manifest.h"
+#include "memory_gate.h"
 #include "ordered_pool.h"
 #include "output_file.h"
 #include "output_guard.h"
+#include "output_set.h"
 #include "pixelprep.h"
 #include "progress.h"
 #include "sha256.h"
@@ -30,6 +32,14 @@ namespace pixelprep::letterbox {
 namespace {
 
 constexpr char kProgram[] = "pixelprep-letterbox";
+
+// Finished images may wait for those before them up to this many bytes
+// (or 2 x jobs of them, when more), so that the largest files can be
+// decoded first.
+constexpr int64_t kWaitingBytes = int64_t{128} << 20;
+
+// The program's own memory beside the images: code, libraries, manifest.
+constexpr int64_t kOwnBytes = int64_t{64} << 20;
 
 struct ImageResult {
   bool ok = false;
@@ -53,17 +63,69 @@ void GrayCanvas(io::Bgr8Image* canvas) {
   }
 }
 
+// The memory one image holds while it is letterboxed, asked of the gate
+// once its header is read and given back when it is done.
+class MemoryHeld {
+ public:
+  MemoryHeld(MemoryGate* gate, const Options& options) : gate_(gate), options_(options) {}
+  ~MemoryHeld() {
+    if (held_ > 0) gate_->Release(held_);
+  }
+  MemoryHeld(const MemoryHeld&) = delete;
+  MemoryHeld& operator=(const MemoryHeld&) = delete;
+
+  // The reader's bytes and, turned either way, the resized image, the
+  // canvas and the item.
+  static void Acquire(void* context, int width, int height, int64_t reading) {
+    auto* self = static_cast<MemoryHeld*>(context);
+    int64_t letterboxing = 0;
+    for (const Placement& p : {Place(width, height, self->options_),
+                               Place(height, width, self->options_)}) {
+      const int64_t canvas = int64_t{3} * p.canvas_width * p.canvas_height;
+      letterboxing = std::max<int64_t>(
+          letterboxing, int64_t{3} * p.resized_width * p.resized_height + canvas +
+                            static_cast<int64_t>(CanvasSamples(p, self->options_) *
+                                                 SampleBytes(self->options_.dtype)));
+    }
+    self->held_ = reading + letterboxing;
+    self->gate_->Acquire(self->held_);
+  }
+
+ private:
+  MemoryGate* const gate_;
+  const Options& options_;
+  int64_t held_ = 0;
+};
+
+// The core's resize has no window, so an image fitted beyond the canvas
+// (a long strip at --fit crop) is refused when the fitted image alone has
+// more pixels than the limit; "" when it does not.
+std::string FittedTooLarge(const Placement& p, int64_t max_pixels) {
+  const int64_t fitted = int64_t{p.resized_width} * p.resized_height;
+  if (fitted <= max_pixels || fitted <= int64_t{p.canvas_width} * p.canvas_height) return "";
+  return "fitted to " + std::to_string(p.resized_width) + "x" + std::to_string(p.resized_height) +
+         " before the crop, more pixels than the limit of " + std::to_string(max_pixels);
+}
+
 ImageResult LetterboxFile(const std::string& path, const Config& config,
-                          bool preview) {
+                          bool preview, MemoryGate* gate) {
   const Options& options = config.options;
   ImageResult result;
   try {
+    MemoryHeld held(gate, options);
+    io::ReadOptions read = config.read;
+    read.before_pixels = MemoryHeld::Acquire;
+    read.before_pixels_context = &held;
     io::Bgr8Image image;
-    if (!io::ReadImage(path, config.read, &image, &result.read,
-                       &result.error)) {
+    if (!io::ReadImage(path, read, &image, &result.read, &result.error)) {
       return result;
     }
     result.placement = Place(image.width, image.height, options);
+    if (const std::string refused = FittedTooLarge(result.placement, config.read.max_pixels);
+        !refused.empty()) {
+      result.error = path + ": " + refused;
+      return result;
+    }
     const size_t samples = CanvasSamples(result.placement, options);
     result.item_bytes = samples * SampleBytes(options.dtype);
     // Not zeroed: the extraction writes every sample.
@@ -115,6 +177,22 @@ std::string ShapeText(const std::vector<int64_t>& shape) {
     text += (i > 0 ? "x" : "") + std::to_string(shape[i]);
   }
   return text;
+}
+
+// The order to start the files in: the largest on disk first, so that the
+// run does not end on one large image decoding alone; a file that cannot
+// be examined counts as empty (its reading then says why).
+std::vector<int> LargestFirst(const std::vector<std::string>& files) {
+  std::vector<std::pair<int64_t, int>> sizes;
+  for (int i = 0; i < static_cast<int>(files.size()); ++i) {
+    struct stat st;
+    const bool known = stat(files[i].c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    sizes.emplace_back(known ? -static_cast<int64_t>(st.st_size) : 0, i);
+  }
+  std::sort(sizes.begin(), sizes.end());
+  std::vector<int> order;
+  for (const auto& size_and_index : sizes) order.push_back(size_and_index.second);
+  return order;
 }
 
 // The last part of a path, as the manifest names the files beside it.
@@ -224,49 +302,78 @@ bool CommitOutputs(TensorSet* tensors, const std::vector<uint8_t>* canvas_png,
     return false;
   }
   set.push_back(&manifest_json);
-  return CommitTogether(set, error);
+  // A stop held back by the commit comes after this scope.
+  SignalsHeld held;
+  if (!CommitTogether(set, error)) return false;
+  NoteSetInPlace();
+  return true;
 }
 
-}  // namespace
-
-int Run(const Config& config) {
-  RemoveTemporariesOnStop();
-  const Options& options = config.options;
+// The files of the run: the inputs and the list of --files-from, folders
+// expanded, with what was passed over named. False when there are none.
+bool ListFiles(const Config& config, std::vector<std::string>* files) {
   std::vector<std::string> inputs = config.inputs;
-  std::vector<std::string> files;
   std::vector<PassedOver> passed_over;
   std::string error;
-  if ((!config.files_from.empty() &&
-       !ReadPathList(config.files_from, &inputs, &error)) ||
-      !ExpandInputs(inputs, config.listing, &files, &passed_over, &error)) {
+  if ((!config.files_from.empty() && !ReadPathList(config.files_from, &inputs, &error)) ||
+      !ExpandInputs(inputs, config.listing, files, &passed_over, &error)) {
     std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
-    return 1;
+    return false;
   }
   for (const PassedOver& entry : passed_over) {
     std::fprintf(stderr, "%s: skipped %s: %s\n", kProgram, entry.path.c_str(),
                  entry.reason.c_str());
   }
-  if (files.empty()) {
-    std::fprintf(stderr, "%s: no PNG or JPEG files in the given folders\n",
-                 kProgram);
-    return 1;
+  if (files->empty()) {
+    std::fprintf(stderr, "%s: no photo files in the given folders\n", kProgram);
+    return false;
   }
+  return true;
+}
+
+// The names a run writes.
+struct OutputPaths {
+  std::string stem;
+  std::string png;   // the canvas of a single image
+  std::string json;  // the manifest
+  bool previews = false;  // a PNG of each image of a run of several
+  std::vector<std::string> read;  // what no output may touch: the inputs, the list
+};
+
+// Holds the set of paths for this run (another run on it meanwhile is
+// refused) and removes what an earlier, killed run left; false when the set
+// cannot be held.
+bool HoldOutputs(const OutputPaths& paths, int* hold) {
+  std::string error;
+  if (!outputs::Hold(paths.stem, hold, &error) ||
+      !outputs::RemoveLeftovers(paths.stem, paths.read, &error)) {
+    std::fprintf(stderr, "%s: %s; nothing done\n", kProgram, error.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Names the outputs of a run of count images and, when one of them is an
+// input or the run cannot be held, says why and returns the exit status;
+// 0 when the run may go on.
+int PlanOutputs(const Config& config, const std::vector<std::string>& files,
+                OutputPaths* paths) {
   const int count = static_cast<int>(files.size());
   const bool single = count == 1;
-  if (options.minimal && !single) {
+  if (config.options.minimal && !single) {
     std::fprintf(stderr,
                  "%s: --minimal gives each image its own canvas size, so it "
                  "takes one image (got %d)\n",
                  kProgram, count);
     return 2;
   }
-  const std::string stem = OutputStem(config.output);
-  const std::string png_path = stem + ".png";
-  const std::string json_path = stem + ".json";
-  std::vector<std::string> outputs = {png_path, json_path};
-  const bool previews = config.preview && !single;
-  for (int i = 0; previews && i < count; ++i) {
-    outputs.push_back(PreviewPath(stem, i));
+  paths->stem = OutputStem(config.output);
+  paths->png = paths->stem + ".png";
+  paths->json = paths->stem + ".json";
+  paths->previews = config.preview && !single;
+  std::vector<std::string> outputs = {paths->png, paths->json};
+  for (int i = 0; paths->previews && i < count; ++i) {
+    outputs.push_back(PreviewPath(paths->stem, i));
   }
   if (config.shard_size > 0) {
     const int64_t shards = (count + config.shard_size - 1) / config.shard_size;
@@ -281,133 +388,206 @@ int Run(const Config& config) {
                    static_cast<long long>(shards), kMaxNamedTemporaries - 2);
       return 2;
     }
-    for (int64_t k = 0; k < shards; ++k) outputs.push_back(ShardPath(stem, k));
+    for (int64_t k = 0; k < shards; ++k) outputs.push_back(ShardPath(paths->stem, k));
   } else {
-    outputs.push_back(stem + ".npy");
+    outputs.push_back(paths->stem + ".npy");
   }
   std::string clash_output;
   std::string clash_input;
-  if (FindOutputThatIsAnInput(outputs, files, &clash_output, &clash_input)) {
+  paths->read = files;  // the list too: no output replaces it
+  if (!config.files_from.empty() && config.files_from != "-") {
+    paths->read.push_back(config.files_from);
+  }
+  if (FindOutputThatIsAnInput(outputs, paths->read, &clash_output, &clash_input)) {
     std::fprintf(stderr,
                  "%s: the output %s is the input %s; nothing done (choose "
                  "another --output)\n",
                  kProgram, clash_output.c_str(), clash_input.c_str());
     return 2;
   }
-  const int channels = TensorChannels(options);
-  // Every image of a run but a --minimal one has the canvas of the options.
-  const auto item_shape = [&](const Placement& p) {
-    const int width = options.minimal ? p.canvas_width : options.width;
-    const int height = options.minimal ? p.canvas_height : options.height;
-    return options.interleaved
-               ? std::vector<int64_t>{height, width, channels}
-               : std::vector<int64_t>{channels, height, width};
-  };
-  // Made with the first image, whose canvas a --minimal run takes.
-  std::unique_ptr<TensorSet> tensors;
-  Manifest manifest;
-  manifest.layout = options.interleaved ? "NHWC" : "NCHW";
-  manifest.options = options;
-  manifest.shard_size = config.shard_size;
-  std::vector<uint8_t> canvas_png;  // for a single image
+  return 0;
+}
 
-  const int jobs = std::min(config.jobs, count);
-  Progress progress(count, !config.quiet);
-  bool write_failed = false;
-  const auto start = std::chrono::steady_clock::now();
-  RunOrdered<ImageResult>(
-      count, jobs, 2 * jobs,
-      [&](int i) { return LetterboxFile(files[i], config, single || previews); },
-      [&](int i, ImageResult&& result) {
-        ManifestEntry entry;
-        entry.file = files[i];
-        entry.placement = result.placement;
-        entry.sha256 = result.sha256;
-        if (result.ok && !tensors) {
-          tensors = std::make_unique<TensorSet>(
-              stem, config.shard_size,
-              item_shape(result.placement),
-              options.dtype);
-        }
-        if (!result.ok) {
-          manifest.skipped.push_back({files[i], Reason(files[i], result.error)});
-          progress.Clear();
-          std::fprintf(stderr, "%s: %s%s\n", kProgram, single ? "" : "skipped ",
-                       result.error.c_str());
-        } else if (!tensors->Append(result.item.get(), &entry.shard,
-                                    &entry.index, &error)) {
-          write_failed = true;
-        } else if (previews &&
-                   !WritePreview(PreviewPath(stem, manifest.images.size()),
-                                 result.png, &entry, &error)) {
-          write_failed = true;
-        } else {
-          if (result.read.damaged) {
-            progress.Clear();
-            std::fprintf(stderr, "%s: kept damaged %s: %s\n", kProgram,
-                         files[i].c_str(), result.read.damage.c_str());
-          }
-          if (single) canvas_png = std::move(result.png);
-          entry.read = result.read;
-          manifest.images.push_back(std::move(entry));
-        }
-        progress.Update(i + 1);
-        return !write_failed;  // a full disk stops the run
-      });
-  progress.Finish();
-  const double seconds = std::chrono::duration<double>(
-                             std::chrono::steady_clock::now() - start)
-                             .count();
-
-  if (write_failed) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
-    return 1;
+// The letterboxing of a run's files and what it makes of them, in input
+// order: the tensors, the previews and the manifest.
+class Batch {
+ public:
+  Batch(const Config& config, const std::vector<std::string>& files, const OutputPaths& paths)
+      : config_(config), files_(files), paths_(paths), single_(files.size() == 1) {
+    manifest_.layout = config.options.interleaved ? "NHWC" : "NCHW";
+    manifest_.options = config.options;
+    manifest_.preset = config.preset;
+    manifest_.read = config.read;
+    manifest_.shard_size = config.shard_size;
   }
-  const int skipped = static_cast<int>(manifest.skipped.size());
-  if (manifest.images.empty()) {
-    if (!single) {
-      std::fprintf(stderr, "%s: none of %d images could be read; nothing written\n",
-                   kProgram, count);
+
+  // Letterboxes every file on the configured threads; false when writing
+  // failed, with the reason in error().
+  bool LetterboxAll() {
+    const int count = static_cast<int>(files_.size());
+    jobs_ = std::min(config_.jobs, count);
+    Progress progress(count, !config_.quiet);
+    const auto start = std::chrono::steady_clock::now();
+    const int64_t item_bytes = CanvasSamples(Place(1, 1, config_.options), config_.options) *
+                               SampleBytes(config_.options.dtype);
+    const int64_t waiting = std::max(kWaitingBytes, 2 * jobs_ * item_bytes);
+    // What the images in flight may hold: the process's memory less what
+    // waits and the program's own.
+    MemoryGate gate(AvailableMemory() - waiting - 3 * jobs_ * item_bytes - kOwnBytes);
+    RunOrdered<ImageResult>(
+        LargestFirst(files_), jobs_, waiting, 2 * jobs_,
+        [&](int i) {
+          return LetterboxFile(files_[i], config_, single_ || paths_.previews, &gate);
+        },
+        [](const ImageResult& r) { return static_cast<int64_t>(r.item_bytes + r.png.size()); },
+        [&](int i, ImageResult&& result) {
+          const bool go_on = Take(i, std::move(result), &progress);
+          progress.Update(i + 1);
+          return go_on;  // a full disk stops the run
+        });
+    progress.Finish();
+    seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return !write_failed_;
+  }
+
+  // Puts the set in place, the manifest last; false with the reason in
+  // error().
+  bool Commit() {
+    manifest_.shape = {tensors_->count()};
+    for (const int64_t extent : ItemShape(manifest_.images[0].placement)) {
+      manifest_.shape.push_back(extent);
     }
-    return 1;
+    // From here a stop waits for the run to end: the set is being put in
+    // place, or is in place.
+    const SignalsHeld held;
+    return CommitOutputs(tensors_.get(), single_ ? &canvas_png_ : nullptr, paths_.png,
+                         paths_.json, &manifest_, &error_);
   }
-  const Placement& first = manifest.images[0].placement;
-  manifest.shape = {tensors->count()};
-  for (const int64_t extent : item_shape(first)) {
-    manifest.shape.push_back(extent);
+
+  // The summary on standard output.
+  void PrintSummary() const;
+
+  const Manifest& manifest() const { return manifest_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  // Every image of a run but a --minimal one has the canvas of the options.
+  std::vector<int64_t> ItemShape(const Placement& p) const {
+    const Options& options = config_.options;
+    const int64_t channels = TensorChannels(options);
+    const int64_t width = options.minimal ? p.canvas_width : options.width;
+    const int64_t height = options.minimal ? p.canvas_height : options.height;
+    return options.interleaved ? std::vector<int64_t>{height, width, channels}
+                               : std::vector<int64_t>{channels, height, width};
   }
-  // From here a stop waits for the run to end: the set is being put in
-  // place, or is in place.
-  const SignalsHeld held;
-  if (!CommitOutputs(tensors.get(), single ? &canvas_png : nullptr, png_path,
-                     json_path, &manifest, &error)) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
-    return 1;
+
+  // Takes the outcome for file i into the set or the skipped ones; false
+  // when writing failed.
+  bool Take(int i, ImageResult&& result, Progress* progress);
+
+  const Config& config_;
+  const std::vector<std::string>& files_;
+  const OutputPaths& paths_;
+  const bool single_;
+  Manifest manifest_;
+  std::unique_ptr<TensorSet> tensors_;  // made with the first image read
+  std::vector<uint8_t> canvas_png_;     // for a single image
+  std::string error_;
+  bool write_failed_ = false;
+  int jobs_ = 1;
+  double seconds_ = 0;
+};
+
+bool Batch::Take(int i, ImageResult&& result, Progress* progress) {
+  ManifestEntry entry;
+  entry.file = files_[i];
+  entry.placement = result.placement;
+  entry.sha256 = result.sha256;
+  if (result.ok && !tensors_) {
+    // The first image's canvas is the one a --minimal run takes.
+    tensors_ = std::make_unique<TensorSet>(paths_.stem, config_.shard_size,
+                                           ItemShape(result.placement), config_.options.dtype);
   }
-  if (config.quiet) return skipped > 0 ? 1 : 0;
-  if (single) PrintPlacement(files[0], first);
-  std::string written = json_path;
-  if (single) written += ", " + png_path;
-  if (previews) {
-    written += ", " + std::to_string(manifest.images.size()) + " previews " +
+  if (!result.ok) {
+    manifest_.skipped.push_back({files_[i], Reason(files_[i], result.error)});
+    progress->Clear();
+    std::fprintf(stderr, "%s: %s%s\n", kProgram, single_ ? "" : "skipped ",
+                 result.error.c_str());
+  } else if (!tensors_->Append(result.item.get(), &entry.shard, &entry.index, &error_)) {
+    write_failed_ = true;
+  } else if (paths_.previews &&
+             !WritePreview(PreviewPath(paths_.stem, manifest_.images.size()), result.png,
+                           &entry, &error_)) {
+    write_failed_ = true;
+  } else {
+    if (result.read.damaged) {
+      progress->Clear();
+      std::fprintf(stderr, "%s: kept damaged %s: %s\n", kProgram, files_[i].c_str(),
+                   result.read.damage.c_str());
+    }
+    if (single_) canvas_png_ = std::move(result.png);
+    entry.read = result.read;
+    manifest_.images.push_back(std::move(entry));
+  }
+  return !write_failed_;
+}
+
+void Batch::PrintSummary() const {
+  const std::string& stem = paths_.stem;
+  if (single_) PrintPlacement(files_[0], manifest_.images[0].placement);
+  std::string written = paths_.json;
+  if (single_) written += ", " + paths_.png;
+  if (paths_.previews) {
+    written += ", " + std::to_string(manifest_.images.size()) + " previews " +
                PreviewPath(stem, 0) + " ...";
   }
   const std::string tensor_names =
-      tensors->sharded()
-          ? std::to_string(manifest.shards.size()) + " shards " +
-                ShardPath(stem, 0) + " ..."
+      tensors_->sharded()
+          ? std::to_string(manifest_.shards.size()) + " shards " + ShardPath(stem, 0) + " ..."
           : stem + ".npy";
   std::printf("wrote %s (%s %s, %s), %s\n", tensor_names.c_str(),
-              ShapeText(manifest.shape).c_str(), DtypeName(options.dtype),
-              manifest.layout.c_str(), written.c_str());
-  if (!single) {
+              ShapeText(manifest_.shape).c_str(), DtypeName(config_.options.dtype),
+              manifest_.layout.c_str(), written.c_str());
+  if (!single_) {
+    const int count = static_cast<int>(files_.size());
     std::printf("letterboxed %d of %d images in %.2f s (%.1f images/s, %d %s)\n",
-                count - skipped, count, seconds, count / seconds, jobs,
-                jobs == 1 ? "thread" : "threads");
+                count - static_cast<int>(manifest_.skipped.size()), count, seconds_,
+                count / seconds_, jobs_, jobs_ == 1 ? "thread" : "threads");
   }
+}
+
+}  // namespace
+
+int Run(const Config& config) {
+  RemoveTemporariesOnStop();
+  std::vector<std::string> files;
+  if (!ListFiles(config, &files)) return 1;
+  OutputPaths paths;
+  if (const int refused = PlanOutputs(config, files, &paths); refused != 0) return refused;
+  int hold = -1;  // released when the process ends
+  if (!HoldOutputs(paths, &hold)) return 1;
+  Batch batch(config, files, paths);
+  if (!batch.LetterboxAll()) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, batch.error().c_str());
+    return 1;
+  }
+  const int count = static_cast<int>(files.size());
+  const int skipped = static_cast<int>(batch.manifest().skipped.size());
+  if (batch.manifest().images.empty()) {
+    if (count > 1) {
+      std::fprintf(stderr, "%s: none of %d images could be read; nothing written\n", kProgram,
+                   count);
+    }
+    return 1;
+  }
+  if (!batch.Commit()) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, batch.error().c_str());
+    return 1;
+  }
+  if (config.quiet) return skipped > 0 ? 1 : 0;
+  batch.PrintSummary();
   if (skipped > 0) {
-    std::fprintf(stderr, "%s: skipped %d of %d images\n", kProgram, skipped,
-                 count);
+    std::fprintf(stderr, "%s: skipped %d of %d images\n", kProgram, skipped, count);
     return 1;
   }
   return 0;

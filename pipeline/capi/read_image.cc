@@ -1,5 +1,5 @@
-// The photo reader's C entry points over io::ReadImage: no exception
-// crosses into the caller.
+// The photo reader's C entry points over io::ReadImage and io::DecodeImage:
+// no exception crosses into the caller.
 #include "pixelprep/pipeline.h"
 
 #include <algorithm>
@@ -19,7 +19,8 @@ using pixelprep::capi::Report;
 // its range.
 bool ToReadOptions(const PixelprepReadOptions& in, pixelprep::io::ReadOptions* out) {
   if (in.max_pixels < 1 || in.max_pixels > pixelprep::io::kLargestMaxPixels ||
-      (in.alpha_pad != 0 && in.alpha_pad != 1)) {
+      (in.alpha_pad != 0 && in.alpha_pad != 1) || in.sixteen_bit < PixelprepSixteenScale ||
+      in.sixteen_bit > PixelprepSixteenPil) {
     return false;
   }
   out->apply_orientation = in.apply_orientation != 0;
@@ -28,35 +29,26 @@ bool ToReadOptions(const PixelprepReadOptions& in, pixelprep::io::ReadOptions* o
   std::copy(in.pad_rgb, in.pad_rgb + 3, out->pad_rgb);
   out->allow_damaged = in.allow_damaged != 0;
   out->max_pixels = in.max_pixels;
+  out->sixteen_bit = static_cast<pixelprep::io::SixteenBit>(in.sixteen_bit);
   return true;
 }
 
-}  // namespace
-
-extern "C" int PixelprepReadImage(const char* path,
-                                  const PixelprepReadOptions* options,
-                                  PixelprepDecodedImage* image,
-                                  PixelprepReadInfo* info, char* damage,
-                                  size_t damage_size, char* error,
-                                  size_t error_size) {
-  if (image == nullptr) return 1;
-  *image = PixelprepDecodedImage{};
-  if (info != nullptr) *info = PixelprepReadInfo{};
-  Report("", damage, damage_size);
-  if (path == nullptr) {
-    Report("no path given", error, error_size);
-    return 1;
-  }
+// The body of both entry points: decode(read options, image, info, reason)
+// does the reading; name starts the reasons given here.
+template <typename DecodeCall>
+int Decode(const char* name, const PixelprepReadOptions* options, DecodeCall decode,
+           PixelprepDecodedImage* image, PixelprepReadInfo* info, char* damage,
+           size_t damage_size, char* error, size_t error_size) {
   try {
     pixelprep::io::ReadOptions read;
     if (options != nullptr && !ToReadOptions(*options, &read)) {
-      Report(std::string(path) + ": read options out of range", error, error_size);
+      Report(std::string(name) + ": read options out of range", error, error_size);
       return 1;
     }
     auto* decoded = new pixelprep::io::Bgr8Image;
     pixelprep::io::ReadInfo found;
     std::string reason;
-    if (!pixelprep::io::ReadImage(path, read, decoded, &found, &reason)) {
+    if (!decode(read, decoded, &found, &reason)) {
       delete decoded;
       Report(reason, error, error_size);
       return 1;
@@ -70,13 +62,64 @@ extern "C" int PixelprepReadImage(const char* path,
     Report(found.damage, damage, damage_size);
     return 0;
   } catch (const std::bad_alloc&) {
-    Report(std::string(path) + ": out of memory", error, error_size);
+    Report(std::string(name) + ": out of memory", error, error_size);
   } catch (const std::exception& e) {
-    Report(std::string(path) + ": " + e.what(), error, error_size);
+    Report(std::string(name) + ": " + e.what(), error, error_size);
   } catch (...) {
-    Report(std::string(path) + ": unreadable", error, error_size);
+    Report(std::string(name) + ": unreadable", error, error_size);
   }
   return 1;
+}
+
+// Zeroes what the caller gets back; false when there is nowhere to put it.
+bool Clear(PixelprepDecodedImage* image, PixelprepReadInfo* info, char* damage,
+           size_t damage_size) {
+  if (image == nullptr) return false;
+  *image = PixelprepDecodedImage{};
+  if (info != nullptr) *info = PixelprepReadInfo{};
+  Report("", damage, damage_size);
+  return true;
+}
+
+}  // namespace
+
+extern "C" int PixelprepReadImage(const char* path,
+                                  const PixelprepReadOptions* options,
+                                  PixelprepDecodedImage* image,
+                                  PixelprepReadInfo* info, char* damage,
+                                  size_t damage_size, char* error,
+                                  size_t error_size) {
+  if (!Clear(image, info, damage, damage_size)) return 1;
+  if (path == nullptr) {
+    Report("no path given", error, error_size);
+    return 1;
+  }
+  const auto read = [&](const pixelprep::io::ReadOptions& read_options,
+                        pixelprep::io::Bgr8Image* out, pixelprep::io::ReadInfo* found,
+                        std::string* reason) {
+    return pixelprep::io::ReadImage(path, read_options, out, found, reason);
+  };
+  return Decode(path, options, read, image, info, damage, damage_size, error, error_size);
+}
+
+extern "C" int PixelprepDecodeImage(const void* data, size_t size, const char* name,
+                                    const PixelprepReadOptions* options,
+                                    PixelprepDecodedImage* image, PixelprepReadInfo* info,
+                                    char* damage, size_t damage_size, char* error,
+                                    size_t error_size) {
+  if (!Clear(image, info, damage, damage_size)) return 1;
+  const char* label = name != nullptr ? name : PIXELPREP_DEFAULT_IMAGE_NAME;
+  if (data == nullptr && size > 0) {
+    Report(std::string(label) + ": no data given", error, error_size);
+    return 1;
+  }
+  const auto decode = [&](const pixelprep::io::ReadOptions& read_options,
+                          pixelprep::io::Bgr8Image* out, pixelprep::io::ReadInfo* found,
+                          std::string* reason) {
+    return pixelprep::io::DecodeImage(static_cast<const uint8_t*>(data), size, label,
+                                      read_options, out, found, reason);
+  };
+  return Decode(label, options, decode, image, info, damage, damage_size, error, error_size);
 }
 
 extern "C" void PixelprepReleaseImage(PixelprepDecodedImage* image) {

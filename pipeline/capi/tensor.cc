@@ -6,13 +6,16 @@
 #include <new>
 #include <string>
 
+#include "filter.h"
 #include "letterbox.h"
 #include "pixelprep/pipeline.h"
 #include "report.h"
+#include "tensor_records.h"
 
 namespace {
 
 using pixelprep::capi::Report;
+using pixelprep::capi::ToOptions;
 namespace lb = pixelprep::letterbox;
 
 bool Flag(int32_t value) { return value == 0 || value == 1; }
@@ -29,14 +32,29 @@ std::string Refusal(const PixelprepTensorOptions& o) {
     return "unknown alignment";
   }
   if (o.dtype < PixelprepFloat32 || o.dtype > PixelprepUint8) return "unknown dtype";
+  if (o.normalize != PixelprepNormalizePixelprep && o.normalize != PixelprepNormalizeTorch) {
+    return "unknown normalisation";
+  }
+  if (pixelprep::filters::FilterName(o.filter) == nullptr) return "unknown filter";
   if (!Flag(o.no_upscale) || !Flag(o.minimal) || !Flag(o.subtract_mean) || !Flag(o.gray) ||
-      !Flag(o.interleaved) || !Flag(o.bgr)) {
+      !Flag(o.interleaved) || !Flag(o.bgr) || !Flag(o.half_even) || !Flag(o.rgb_image)) {
     return "a switch is neither 0 nor 1";
   }
   if (o.stride < 1 || o.stride > PIXELPREP_MAX_STRIDE) {
     return "the stride must be 1 to " + std::to_string(PIXELPREP_MAX_STRIDE);
   }
   if (o.minimal && o.fit != PixelprepFitLetterbox) return "a minimal canvas is for the letterbox fit";
+  if (o.resize < 0 || o.resize > PIXELPREP_MAX_CANVAS_SIDE) {
+    return "the resize must be 0 or 1 to " + std::to_string(PIXELPREP_MAX_CANVAS_SIDE) +
+           ", got " + std::to_string(o.resize);
+  }
+  if (o.resize != 0 && o.fit != PixelprepFitCrop) return "a resize is for the crop fit";
+  if (o.resize != 0 && (o.no_upscale || o.align != PixelprepAlignCenter)) {
+    return "a resize sets the scale and centres the crop (no no_upscale, no top-left)";
+  }
+  if (o.normalize == PixelprepNormalizeTorch && o.gray) {
+    return "torch normalisation is of red, green, blue (no gray)";
+  }
   for (int c = 0; c < 3; ++c) {
     if (!std::isfinite(o.mean_rgb[c]) || !std::isfinite(o.std_rgb[c])) {
       return "means and deviations must be finite";
@@ -48,29 +66,7 @@ std::string Refusal(const PixelprepTensorOptions& o) {
       (o.subtract_mean || o.std_rgb[0] != 1 || o.std_rgb[1] != 1 || o.std_rgb[2] != 1)) {
     return "uint8 gives the canvas bytes, without a mean or deviation";
   }
-  return "";
-}
-
-lb::Options ToOptions(const PixelprepTensorOptions& in) {
-  lb::Options out;
-  out.width = in.width;
-  out.height = in.height;
-  out.fit = static_cast<lb::Fit>(in.fit);
-  out.align = in.align == PixelprepAlignTopLeft ? lb::Align::kTopLeft : lb::Align::kCenter;
-  out.no_upscale = in.no_upscale != 0;
-  out.minimal = in.minimal != 0;
-  out.stride = in.stride;
-  out.subtract_mean = in.subtract_mean != 0;
-  for (int c = 0; c < 3; ++c) {
-    out.pad_rgb[c] = in.pad_rgb[c];
-    out.mean_rgb[c] = in.mean_rgb[c];
-    out.std_rgb[c] = in.std_rgb[c];
-  }
-  out.gray = in.gray != 0;
-  out.interleaved = in.interleaved != 0;
-  out.bgr = in.bgr != 0;
-  out.dtype = static_cast<lb::Dtype>(in.dtype);
-  return out;
+  return lb::NonFiniteSamples(ToOptions(o));
 }
 
 PixelprepPlacement ToRecord(const lb::Placement& p) {
@@ -83,26 +79,7 @@ PixelprepPlacement ToRecord(const lb::Placement& p) {
 }  // namespace
 
 extern "C" PixelprepTensorOptions PixelprepDefaultTensorOptions(void) {
-  const lb::Options d;
-  PixelprepTensorOptions o = {};
-  o.width = d.width;
-  o.height = d.height;
-  o.fit = static_cast<int32_t>(d.fit);
-  o.align = d.align == lb::Align::kTopLeft ? PixelprepAlignTopLeft : PixelprepAlignCenter;
-  o.no_upscale = d.no_upscale;
-  o.minimal = d.minimal;
-  o.stride = d.stride;
-  o.subtract_mean = d.subtract_mean;
-  for (int c = 0; c < 3; ++c) {
-    o.pad_rgb[c] = static_cast<uint8_t>(d.pad_rgb[c]);
-    o.mean_rgb[c] = d.mean_rgb[c];
-    o.std_rgb[c] = d.std_rgb[c];
-  }
-  o.gray = d.gray;
-  o.interleaved = d.interleaved;
-  o.bgr = d.bgr;
-  o.dtype = static_cast<int32_t>(d.dtype);
-  return o;
+  return pixelprep::capi::ToRecord(lb::Options());
 }
 
 extern "C" int PixelprepCheckTensorOptions(const PixelprepTensorOptions* options,
@@ -126,6 +103,19 @@ extern "C" int PixelprepPlace(int32_t width, int32_t height,
                               PixelprepPlacement* placement) {
   if (options == nullptr || placement == nullptr || width < 1 || height < 1) return 1;
   *placement = ToRecord(lb::Place(width, height, ToOptions(*options)));
+  return 0;
+}
+
+extern "C" int PixelprepAppliedNormalisation(const PixelprepTensorOptions* options,
+                                             PixelprepNormalisation* normalisation) {
+  if (options == nullptr || normalisation == nullptr) return 1;
+  const lb::Normalisation n = lb::AppliedNormalisation(ToOptions(*options));
+  *normalisation = PixelprepNormalisation{n.subtract,  n.divide,  {}, {}, n.gray_mean,
+                                          n.gray_std, static_cast<int32_t>(n.rule)};
+  for (int c = 0; c < 3; ++c) {
+    normalisation->mean[c] = n.mean[c];
+    normalisation->std[c] = n.std[c];
+  }
   return 0;
 }
 

@@ -1,5 +1,6 @@
 // JPEG through libjpeg, with its warnings about corrupt data counted as
-// damage and CMYK / YCCK converted here.
+// damage, the decoding work bounded by the number of scans, and CMYK / YCCK
+// converted here.
 #include <stdio.h>
 // jpeglib.h wants stdio.h first.
 #include <jerror.h>
@@ -19,6 +20,7 @@ namespace {
 
 struct JpegErrors {
   jpeg_error_mgr base;
+  jpeg_progress_mgr progress;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];  // of the error that jumped
   int code = 0;                   // its libjpeg message code
@@ -55,6 +57,26 @@ void OnMessage(j_common_ptr jpeg, int level) {
   }
 }
 
+// Each scan of a progressive or multi-scan file is a pass over every block
+// of its components, whatever few bytes it holds, so the work of decoding
+// is the pixels times the scans. Encoders write up to about a dozen
+// (libjpeg's progressive script, 10; optimised scripts a few more); a file
+// of thousands of valid ones makes one image cost minutes, so more than
+// this many are refused, which bounds the work per image by its pixels.
+constexpr int kMaxScans = 100;
+constexpr int kTooManyScans = -1;  // our error code beside libjpeg's
+
+// libjpeg calls this between pieces of work, with the scan being read.
+void OnProgress(j_common_ptr common) {
+  auto* jpeg = reinterpret_cast<j_decompress_ptr>(common);
+  if (jpeg->input_scan_number <= kMaxScans) return;
+  auto* errors = reinterpret_cast<JpegErrors*>(jpeg->err);
+  errors->code = kTooManyScans;
+  std::snprintf(errors->message, sizeof errors->message,
+                "more than %d scans, too much decoding work", kMaxScans);
+  std::longjmp(errors->jump, 1);
+}
+
 // Errors that say what the decoder lacks, not what the file does wrong.
 bool IsUnsupported(int code) {
   switch (code) {
@@ -66,6 +88,7 @@ bool IsUnsupported(int code) {
     case JERR_NOTIMPL:
     case JERR_NOT_COMPILED:
     case JERR_SOF_UNSUPPORTED:
+    case kTooManyScans:
       return true;
     default:
       return false;
@@ -101,6 +124,7 @@ bool ReadJpeg(FILE* file, const std::string& path, const ReadOptions& options,
   jpeg.err = jpeg_std_error(&errors.base);
   errors.base.error_exit = OnError;
   errors.base.emit_message = OnMessage;
+  errors.progress.progress_monitor = OnProgress;
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&jpeg);
     info->damaged = errors.damaged;
@@ -109,6 +133,7 @@ bool ReadJpeg(FILE* file, const std::string& path, const ReadOptions& options,
     return false;
   }
   jpeg_create_decompress(&jpeg);
+  jpeg.progress = &errors.progress;
   jpeg_stdio_src(&jpeg, file);
   if (options.apply_orientation)
     jpeg_save_markers(&jpeg, JPEG_APP0 + 1, 0xFFFF);
@@ -125,6 +150,17 @@ bool ReadJpeg(FILE* file, const std::string& path, const ReadOptions& options,
   const bool cmyk =
       jpeg.jpeg_color_space == JCS_CMYK || jpeg.jpeg_color_space == JCS_YCCK;
   jpeg.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  {
+    // A file of several scans holds every component's coefficients, two
+    // bytes a sample in blocks of 8 (a baseline file may have several too);
+    // then the pixels, a CMYK row and the upright copy.
+    const int64_t padded = ((jpeg.image_width + 15) & ~int64_t{15}) *
+                           ((jpeg.image_height + 15) & ~int64_t{15});
+    const int64_t pixels = static_cast<int64_t>(jpeg.image_width) * jpeg.image_height;
+    BeforePixels(options, static_cast<int>(jpeg.image_width),
+                 static_cast<int>(jpeg.image_height),
+                 2 * jpeg.num_components * padded + 6 * pixels + 4 * int64_t{jpeg.image_width});
+  }
   jpeg_start_decompress(&jpeg);
   out->width = static_cast<int>(jpeg.output_width);
   out->height = static_cast<int>(jpeg.output_height);

@@ -1,5 +1,7 @@
 #include "pixel_rules.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace pixelprep::io {
@@ -11,6 +13,33 @@ void CompositeOntoPad(const uint8_t* src, uint8_t* dst, size_t pixels,
     for (int c = 0; c < 3; ++c) {
       dst[c] = static_cast<uint8_t>(
           (src[c] * alpha + pad_bgr[c] * (255 - alpha) + 127) / 255);
+    }
+  }
+}
+
+void ToBgr(const uint8_t* src, int channels, bool rgb, bool alpha_pad,
+           const uint8_t pad_bgr[3], uint8_t* dst, size_t pixels) {
+  const bool colour = channels >= 3;
+  const bool has_alpha = channels == 2 || channels == 4;
+  // Blue, green, red and alpha of each pixel, a chunk at a time, so that
+  // the composite is the reader's own.
+  constexpr size_t kChunk = 256;
+  uint8_t bgra[kChunk * 4];
+  for (size_t start = 0; start < pixels; start += kChunk) {
+    const size_t n = std::min(kChunk, pixels - start);
+    const uint8_t* s = src + start * channels;
+    for (size_t i = 0; i < n; ++i, s += channels) {
+      uint8_t* p = bgra + i * 4;
+      p[0] = colour ? s[rgb ? 2 : 0] : s[0];
+      p[1] = colour ? s[1] : s[0];
+      p[2] = colour ? s[rgb ? 0 : 2] : s[0];
+      p[3] = has_alpha ? s[channels - 1] : 255;
+    }
+    uint8_t* d = dst + start * 3;
+    if (alpha_pad && has_alpha) {
+      CompositeOntoPad(bgra, d, n, pad_bgr);
+    } else {
+      for (size_t i = 0; i < n; ++i) std::memcpy(d + i * 3, bgra + i * 4, 3);
     }
   }
 }

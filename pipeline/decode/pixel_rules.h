@@ -22,6 +22,14 @@ inline uint8_t MulDiv255(int a, int b) {
 void CompositeOntoPad(const uint8_t* src, uint8_t* dst, size_t pixels,
                       const uint8_t pad_bgr[3]);
 
+// Pixels of 1 (gray), 2 (gray, alpha), 3 (colour) or 4 (colour, alpha)
+// channels, colour blue first or (rgb) red first, as the reader gives a
+// photo of them: blue, green, red, gray as three equal channels, alpha
+// dropped or (alpha_pad) composited as CompositeOntoPad does. dst (pixels *
+// 3 bytes) must not overlap src.
+void ToBgr(const uint8_t* src, int channels, bool rgb, bool alpha_pad,
+           const uint8_t pad_bgr[3], uint8_t* dst, size_t pixels);
+
 // Four-byte CMYK pixels as libjpeg decodes them to blue-green-red. Adobe's
 // files (inverted: 255 is no ink) give R = C * K / 255, G = M * K / 255,
 // B = Y * K / 255 rounded as MulDiv255; others have C, M, Y, K replaced by

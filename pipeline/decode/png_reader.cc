@@ -2,6 +2,7 @@
 // asked for: no gamma (gAMA, sRGB) or profile (iCCP) conversion.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <new>
@@ -24,6 +25,7 @@ struct PngErrors {
   std::string warning;  // the first one while reading the image data or later
   std::vector<png_bytep> rows;
   bool no_memory = false;  // the error is ours: the pixels did not fit
+  bool sixteen_bits = false;  // the rows hold 16-bit samples (KeepsSixteenBits)
 };
 
 [[noreturn]] void OnError(png_structp png, png_const_charp message) {
@@ -43,13 +45,34 @@ void OnWarning(png_structp png, png_const_charp message) {
   if (about_pixels && errors->warning.empty()) errors->warning = message;
 }
 
-// Sets the transforms from the header: 8-bit samples (16-bit scaled by
-// v * 255 / 65535 rounded), three colour channels in blue, green, red order,
-// and a fourth for alpha only when it is to be composited. Returns the
-// channels of the rows libpng will deliver.
+// Whether the rows keep their 16-bit samples for ReduceToBytes: PIL's rule
+// for gray, which no libpng transform gives.
+bool KeepsSixteenBits(png_structp png, png_infop info, const ReadOptions& options) {
+  return options.sixteen_bit == SixteenBit::kPil && png_get_bit_depth(png, info) == 16 &&
+         png_get_color_type(png, info) == PNG_COLOR_TYPE_GRAY;
+}
+
+// PIL's bytes of the big-endian 16-bit samples of count pixels of channels
+// each, in place: gray clipped at 255, alpha (a fourth channel, from tRNS)
+// by its high byte.
+void ReduceToBytes(uint8_t* samples, size_t count, int channels) {
+  for (size_t i = 0; i < count * channels; ++i) {
+    const int value = samples[2 * i] << 8 | samples[2 * i + 1];
+    samples[i] = static_cast<uint8_t>(i % channels == 3 ? value >> 8 : std::min(value, 255));
+  }
+}
+
+// Sets the transforms from the header: 8-bit samples (16-bit ones by
+// options.sixteen_bit, or kept for ReduceToBytes), three colour channels in
+// blue, green, red order, and a fourth for alpha only when it is to be
+// composited. Returns the channels of the rows libpng will deliver.
 int SetTransforms(png_structp png, png_infop info, const ReadOptions& options) {
   const int color = png_get_color_type(png, info);
-  png_set_scale_16(png);
+  if (options.sixteen_bit == SixteenBit::kScale) {
+    png_set_scale_16(png);
+  } else if (!KeepsSixteenBits(png, info, options)) {
+    png_set_strip_16(png);
+  }
   if (color == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (color == PNG_COLOR_TYPE_GRAY || color == PNG_COLOR_TYPE_GRAY_ALPHA) {
     png_set_expand_gray_1_2_4_to_8(png);
@@ -120,8 +143,16 @@ bool Decode(FILE* file, const std::string& path, const ReadOptions& options,
     png_destroy_read_struct(&png, &png_info, nullptr);
     return false;
   }
+  // libpng holds two rows as stored (up to 8 bytes a pixel at 16 bits).
+  const int64_t stored_row = png_get_rowbytes(png, png_info) + 1;
+  errors->sixteen_bits = KeepsSixteenBits(png, png_info, options);
   *channels = SetTransforms(png, png_info, options);
-  const size_t row_bytes = static_cast<size_t>(width) * *channels;
+  const size_t row_bytes =
+      static_cast<size_t>(width) * *channels * (errors->sixteen_bits ? 2 : 1);
+  const int64_t pixels = static_cast<int64_t>(width) * height;
+  BeforePixels(options, static_cast<int>(width), static_cast<int>(height),
+               2 * stored_row + int64_t{8} * height + (*channels + 3) * pixels +
+                   (errors->sixteen_bits ? static_cast<int64_t>(row_bytes) * height : 0));
   if (png_get_rowbytes(png, png_info) != row_bytes) {
     png_error(png, "unexpected row size");
   }
@@ -161,10 +192,14 @@ bool ReadPng(FILE* file, const std::string& path, const ReadOptions& options,
     *error = path + ": damaged PNG: " + info->damage;
     return false;
   }
+  const size_t pixels = static_cast<size_t>(out->width) * out->height;
+  if (errors.sixteen_bits) {
+    ReduceToBytes(out->pixels.data(), pixels, channels);
+    out->pixels.resize(pixels * channels);
+  }
   if (channels == 4) {
     const uint8_t pad_bgr[3] = {options.pad_rgb[2], options.pad_rgb[1],
                                 options.pad_rgb[0]};
-    const size_t pixels = static_cast<size_t>(out->width) * out->height;
     CompositeOntoPad(out->pixels.data(), out->pixels.data(), pixels, pad_bgr);
     out->pixels.resize(pixels * 3);
   }

@@ -27,16 +27,6 @@ const char* DtypeName(Dtype dtype) { return Info(dtype).name; }
 const char* NpyDescr(Dtype dtype) { return Info(dtype).descr; }
 size_t SampleBytes(Dtype dtype) { return Info(dtype).bytes; }
 
-bool ParseDtype(const std::string& name, Dtype* dtype) {
-  for (const DtypeInfo& info : kDtypes) {
-    if (name == info.name) {
-      *dtype = info.dtype;
-      return true;
-    }
-  }
-  return false;
-}
-
 void StoreSamples(const float* values, size_t count, Dtype dtype, void* out) {
   static_assert(sizeof(float) == 4, "float32 samples");
   switch (dtype) {

@@ -4,7 +4,6 @@
 #define PIXELPREP_PIPELINE_LETTERBOX_DTYPE_H_
 
 #include <cstddef>
-#include <string>
 
 namespace pixelprep::letterbox {
 
@@ -15,8 +14,6 @@ const char* DtypeName(Dtype dtype);
 // NumPy's type string for the .npy header: "<f4", "<f2", "|u1".
 const char* NpyDescr(Dtype dtype);
 size_t SampleBytes(Dtype dtype);
-// A DtypeName back into its type; false for any other text.
-bool ParseDtype(const std::string& name, Dtype* dtype);
 
 // Stores count float32 values as dtype in out (count * SampleBytes bytes).
 // uint8 takes values that are whole numbers 0 to 255.

@@ -5,20 +5,16 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "filter.h"
 #include "pixelprep.h"
+#include "status_text.h"
+#include "torch_samples.h"
 
 namespace pixelprep::letterbox {
 namespace {
-
-// "ResizeBilinear returned 101 (PIXELPREP_ERR_NO_MEMORY: scratch memory
-// could not be obtained)": the code as the call's family names it.
-std::string StatusText(const char* call, int family, int status) {
-  const PixelprepStatusText text = PixelprepDescribeStatus(family, status);
-  return std::string(call) + " returned " + std::to_string(status) + " (" +
-         text.name + ": " + text.meaning + ")";
-}
 
 // Every image record must hold fewer than 2^31 bytes.
 bool FitsARecord(int64_t width, int64_t height) {
@@ -32,9 +28,18 @@ bool TooLarge(const char* what, int64_t width, int64_t height,
   return false;
 }
 
+// x rounded to a whole number, half away from zero or, with half_even, to
+// the even neighbour (Python's round).
+long Rounded(double x, bool half_even) {
+  const double below = std::floor(x);
+  if (!half_even || x - below != 0.5) return std::lround(x);
+  const long whole = static_cast<long>(below);
+  return whole % 2 == 0 ? whole : whole + 1;
+}
+
 // extent * scale rounded, at least 1 and at most limit.
-int Scaled(int extent, double scale, long limit) {
-  return static_cast<int>(std::clamp<long>(std::lround(extent * scale), 1, limit));
+int Scaled(int extent, double scale, long limit, bool half_even) {
+  return static_cast<int>(std::clamp<long>(Rounded(extent * scale, half_even), 1, limit));
 }
 
 // The start of length within room: centred, or at 0.
@@ -42,25 +47,30 @@ int Start(int room, int length, Align align) {
   return align == Align::kCenter ? (room - length) / 2 : 0;
 }
 
-// Resizes image to width x height into *resized and sets *placed to it,
-// or, when the image already has that size, sets *placed to the image: at
-// scale 1 the bilinear filter would repeat the next-to-last row and column
-// in place of the last ones.
-bool Resize(const ImageBuffer& image, int width, int height,
+// Resizes image to width x height by filter into *resized and sets *placed
+// to it, or, when the image already has that size, sets *placed to the
+// image: at scale 1 the core's bilinear filter would repeat the
+// next-to-last row and column in place of the last ones (the peers' filters
+// copy).
+bool Resize(const ImageBuffer& image, int width, int height, filters::Filter filter,
             io::Bgr8Image* resized, ImageBuffer* placed, std::string* error) {
   *placed = image;
   if (width == image.width && height == image.height) return true;
   resized->width = width;
   resized->height = height;
   resized->pixels.resize(static_cast<size_t>(width) * height * 3);
-  ImageBuffer dst = View(*resized);
-  const int status = ResizeBilinear(&image, &dst);
-  if (status != PIXELPREP_OK) {
-    *error = StatusText("ResizeBilinear", PIXELPREP_FAMILY_RESIZE, status);
-    return false;
-  }
+  const ImageBuffer dst = View(*resized);
+  *error = filters::Resize(image, dst, filter, false);
+  if (!error->empty()) return false;
   *placed = dst;
   return true;
+}
+
+// Exchanges the first and third byte of every pixel of image.
+void SwapRedAndBlue(ImageBuffer* image) {
+  uint8_t* bytes = image->data;
+  const size_t pixels = static_cast<size_t>(image->width) * image->height;
+  for (size_t i = 0; i < pixels; ++i) std::swap(bytes[3 * i], bytes[3 * i + 2]);
 }
 
 }  // namespace
@@ -81,10 +91,45 @@ const char* AlignName(Align align) {
   return align == Align::kTopLeft ? "top-left" : "center";
 }
 
+const char* NormalizeName(Normalize normalize) {
+  return normalize == Normalize::kTorch ? "torch" : "pixelprep";
+}
+
+namespace {
+
+// torchvision's Resize(resize) and CenterCrop(canvas) of p.width x
+// p.height: the shorter side becomes resize, the longer one resize *
+// longer / shorter (a double) truncated; each axis longer than the canvas
+// is cut at round(slack / 2) (half to even), each shorter one padded with
+// the extra pixel right or bottom.
+Placement ResizeAndCrop(Placement p, const Options& options) {
+  const int64_t shorter = std::min(p.width, p.height);
+  const int64_t longer = std::max(p.width, p.height);
+  const double scaled = static_cast<double>(options.resize * longer) / shorter;
+  const int scaled_longer = static_cast<int>(std::min<double>(scaled, INT_MAX));
+  const bool upright = p.width <= p.height;
+  p.resized_width = upright ? options.resize : scaled_longer;
+  p.resized_height = upright ? scaled_longer : options.resize;
+  p.scale_x = static_cast<double>(p.resized_width) / p.width;
+  p.scale_y = static_cast<double>(p.resized_height) / p.height;
+  p.canvas_width = options.width;
+  p.canvas_height = options.height;
+  p.crop_width = std::min(p.resized_width, p.canvas_width);
+  p.crop_height = std::min(p.resized_height, p.canvas_height);
+  p.crop_x = static_cast<int>(Rounded((p.resized_width - p.crop_width) / 2.0, true));
+  p.crop_y = static_cast<int>(Rounded((p.resized_height - p.crop_height) / 2.0, true));
+  p.offset_x = (p.canvas_width - p.crop_width) / 2;
+  p.offset_y = (p.canvas_height - p.crop_height) / 2;
+  return p;
+}
+
+}  // namespace
+
 Placement Place(int width, int height, const Options& options) {
   Placement p;
   p.width = width;
   p.height = height;
+  if (options.fit == Fit::kCrop && options.resize > 0) return ResizeAndCrop(p, options);
   double sx = static_cast<double>(options.width) / width;
   double sy = static_cast<double>(options.height) / height;
   if (options.fit == Fit::kLetterbox) sx = sy = std::min(sx, sy);
@@ -97,8 +142,8 @@ Placement Place(int width, int height, const Options& options) {
   p.scale_y = sy;
   // Only a crop may overhang the canvas.
   const bool overhang = options.fit == Fit::kCrop;
-  p.resized_width = Scaled(width, sx, overhang ? INT_MAX : options.width);
-  p.resized_height = Scaled(height, sy, overhang ? INT_MAX : options.height);
+  p.resized_width = Scaled(width, sx, overhang ? INT_MAX : options.width, options.half_even);
+  p.resized_height = Scaled(height, sy, overhang ? INT_MAX : options.height, options.half_even);
   p.canvas_width = options.width;
   p.canvas_height = options.height;
   if (options.minimal) {
@@ -117,12 +162,72 @@ Placement Place(int width, int height, const Options& options) {
   return p;
 }
 
+Normalisation AppliedNormalisation(const Options& options) {
+  Normalisation n;
+  n.rule = options.normalize;
+  n.divide = options.dtype != Dtype::kUint8;
+  n.subtract = n.divide && options.subtract_mean;
+  if (n.rule == Normalize::kTorch) {
+    for (int c = 0; c < 3; ++c) {
+      n.mean[c] = n.subtract ? options.mean_rgb[c] : 0.0f;
+      n.std[c] = options.std_rgb[c];
+    }
+    return n;  // torch's rule has no gray channel
+  }
+  for (int c = 0; c < 3; ++c) {
+    n.mean[c] = 255.0f * options.mean_rgb[c];
+    n.std[c] = 255.0f * options.std_rgb[c];
+  }
+  n.gray_mean = PixelRGBToGray(n.mean[0], n.mean[1], n.mean[2]);
+  n.gray_std = PixelRGBToGray(n.std[0], n.std[1], n.std[2]);
+  return n;
+}
+
 int TensorChannels(const Options& options) { return options.gray ? 1 : 3; }
 
 size_t CanvasSamples(const Placement& placement, const Options& options) {
   return static_cast<size_t>(TensorChannels(options)) * placement.canvas_width *
          placement.canvas_height;
 }
+
+namespace {
+
+// The samples of canvas under options. Means and deviations are given on
+// the [0, 1] scale; the library works on bytes, so it computes
+// (v - 255 mean) / (255 std) in single precision, which differs from
+// (v / 255 - mean) / std in the last bits. uint8 takes the bytes as they are.
+bool Extract(ImageBuffer canvas, const Options& options, float* values,
+             std::string* error) {
+  // Means and deviations are given on the [0, 1] scale; the library works
+  // on bytes, so it computes (v - 255 mean) / (255 std) in single precision,
+  // which differs from torch's (v / 255 - mean) / std in the last bits.
+  // uint8 takes the bytes as they are.
+  const Normalisation applied = AppliedNormalisation(options);
+  if (applied.divide && applied.rule == Normalize::kTorch) {
+    TorchSamples(canvas, applied.mean, applied.std, options.bgr, options.interleaved, values);
+    return true;
+  }
+  ExtractParams params = {};
+  params.meanMode = applied.subtract ? StatGiven : StatNone;
+  params.stdMode = applied.divide ? StatGiven : StatNone;
+  for (int c = 0; c < 3; ++c) {
+    params.mean[c] = applied.mean[c];
+    params.stdDev[c] = applied.std[c];
+  }
+  params.rangeMode = RangeNone;
+  params.keepChannelOrder = options.bgr ? 1 : 0;
+  params.layout = options.interleaved ? LayoutInterleaved : LayoutPlanar;
+  const auto extract = options.gray ? ExtractRGB24AsGray : ExtractRGB24AsColor;
+  const int status = extract(&canvas, values, &params);
+  if (status != PIXELPREP_OK) {
+    *error = StatusText(options.gray ? "ExtractRGB24AsGray" : "ExtractRGB24AsColor",
+                        PIXELPREP_FAMILY_EXTRACT, status);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool Letterbox(const ImageBuffer& image, const Options& options,
                const Placement& p, io::Bgr8Image* canvas, float* values,
@@ -141,14 +246,18 @@ bool Letterbox(const ImageBuffer& image, const Options& options,
   canvas->height = p.canvas_height;
   canvas->pixels.resize(static_cast<size_t>(p.canvas_width) * p.canvas_height * 3);
   ImageBuffer canvas_buffer = View(*canvas);
-  const uint8_t pad_bgr[3] = {static_cast<uint8_t>(options.pad_rgb[2]),
-                              static_cast<uint8_t>(options.pad_rgb[1]),
-                              static_cast<uint8_t>(options.pad_rgb[0])};
-  FillWithPadValue(&canvas_buffer, pad_bgr);
+  // The canvas is put together in the image's channel order, and turned
+  // to blue, green, red after: every step before treats channels alike.
+  uint8_t pad[3];
+  for (int c = 0; c < 3; ++c) {
+    pad[c] = static_cast<uint8_t>(options.pad_rgb[options.rgb_image ? c : 2 - c]);
+  }
+  FillWithPadValue(&canvas_buffer, pad);
 
   io::Bgr8Image resized;
   ImageBuffer piece;
-  if (!Resize(image, p.resized_width, p.resized_height, &resized, &piece, error)) {
+  if (!Resize(image, p.resized_width, p.resized_height, options.filter, &resized, &piece,
+              error)) {
     return false;
   }
   io::Bgr8Image cut;
@@ -166,35 +275,14 @@ bool Letterbox(const ImageBuffer& image, const Options& options,
     piece = part;
   }
   const ImageRect rect = {p.offset_x, p.offset_y, p.crop_width, p.crop_height};
-  int status = PasteRect(&piece, &rect, &canvas_buffer);
+  const int status = PasteRect(&piece, &rect, &canvas_buffer);
   if (status != PIXELPREP_OK) {
     *error = StatusText("PasteRect", PIXELPREP_FAMILY_REGION, status);
     return false;
   }
 
-  // Means and deviations are given on the [0, 1] scale; the library works
-  // on bytes, so it computes (v - 255 mean) / (255 std) in single precision,
-  // which differs from (v / 255 - mean) / std in the last bits. uint8 takes
-  // the bytes as they are.
-  const bool normalise = options.dtype != Dtype::kUint8;
-  ExtractParams params = {};
-  params.meanMode = normalise && options.subtract_mean ? StatGiven : StatNone;
-  params.stdMode = normalise ? StatGiven : StatNone;
-  for (int c = 0; c < 3; ++c) {
-    params.mean[c] = 255.0f * options.mean_rgb[c];
-    params.stdDev[c] = 255.0f * options.std_rgb[c];
-  }
-  params.rangeMode = RangeNone;
-  params.keepChannelOrder = options.bgr ? 1 : 0;
-  params.layout = options.interleaved ? LayoutInterleaved : LayoutPlanar;
-  const auto extract = options.gray ? ExtractRGB24AsGray : ExtractRGB24AsColor;
-  status = extract(&canvas_buffer, values, &params);
-  if (status != PIXELPREP_OK) {
-    *error = StatusText(options.gray ? "ExtractRGB24AsGray" : "ExtractRGB24AsColor",
-                        PIXELPREP_FAMILY_EXTRACT, status);
-    return false;
-  }
-  return true;
+  if (options.rgb_image) SwapRedAndBlue(&canvas_buffer);
+  return Extract(canvas_buffer, options, values, error);
 }
 
 bool LetterboxTensor(const ImageBuffer& image, const Options& options,
@@ -212,6 +300,39 @@ bool LetterboxTensor(const ImageBuffer& image, const Options& options,
   if (!Letterbox(image, options, placement, canvas, values, error)) return false;
   if (floats) StoreSamples(values, samples, options.dtype, tensor);
   return true;
+}
+
+std::string NonFiniteSamples(const Options& options) {
+  if (options.dtype == Dtype::kUint8) return "";
+  // An infinite 255 std makes every sample 0, which is finite but no value.
+  for (int c = 0; c < 3; ++c) {
+    if (!std::isfinite(255.0f * options.mean_rgb[c]) ||
+        !std::isfinite(255.0f * options.std_rgb[c])) {
+      return "255 times each mean and deviation must be finite in single precision";
+    }
+  }
+  // Every byte value in every channel, through the same extraction.
+  io::Bgr8Image probe;
+  probe.width = 256;
+  probe.height = 1;
+  for (int v = 0; v < 256; ++v) probe.pixels.insert(probe.pixels.end(), 3, uint8_t(v));
+  std::vector<float> values(256 * 3);
+  std::string error;
+  if (!Extract(View(probe), options, values.data(), &error)) return error;
+  std::vector<uint16_t> halves(values.size());
+  if (options.dtype == Dtype::kFloat16) {
+    StoreSamples(values.data(), values.size(), options.dtype, halves.data());
+  }
+  for (size_t i = 0; i < values.size(); ++i) {
+    const bool finite = options.dtype == Dtype::kFloat16
+                            ? (halves[i] & 0x7c00) != 0x7c00
+                            : std::isfinite(values[i]);
+    if (!finite) {
+      return std::string("the means and deviations give samples that are not finite in ") +
+             DtypeName(options.dtype);
+    }
+  }
+  return "";
 }
 
 }  // namespace pixelprep::letterbox

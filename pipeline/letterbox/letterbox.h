@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dtype.h"
+#include "filter.h"
 #include "image_io.h"
 #include "pixelprep.h"
 
@@ -21,6 +22,11 @@ enum class Fit {
 };
 
 enum class Align { kCenter, kTopLeft };
+
+// How samples are normalised: the library's (v - 255 mean) / (255 std), or
+// torchvision's ToTensor + Normalize, (v / 255 - mean) / std, each step
+// rounded to single precision.
+enum class Normalize { kPixelprep, kTorch };
 
 struct Options {
   int width = 640;   // canvas in pixels; with minimal, the largest one
@@ -38,10 +44,21 @@ struct Options {
   bool interleaved = false;  // height x width x channels instead of planes
   bool bgr = false;          // blue, green, red: the stored order
   Dtype dtype = Dtype::kFloat32;
+  filters::Filter filter = filters::Filter::kPixelprep;  // how the image is resized
+  Normalize normalize = Normalize::kPixelprep;
+  // With the crop fit: 0 resizes straight to the canvas; N resizes the
+  // shorter side to N and the longer one to N * longer / shorter truncated,
+  // then cuts the centre out with offsets rounded half to even (padding
+  // with pad_rgb where the canvas is the larger), as torchvision's
+  // Resize(N) + CenterCrop.
+  int resize = 0;
+  bool half_even = false;  // resized extents rounded half to even, not away
+  bool rgb_image = false;  // the image's channels are red, green, blue
 };
 
 const char* FitName(Fit fit);  // "letterbox", "crop", "stretch"
 const char* AlignName(Align align);  // "center", "top-left"
+const char* NormalizeName(Normalize normalize);  // "pixelprep", "torch"
 
 // Where an image lands on the canvas: it is resized to resized_width x
 // resized_height, the part crop_* of that (all of it unless cut) goes to
@@ -69,6 +86,8 @@ struct Placement {
 // (at least 1), the canvas (width x height, or the smallest stride
 // multiples holding the resized image), and the slack split by the
 // alignment (centred odd slack leaves the extra pixel right or bottom).
+// With a crop's resize, the extents are those of options.resize and the
+// scales their ratios to the original's, resized / original on each axis.
 Placement Place(int width, int height, const Options& options);
 
 // Channels of the tensor: 1 for gray, 3 otherwise.
@@ -83,6 +102,22 @@ inline ImageBuffer View(const io::Bgr8Image& image) {
   return ImageBuffer{image.width, image.height, 3,
                      const_cast<uint8_t*>(image.pixels.data())};
 }
+
+// What the extraction subtracts and divides by: for the library's rule, on
+// the byte scale (255 times the [0, 1] values, in single precision) with
+// the gray values the library derives from them; for torch's, the [0, 1]
+// values themselves, subtracted from v / 255. subtract and divide are false
+// where nothing is applied (no mean; uint8 samples).
+struct Normalisation {
+  Normalize rule = Normalize::kPixelprep;
+  bool subtract = false;
+  bool divide = false;
+  float mean[3] = {0.0f, 0.0f, 0.0f};
+  float std[3] = {1.0f, 1.0f, 1.0f};
+  float gray_mean = 0.0f;
+  float gray_std = 1.0f;
+};
+Normalisation AppliedNormalisation(const Options& options);
 
 // Letterboxes image (three channels) at placement (from Place): canvas
 // becomes the padded picture and values receives CanvasSamples floats, red,
@@ -105,6 +140,11 @@ inline bool Letterbox(const io::Bgr8Image& image, const Options& options,
 bool LetterboxTensor(const ImageBuffer& image, const Options& options,
                      const Placement& placement, io::Bgr8Image* canvas, void* tensor,
                      std::string* error);
+
+// "" when every byte value gives a finite sample of options.dtype, else the
+// reason: a mean or deviation whose 255 multiple overflows, or a deviation
+// so small that the quotient does (in float16, 1e-6 is).
+std::string NonFiniteSamples(const Options& options);
 
 }  // namespace pixelprep::letterbox
 

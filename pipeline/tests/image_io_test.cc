@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -252,9 +253,12 @@ TEST(ReadImage, PngExifOrientationTurnsTheImageUpright) {
   }
 }
 
-// A 16 x 16 four-channel JPEG through libjpeg: CMYK, or YCCK when ycck.
-std::string WriteCmykJpeg(const std::string& name, const Bytes& cmyk, bool ycck,
-                          bool adobe) {
+// A JPEG through libjpeg of samples (width x height pixels of the input
+// colour space's components); configure sets what differs from the
+// defaults.
+std::string WriteJpeg(const std::string& name, int width, int height,
+                      J_COLOR_SPACE space, int components, const Bytes& samples,
+                      const std::function<void(jpeg_compress_struct*)>& configure) {
   const std::string path = TempPath(name);
   FILE* file = fopen(path.c_str(), "wb");
   jpeg_compress_struct jpeg;
@@ -262,23 +266,31 @@ std::string WriteCmykJpeg(const std::string& name, const Bytes& cmyk, bool ycck,
   jpeg.err = jpeg_std_error(&errors);
   jpeg_create_compress(&jpeg);
   jpeg_stdio_dest(&jpeg, file);
-  jpeg.image_width = 16;
-  jpeg.image_height = 16;
-  jpeg.input_components = 4;
-  jpeg.in_color_space = JCS_CMYK;
+  jpeg.image_width = width;
+  jpeg.image_height = height;
+  jpeg.input_components = components;
+  jpeg.in_color_space = space;
   jpeg_set_defaults(&jpeg);
-  jpeg_set_colorspace(&jpeg, ycck ? JCS_YCCK : JCS_CMYK);
-  jpeg.write_Adobe_marker = adobe;
-  jpeg_set_quality(&jpeg, 90, TRUE);
+  configure(&jpeg);
   jpeg_start_compress(&jpeg, TRUE);
-  for (int y = 0; y < 16; ++y) {
-    JSAMPROW row = const_cast<JSAMPROW>(cmyk.data()) + 64 * y;
+  for (int y = 0; y < height; ++y) {
+    JSAMPROW row = const_cast<JSAMPROW>(samples.data()) + width * components * y;
     jpeg_write_scanlines(&jpeg, &row, 1);
   }
   jpeg_finish_compress(&jpeg);
   jpeg_destroy_compress(&jpeg);
   fclose(file);
   return path;
+}
+
+// A 16 x 16 four-channel JPEG through libjpeg: CMYK, or YCCK when ycck.
+std::string WriteCmykJpeg(const std::string& name, const Bytes& cmyk, bool ycck,
+                          bool adobe) {
+  return WriteJpeg(name, 16, 16, JCS_CMYK, 4, cmyk, [&](jpeg_compress_struct* jpeg) {
+    jpeg_set_colorspace(jpeg, ycck ? JCS_YCCK : JCS_CMYK);
+    jpeg->write_Adobe_marker = adobe;
+    jpeg_set_quality(jpeg, 90, TRUE);
+  });
 }
 
 // libjpeg's own CMYK samples for a file.
@@ -409,6 +421,47 @@ TEST(ReadImage, RefusesMorePixelsThanTheLimitFromTheHeader) {
     if (c.reason != nullptr) {
       EXPECT_EQ(error, c.path + ": " + c.reason);
       EXPECT_TRUE(image.pixels.empty());
+    }
+  }
+}
+
+// A 64 x 64 gray progressive JPEG of the given number of scans, through
+// libjpeg: the DC scan, then a first and a refining scan of each AC
+// coefficient alone, as far as the count goes.
+std::string WriteProgressiveJpeg(const std::string& name, int scans) {
+  std::vector<jpeg_scan_info> script(1, jpeg_scan_info{1, {0}, 0, 0, 0, 0});
+  for (int k = 1; k < 64; ++k) {
+    script.push_back(jpeg_scan_info{1, {0}, k, k, 0, 1});
+    script.push_back(jpeg_scan_info{1, {0}, k, k, 1, 0});
+  }
+  script.resize(scans);
+  Bytes gray(64 * 64);
+  for (size_t i = 0; i < gray.size(); ++i) gray[i] = static_cast<uint8_t>(i * 7);
+  return WriteJpeg(name, 64, 64, JCS_GRAYSCALE, 1, gray, [&](jpeg_compress_struct* jpeg) {
+    jpeg->scan_info = script.data();
+    jpeg->num_scans = scans;
+  });
+}
+
+// Every scan is a pass over the image however few bytes it holds: the
+// decoding work is bounded by refusing files of more scans than any encoder
+// writes, damage allowed or not.
+TEST(ReadImage, RefusesJpegsOfMoreScansThanTheLimit) {
+  for (const bool allow_damaged : {false, true}) {
+    ReadOptions options;
+    options.allow_damaged = allow_damaged;
+    for (const int scans : {100, 101, 127}) {
+      const std::string path = WriteProgressiveJpeg("scans.jpg", scans);
+      Bgr8Image image;
+      std::string error;
+      const bool read = ReadImage(path, options, &image, nullptr, &error);
+      EXPECT_EQ(read, scans <= 100) << scans << " " << error;
+      if (scans > 100) {
+        EXPECT_EQ(error, path + ": unsupported JPEG: more than 100 scans, "
+                                "too much decoding work");
+      } else {
+        EXPECT_EQ(image.width, 64);
+      }
     }
   }
 }

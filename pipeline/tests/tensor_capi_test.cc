@@ -144,6 +144,22 @@ TEST(TensorCApi, RefusesUnsoundOptionsWithTheReason) {
       {"deviations must be positive", [](PixelprepTensorOptions* o) { o->std_rgb[2] = -1; }},
       {"means and deviations must be finite",
        [](PixelprepTensorOptions* o) { o->mean_rgb[0] = 1.0f / 0.0f; }},
+      // Finite options whose tensors would not be: 255 times them overflows,
+      // or the quotient does, in float32 or (at 1e-6) in float16.
+      {"255 times each mean and deviation must be finite in single precision",
+       [](PixelprepTensorOptions* o) { o->std_rgb[1] = 1e38f; }},
+      {"255 times each mean and deviation must be finite in single precision",
+       [](PixelprepTensorOptions* o) {
+         o->subtract_mean = 1;
+         o->mean_rgb[2] = 1e38f;
+       }},
+      {"the means and deviations give samples that are not finite in float32",
+       [](PixelprepTensorOptions* o) { o->std_rgb[0] = 1e-40f; }},
+      {"the means and deviations give samples that are not finite in float16",
+       [](PixelprepTensorOptions* o) {
+         o->dtype = PixelprepFloat16;
+         o->std_rgb[2] = 1e-6f;
+       }},
       {"uint8 gives the canvas bytes, which have no gray channel", [](PixelprepTensorOptions* o) {
          o->dtype = PixelprepUint8;
          o->gray = 1;
@@ -193,6 +209,41 @@ TEST(TensorCApi, RefusesUnfitImagesAndBuffersWithoutWriting) {
   PixelprepPlacement placement;
   EXPECT_EQ(PixelprepPlace(0, 5, &options, &placement), 1);
   EXPECT_EQ(PixelprepPlace(5, 5, nullptr, &placement), 1);
+}
+
+TEST(TensorCApi, NormalisationIsWhatTheTensorApplies) {
+  PixelprepTensorOptions o = PixelprepDefaultTensorOptions();
+  o.subtract_mean = 1;
+  const float mean[3] = {0.485f, 0.456f, 0.406f};
+  const float deviation[3] = {0.229f, 0.224f, 0.225f};
+  for (int c = 0; c < 3; ++c) o.mean_rgb[c] = mean[c], o.std_rgb[c] = deviation[c];
+  PixelprepNormalisation n;
+  ASSERT_EQ(PixelprepAppliedNormalisation(&o, &n), 0);
+  EXPECT_EQ(n.subtract, 1);
+  EXPECT_EQ(n.divide, 1);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(n.mean[c], 255.0f * mean[c]);
+    EXPECT_EQ(n.std[c], 255.0f * deviation[c]);
+  }
+  EXPECT_EQ(n.gray_mean, PixelRGBToGray(n.mean[0], n.mean[1], n.mean[2]));
+  EXPECT_EQ(n.gray_std, PixelRGBToGray(n.std[0], n.std[1], n.std[2]));
+
+  // A gray pixel of value v becomes (v - gray_mean) / gray_std.
+  o.gray = 1;
+  o.width = o.height = 1;
+  const uint8_t pixel[3] = {90, 90, 90};
+  const ImageBuffer image = {1, 1, 3, const_cast<uint8_t*>(pixel)};
+  float value = 0;
+  char error[128];
+  ASSERT_EQ(PixelprepTensor(&image, &o, nullptr, &value, sizeof value, error, sizeof error), 0);
+  EXPECT_EQ(value, (PixelRGBToGray(90, 90, 90) - n.gray_mean) / n.gray_std);
+
+  o = PixelprepDefaultTensorOptions();
+  o.dtype = PixelprepUint8;
+  ASSERT_EQ(PixelprepAppliedNormalisation(&o, &n), 0);
+  EXPECT_EQ(n.subtract, 0);
+  EXPECT_EQ(n.divide, 0);
+  EXPECT_EQ(PixelprepAppliedNormalisation(nullptr, &n), 1);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ the code and its meaning.
 
 The library is loaded from $PIXELPREP_LIBRARY, else from this package's
 folder, else as libpixelprep.so.1 from the system's library path.
-read_image, letterbox and the Dask job use a second library,
+read_image, letterbox, resize and the Dask job use a second library,
 libpixelprep_pipeline (the program's photo reader, fit and tensors), found
 the same way through $PIXELPREP_PIPELINE_LIBRARY.
 """
@@ -25,7 +25,8 @@ from typing import Any, Callable, Optional, Sequence, Tuple
 
 from . import _checks, _library
 from ._memory import Image, check_apart, float_output, image_bytes, image_record, new_image
-from ._reader import ImageReadError, ReadInfo, read_image, read_image_with_info
+from ._reader import (ImageReadError, ReadInfo, decode_image, decode_image_with_info,
+                      read_image, read_image_with_info)
 from ._version import __version__
 from .records import (ExtractParams, ImageBuffer, ImageRect, LayoutInterleaved,
                       LayoutPlanar, PixelprepError, RangeGlobal, RangeNone,
@@ -39,6 +40,7 @@ __all__ = [
     "StatImagePerChannel", "StatNone", "ImageReadError", "calc_mean", "calc_min_max", "calc_std",
     "crop_rect", "extract_rgb24_as_color", "extract_rgb24_as_gray",
     "fill_with_pad_value", "paste_rect", "pixel_rgb_to_gray", "read_image",
+    "decode_image", "decode_image_with_info",
     "read_image_with_info", "ReadInfo",
     "resize_bilinear", "resize_bilinear_parallel", "status_name",
 ]
@@ -213,11 +215,12 @@ def calc_min_max(image: ImageLike) -> Tuple[float, ...]:
     return tuple(r.value for r in results)
 
 
-# letterbox and letterbox_batch need numpy; the rest of the package does not.
+# letterbox, letterbox_batch and resize need numpy; the rest of the package does not.
 try:
-    from ._letterbox import Placement, letterbox, letterbox_batch
+    from ._letterbox import Placement, letterbox, letterbox_batch, prepare
+    from ._filters import resize
 except ImportError as _missing:
     if getattr(_missing, "name", None) != "numpy":
         raise
 else:
-    __all__ += ["Placement", "letterbox", "letterbox_batch"]
+    __all__ += ["Placement", "letterbox", "letterbox_batch", "prepare", "resize"]

@@ -22,6 +22,14 @@ def integer(value: Any, name: str, ctype: Tuple[str, int, int] = INT32) -> int:
     return number
 
 
+def count(value: Any, name: str) -> int:
+    """integer, but True and False are no counts: a size, a colour, a
+    number of threads given as a flag is a mistake."""
+    if isinstance(value, bool):
+        raise TypeError(f"{name} must be an integer, got bool")
+    return integer(value, name)
+
+
 def real(value: Any, name: str) -> float:
     """value as a Python float; any real number is taken."""
     if isinstance(value, numbers.Real):

@@ -49,12 +49,13 @@ def _letterboxed(read: List[Tuple[int, str, Any, Dict[str, Any]]],
 
 def letterbox_piece(files: Sequence[str], letterbox_options: Dict[str, Any],
                     read_options: Dict[str, Any], part_path: str, descr: str,
-                    item_shape: Sequence[int], threads: int, may_be_shard: bool) -> Dict[str, Any]:
+                    item_shape: Sequence[int], threads: int, may_be_shard: bool,
+                    fit: str) -> Dict[str, Any]:
     """Letterboxes files in order into the part file part_path (a .npy of
     the successful items, its header for their count). Returns the outcome
     per file (("ok", manifest entry) or ("skipped", reason)), the count and,
     if may_be_shard and every file succeeded, the SHA-256 of the whole part
-    file."""
+    file. fit names the fit the options make, for the entries."""
     fd = os.open(part_path, os.O_RDWR | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW | os.O_CLOEXEC,
                  0o666)
     outcomes: List[Tuple[str, Any]] = []
@@ -80,8 +81,8 @@ def letterbox_piece(files: Sequence[str], letterbox_options: Dict[str, Any],
                     if whole is not None:
                         whole.update(item)
                     outcomes[slot] = ("ok", _shardfiles.image_entry(
-                        path, letterbox_options["fit"], placement,
-                        hashlib.sha256(item).hexdigest(), info))
+                        path, fit, placement, hashlib.sha256(item).hexdigest(), info,
+                        letterbox_options["size"]))
                     part.write(item)
                     count += 1
             part.seek(0)

@@ -1,15 +1,16 @@
 """The images a job works on, listed as pixelprep-letterbox lists them: files
-as given, folders replaced by the .png, .jpg and .jpeg files in them sorted
-by their names' bytes, every other folder entry passed over with a reason."""
+as given, folders replaced by the photo files in them (told by their names'
+extensions, as the program tells them) sorted by their names' bytes, every other folder entry passed over with a reason."""
+import errno
 import os
 import stat
 from typing import List, Sequence, Tuple
 
-_EXTENSIONS = ("png", "jpg", "jpeg")
+_EXTENSIONS = ("png", "jpg", "jpeg", "webp", "tif", "tiff", "bmp", "avif", "heic", "heif")
 
 
 def has_image_extension(name: str) -> bool:
-    """A name ending in .png, .jpg or .jpeg, in any letter case."""
+    """A name ending in one of _EXTENSIONS, in any letter case."""
     dot = name.rfind(".")
     return dot >= 0 and name[dot + 1:].lower() in _EXTENSIONS
 
@@ -23,12 +24,19 @@ def _list_folder(folder: str, recursive: bool, hidden: bool, files: List[str],
             if not hidden and entry.name.startswith("."):
                 passed_over.append((path, "hidden (--hidden includes it)"))
                 continue
+            failure = 0
             try:
                 mode = os.stat(path).st_mode
-            except OSError:
-                mode = None
+            except OSError as error:
+                mode, failure = None, error.errno
             is_link = entry.is_symlink()
-            if is_link and mode is None:
+            if failure == errno.ELOOP:
+                passed_over.append((path, "symbolic link loop"))
+            elif mode is None and failure != errno.ENOENT:
+                # What it is cannot be told (a path past PATH_MAX): reading
+                # it fails with the reason, so the run counts it skipped.
+                files.append(path)
+            elif is_link and mode is None:
                 passed_over.append((path, "dangling symbolic link"))
             elif mode is not None and stat.S_ISDIR(mode):
                 if is_link:
@@ -43,7 +51,7 @@ def _list_folder(folder: str, recursive: bool, hidden: bool, files: List[str],
             elif mode is None or not stat.S_ISREG(mode):
                 passed_over.append((path, "not a regular file"))
             elif not has_image_extension(entry.name):
-                passed_over.append((path, "not named .png, .jpg or .jpeg"))
+                passed_over.append((path, "not named .png, .jpg, .jpeg, .webp, .tif, .tiff, .bmp, .avif, .heic or .heif"))
             else:
                 files.append(path)
 
@@ -80,7 +88,8 @@ def expand_inputs(arguments: Sequence[str], recursive: bool = False,
 
 def read_path_list(list_path: str) -> List[str]:
     """The non-empty lines of the file list_path ("-": standard input), one
-    path a line. Raises OSError naming the list when it cannot be read."""
+    path a line. Raises OSError naming the list when it cannot be read or a
+    line holds a NUL byte."""
     import sys
 
     try:
@@ -92,4 +101,9 @@ def read_path_list(list_path: str) -> List[str]:
     except OSError as error:
         raise OSError(f"{'standard input' if list_path == '-' else list_path}: "
                       f"{_message(error)}") from None
+    name = "standard input" if list_path == "-" else list_path
+    for number, line in enumerate(data.split(b"\n"), 1):
+        # The system would read the path only up to the NUL.
+        if b"\0" in line:
+            raise OSError(f"{name}: line {number} holds a NUL byte")
     return [os.fsdecode(line) for line in data.split(b"\n") if line]

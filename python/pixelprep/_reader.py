@@ -1,9 +1,9 @@
-"""read_image: photos decoded by the pipeline library's reader, the one
-pixelprep-letterbox reads them with."""
+"""read_image and decode_image: photos, from files or from memory, decoded by
+the pipeline library's reader, the one pixelprep-letterbox reads them with."""
 import ctypes
 import os
 from dataclasses import dataclass
-from typing import Any, Sequence, Tuple, Union
+from typing import Any, Optional, Sequence, Tuple, Union
 
 from . import _checks, _pipeline
 from ._pipeline import DecodedImage, MESSAGE_BYTES
@@ -32,44 +32,47 @@ class ImageReadError(OSError):
     form the reader refuses. The message is the reader's one-line reason."""
 
 
+def check_alpha(alpha: Any) -> None:
+    """alpha names one of the reader's rules for alpha ("drop", "pad")."""
+    if alpha not in _ALPHA:
+        raise ValueError(f"alpha must be 'drop' or 'pad', got {alpha!r}")
+
+
 def _read_options(ignore_orientation: Any, alpha: Any, pad: Any, allow_damaged: Any,
-                  max_pixels: Any) -> _pipeline.ReadOptions:
+                  max_pixels: Any, sixteen_bit: Any) -> _pipeline.ReadOptions:
     for name, value in (("ignore_orientation", ignore_orientation),
                         ("allow_damaged", allow_damaged)):
         if not isinstance(value, bool):
             raise TypeError(f"{name} must be True or False, got {type(value).__name__}")
-    if alpha not in _ALPHA:
-        raise ValueError(f"alpha must be 'drop' or 'pad', got {alpha!r}")
+    check_alpha(alpha)
     if isinstance(pad, int) and not isinstance(pad, bool):
         pad = (pad, pad, pad)
     pad = _checks.integers(pad, "pad", 3, "red, green, blue", _checks.UINT8)
     max_pixels = _checks.integer(max_pixels, "max_pixels", ("int64", -2 ** 63, 2 ** 63 - 1))
     if not 1 <= max_pixels <= LARGEST_MAX_PIXELS:
         raise ValueError(f"max_pixels must be 1 to {LARGEST_MAX_PIXELS}, got {max_pixels}")
+    if sixteen_bit not in _pipeline.SIXTEEN_BIT:
+        raise ValueError(f"sixteen_bit must be one of "
+                         f"{', '.join(map(repr, _pipeline.SIXTEEN_BIT))}, got {sixteen_bit!r}")
     return _pipeline.ReadOptions(not ignore_orientation, _ALPHA[alpha], (ctypes.c_uint8 * 3)(*pad),
-                        allow_damaged, max_pixels)
+                                 allow_damaged, max_pixels, _pipeline.SIXTEEN_BIT[sixteen_bit])
 
 
-def read_image_with_info(path: Union[str, bytes, "os.PathLike[Any]"], *,
-                         ignore_orientation: bool = False, alpha: str = "drop",
-                         pad: Union[int, Sequence[int]] = 114, allow_damaged: bool = False,
-                         max_pixels: int = DEFAULT_MAX_PIXELS) -> Tuple[Any, ReadInfo]:
-    """read_image's array and the ReadInfo of what reading found."""
+def _decoded(call: Any, name: Optional[bytes]) -> Tuple[Any, ReadInfo]:
+    """The array and ReadInfo of a reader entry point: call(image, info,
+    damage, error, error_size) makes the library call, returning its status;
+    name is what the reasons start with."""
     import numpy
 
-    options = _read_options(ignore_orientation, alpha, pad, allow_damaged, max_pixels)
     lib = _pipeline.library()
-    name = os.fsencode(path)
-    if b"\0" in name:
-        raise ValueError("path must not contain a NUL character")
     decoded = DecodedImage()
     info = _pipeline.ReadInfo()
     damage = ctypes.create_string_buffer(MESSAGE_BYTES)
-    error = ctypes.create_string_buffer(MESSAGE_BYTES)
-    if lib.PixelprepReadImage(name, ctypes.byref(options), ctypes.byref(decoded),
-                              ctypes.byref(info), damage, MESSAGE_BYTES, error,
-                              MESSAGE_BYTES) != 0:
-        raise ImageReadError(error.value.decode("utf-8", "replace"))
+    # Room for the whole name before the reason, however long.
+    error = ctypes.create_string_buffer(MESSAGE_BYTES + len(name or b""))
+    if call(ctypes.byref(decoded), ctypes.byref(info), damage, error, len(error)) != 0:
+        # Decoded as the name was given, so the reason's start is the name.
+        raise ImageReadError(os.fsdecode(error.value))
     try:
         image = numpy.empty((decoded.height, decoded.width, 3), numpy.uint8)
         ctypes.memmove(image.ctypes.data, decoded.pixels, image.nbytes)
@@ -79,19 +82,89 @@ def read_image_with_info(path: Union[str, bytes, "os.PathLike[Any]"], *,
                            bool(info.damaged), damage.value.decode("utf-8", "replace"))
 
 
+def _no_nul(text: bytes, what: str) -> bytes:
+    if b"\0" in text:
+        raise ValueError(f"{what} must not contain a NUL character")
+    return text
+
+
+def read_image_with_info(path: Union[str, bytes, "os.PathLike[Any]"], *,
+                         ignore_orientation: bool = False, alpha: str = "drop",
+                         pad: Union[int, Sequence[int]] = 114, allow_damaged: bool = False,
+                         max_pixels: int = DEFAULT_MAX_PIXELS,
+                         sixteen_bit: str = "scale") -> Tuple[Any, ReadInfo]:
+    """read_image's array and the ReadInfo of what reading found."""
+    options = _read_options(ignore_orientation, alpha, pad, allow_damaged, max_pixels,
+                            sixteen_bit)
+    name = _no_nul(os.fsencode(path), "path")
+    lib = _pipeline.library()
+    return _decoded(lambda image, info, damage, error, error_size: lib.PixelprepReadImage(
+        name, ctypes.byref(options), image, info, damage, MESSAGE_BYTES, error, error_size), name)
+
+
+def decode_image_with_info(data: Any, *, name: Optional[str] = None,
+                           ignore_orientation: bool = False, alpha: str = "drop",
+                           pad: Union[int, Sequence[int]] = 114, allow_damaged: bool = False,
+                           max_pixels: int = DEFAULT_MAX_PIXELS,
+                           sixteen_bit: str = "scale") -> Tuple[Any, ReadInfo]:
+    """decode_image's array and the ReadInfo of what decoding found."""
+    options = _read_options(ignore_orientation, alpha, pad, allow_damaged, max_pixels,
+                            sixteen_bit)
+    label = None if name is None else _no_nul(os.fsencode(name), "name")
+    if isinstance(data, (str, os.PathLike)):
+        raise TypeError("data must be a bytes-like object (read_image takes a path)")
+    buffer: Any = data
+    if not isinstance(data, bytes):
+        try:
+            view = memoryview(data)
+        except TypeError:
+            raise TypeError("data must be a bytes-like object, got "
+                            f"{type(data).__name__}") from None
+        if not view.c_contiguous:
+            raise ValueError("data must be contiguous")
+        view = view.cast("B")
+        # ctypes points into a writable buffer, or a bytes object.
+        buffer = view.tobytes() if view.readonly else (ctypes.c_char * view.nbytes).from_buffer(view)
+    size = len(buffer) if isinstance(buffer, bytes) else ctypes.sizeof(buffer)
+    pointer = buffer if isinstance(buffer, bytes) else ctypes.addressof(buffer)
+    lib = _pipeline.library()
+    return _decoded(lambda image, info, damage, error, error_size: lib.PixelprepDecodeImage(
+        pointer, size, label, ctypes.byref(options), image, info, damage, MESSAGE_BYTES, error,
+        error_size), label)
+
+
+def decode_image(data: Any, *, name: Optional[str] = None, ignore_orientation: bool = False,
+                 alpha: str = "drop", pad: Union[int, Sequence[int]] = 114,
+                 allow_damaged: bool = False, max_pixels: int = DEFAULT_MAX_PIXELS,
+                 sixteen_bit: str = "scale") -> Any:
+    """read_image for an encoded photo held in memory: data is a bytes-like
+    object (bytes, bytearray, memoryview, a contiguous numpy array) with a
+    file's bytes, decoded with read_image's options into the same array, or
+    refused with the same ImageReadError, its reason starting with name (by
+    default "image data") where read_image's starts with the path."""
+    return decode_image_with_info(data, name=name, ignore_orientation=ignore_orientation,
+                                  alpha=alpha, pad=pad, allow_damaged=allow_damaged,
+                                  max_pixels=max_pixels, sixteen_bit=sixteen_bit)[0]
+
+
 def read_image(path: Union[str, bytes, "os.PathLike[Any]"], *,
                ignore_orientation: bool = False, alpha: str = "drop",
                pad: Union[int, Sequence[int]] = 114, allow_damaged: bool = False,
-               max_pixels: int = DEFAULT_MAX_PIXELS) -> Any:
-    """The PNG or JPEG file at path as a (height, width, 3) uint8 numpy array
+               max_pixels: int = DEFAULT_MAX_PIXELS, sixteen_bit: str = "scale") -> Any:
+    """The PNG, JPEG, WebP, TIFF, BMP, AVIF or HEIC file at path (told by
+    its content) as a (height, width, 3) uint8 numpy array
     in blue, green, red order: the pixels pixelprep-letterbox would
     letterbox with the same options. Photos are turned upright by their
     EXIF orientation unless ignore_orientation; alpha is dropped, or with
     alpha="pad" composited onto pad (red, green, blue, or one value);
-    16-bit samples are scaled to 8 bits, CMYK JPEGs converted. A damaged
+    deeper samples are scaled to 8 bits: 16-bit PNG samples v become
+    round(v * 255 / 65535) (sixteen_bit="scale"), v >> 8 as cv2.imread
+    reads them ("high-byte"), or as PIL's Image.open(path).convert("RGB")
+    gives them ("pil": 16-bit gray without alpha min(v, 255), the others
+    v >> 8); CMYK JPEGs converted. A damaged
     file (one the decoder recovered from) is refused unless allow_damaged,
     and an image of more than max_pixels pixels from its header. Raises
     ImageReadError (an OSError) with the reader's reason."""
     return read_image_with_info(path, ignore_orientation=ignore_orientation, alpha=alpha,
                                 pad=pad, allow_damaged=allow_damaged,
-                                max_pixels=max_pixels)[0]
+                                max_pixels=max_pixels, sixteen_bit=sixteen_bit)[0]

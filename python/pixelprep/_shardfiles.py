@@ -141,9 +141,11 @@ def _put_name(entry: Dict[str, Any], key: str, name: str) -> None:
         entry[key + "_hex"] = raw.hex()
 
 
-def image_entry(file: str, fit: str, placement: Any, sha256: str, read: Any) -> Dict[str, Any]:
+def image_entry(file: str, fit: str, placement: Any, sha256: str, read: Any,
+                canvas: int) -> Dict[str, Any]:
     """A manifest entry of an image, without its shard and index; placement
-    from letterbox, read the ReadInfo of read_image_with_info."""
+    from prepare on a canvas x canvas canvas, read the ReadInfo of
+    read_image_with_info."""
     entry: Dict[str, Any] = {}
     _put_name(entry, "file", file)
     entry["width"], entry["height"] = placement.original
@@ -156,6 +158,8 @@ def image_entry(file: str, fit: str, placement: Any, sha256: str, read: Any) -> 
     scale_x, scale_y = placement.scale
     entry["scale"] = scale_x if scale_x == scale_y else [scale_x, scale_y]
     entry["resized"] = list(placement.resized)
+    if fit == "crop":
+        entry["crop"] = [*placement.crop, *(min(r, canvas) for r in placement.resized)]
     entry["offset"] = list(placement.offset)
     entry["sha256"] = sha256
     return entry

@@ -27,3 +27,11 @@ def require(*names):
         except ImportError as error:
             skip(f"{name} cannot be imported with {sys.executable} ({error})")
     return modules[0] if len(modules) == 1 else modules
+
+
+def letterbox_program():
+    """The pixelprep-letterbox program $LETTERBOX names; exits without it."""
+    program = os.environ.get("LETTERBOX")
+    if not program:
+        skip("LETTERBOX does not name the pixelprep-letterbox program")
+    return program

@@ -60,14 +60,26 @@ class PipInstall(unittest.TestCase):
             expected = expected_output(f.read())
         self.assertEqual(self.run_in_venv(example) + "\n", expected)
 
-    def test_the_readme_example_runs_on_the_installed_package(self):
-        # python/README.md shows the quick start itself (test_numpy checks).
-        with open(os.path.join(self.clone, "README.md")) as f:
-            example = re.search(r"```python\n(.*?)```", f.read(), re.S).group(1)
-        path = os.path.join(self.work, "from_readme.py")
-        with open(path, "w") as f:
-            f.write(example)
-        self.assertEqual(self.run_in_venv(path) + "\n", expected_output(example))
+    def test_the_readme_examples_run_pasted_elsewhere(self):
+        # Each README's first example, in a file away from the clone.
+        for readme in ("README.md", os.path.join("python", "README.md")):
+            with self.subTest(readme=readme):
+                with open(os.path.join(self.clone, readme)) as f:
+                    example = re.search(r"```python\n(.*?)```", f.read(), re.S).group(1)
+                path = os.path.join(self.work, "from_readme.py")
+                with open(path, "w") as f:
+                    f.write(example)
+                self.assertEqual(self.run_in_venv(path) + "\n", expected_output(example))
+
+    def test_a_python_without_wheel_is_told_what_to_run_in_one_line(self):
+        code = ("import sys; sys.modules['wheel'] = sys.modules['wheel.bdist_wheel'] = None; "
+                "sys.argv = ['setup.py', '--version']; exec(open('setup.py').read())")
+        done = subprocess.run([sys.executable, "-c", code], cwd=self.clone, capture_output=True,
+                              text=True)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+        self.assertIn("no wheel module): run /usr/bin/python3 -m venv --system-site-packages",
+                      done.stderr)
 
     def test_the_package_and_its_library_come_from_the_environment(self):
         where = self.run_in_venv("-c", "import pixelprep; print(pixelprep.__file__); "

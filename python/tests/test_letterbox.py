@@ -12,7 +12,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
-from requires import require, skip  # noqa: E402  (this folder)
+from cpu_quota import run_with_one_cpu  # noqa: E402  (this folder)
+from requires import require, skip  # noqa: E402
 
 np, PIL_Image = require("numpy", "PIL.Image")
 import pixelprep as pp  # noqa: E402
@@ -129,12 +130,14 @@ class Results(unittest.TestCase):
         boxes = np.array([[x, y, x + w, y + h], [x + 20, y + 12, x + 20, y + 12]])
         np.testing.assert_allclose(placement.to_original(boxes),
                                    [[0, 0, 50, 30], [25, 15, 25, 15]])
-        with self.assertRaisesRegex(ValueError, r"boxes must have shape \(N, 4\)"):
-            placement.to_original([1, 2, 3, 4])
+        for wrong in ([1, 2, 3], [[1, 2, 3]], 5):
+            with self.assertRaisesRegex(ValueError, r"boxes must have shape \(\.\.\., 4\)"):
+                placement.to_original(wrong)
 
     def test_stretch_fills_the_canvas_with_the_resized_image(self):
         tensor, placement = pp.letterbox(self.IMAGE, 16, fit="stretch", layout="nhwc")
-        self.assertEqual(placement, pp.Placement((16 / 50, 16 / 30), (0, 0), (16, 16), (50, 30)))
+        self.assertEqual(placement, pp.Placement((16 / 50, 16 / 30), (0, 0), (16, 16), (50, 30),
+                                                 canvas=(16, 16)))
         resized = pp.resize_bilinear(self.IMAGE, 16, 16)
         expected = resized[:, :, ::-1].astype(np.float32) / np.float32(255)
         self.assertEqual(tensor[0].tobytes(), expected.tobytes())
@@ -169,19 +172,40 @@ class Options(unittest.TestCase):
             (ValueError, r"pad needs 3 values", lambda: pp.letterbox(image, pad=(1, 2))),
             (ValueError, r"mean needs 3 values", lambda: pp.letterbox(image, mean=(0.5, 0.5))),
             (ValueError, r"std must be finite", lambda: pp.letterbox(image, std=float("inf"))),
+            (ValueError, r"255 times each mean and deviation must be finite",
+             lambda: pp.letterbox(image, std=1e38)),
+            (ValueError, r"255 times each mean and deviation must be finite",
+             lambda: pp.letterbox(image, mean=(0, 1e38, 0))),
+            (ValueError, r"samples that are not finite in float32",
+             lambda: pp.letterbox(image, std=1e-40)),
+            (ValueError, r"samples that are not finite in float16",
+             lambda: pp.letterbox_batch([image], std=1e-6, dtype=np.float16)),
             (TypeError, r"std\[0\] must be a real number",
              lambda: pp.letterbox(image, std=("1", 1, 1))),
             (ValueError, r"layout must be 'nchw' or 'nhwc'",
              lambda: pp.letterbox(image, layout="chw")),
             (ValueError, r"fit must be one of", lambda: pp.letterbox(image, fit="cover")),
-            (TypeError, r"dtype must be a floating-point type",
-             lambda: pp.letterbox(image, dtype=np.uint8)),
+            (TypeError, r"dtype must be float32, float16, uint8 or another floating-point type",
+             lambda: pp.letterbox(image, dtype=np.int16)),
+            (ValueError, r"uint8 gives the canvas bytes, without a mean",
+             lambda: pp.letterbox(image, dtype=np.uint8, mean=0.5)),
+            (ValueError, r"align must be one of", lambda: pp.letterbox(image, align="left")),
+            (TypeError, r"no_upscale must be True or False",
+             lambda: pp.letterbox(image, no_upscale=None)),
+            (ValueError, r"the stride must be 1 to 4096",
+             lambda: pp.letterbox(image, minimal=True, stride=0)),
+            (ValueError, r"a minimal canvas is for the letterbox fit",
+             lambda: pp.letterbox(image, minimal=True, fit="crop")),
+            (ValueError, r"size needs 2 values \(width, height\)",
+             lambda: pp.letterbox(image, (1, 2, 3))),
+            (ValueError, r"minimal gives each image a canvas of its own",
+             lambda: pp.letterbox_batch([image], minimal=True)),
             (TypeError, r"gray must be True or False", lambda: pp.letterbox(image, gray=1)),
             (TypeError, r"unexpected keyword argument 'pading'",
              lambda: pp.letterbox(image, pading=0)),
             (TypeError, r"positional argument", lambda: pp.letterbox(image, 640, 114)),
             (ValueError, r"image must have shape \(height, width, 3\)",
-             lambda: pp.letterbox(np.zeros((4, 6, 4), np.uint8))),
+             lambda: pp.letterbox(np.zeros((4, 6, 5), np.uint8))),
             (ValueError, r"image has no pixels", lambda: pp.letterbox(np.zeros((0, 6, 3), np.uint8))),
             (TypeError, r"image must be a numpy uint8 array", lambda: pp.letterbox([[1, 2, 3]])),
             (TypeError, r"must have dtype uint8", lambda: pp.letterbox(image.astype(np.int16))),
@@ -189,6 +213,18 @@ class Options(unittest.TestCase):
             (ValueError, r"jobs must be 1 or more", lambda: pp.letterbox_batch([image], jobs=0)),
             (ValueError, r"images\[1\] must have shape",
              lambda: pp.letterbox_batch([image, image[..., :2].copy()], jobs=2)),
+            # A flag where a count goes, a layout that is no word, no dtype.
+            (TypeError, r"^size must be an integer, got bool$", lambda: pp.letterbox(image, True)),
+            (TypeError, r"^size must be an integer, got bool$",
+             lambda: pp.letterbox_batch([image], size=True)),
+            (TypeError, r"^pad must be an integer, got bool$",
+             lambda: pp.letterbox(image, pad=True)),
+            (TypeError, r"^pad\[1\] must be an integer, got bool$",
+             lambda: pp.letterbox_batch([image], pad=(0, False, 0))),
+            (TypeError, r"^jobs must be an integer, got bool$",
+             lambda: pp.letterbox_batch([image], jobs=True)),
+            (TypeError, r"^layout must be 'nchw' or 'nhwc', got int$",
+             lambda: pp.letterbox(image, layout=5)),
         ]
         for error, pattern, call in cases:
             with self.subTest(pattern=pattern):
@@ -200,6 +236,29 @@ class Options(unittest.TestCase):
         b, _ = pp.letterbox(self.IMAGE, 8, pad=(9, 9, 9), mean=(0.5,) * 3, std=(0.25,) * 3,
                             layout="nhwc")
         self.assertEqual(a.tobytes(), b.tobytes())
+
+
+class DefaultDtype(unittest.TestCase):
+    def test_none_is_the_programs_float32_not_numpys_float64(self):
+        image = np.zeros((4, 6, 3), np.uint8)
+        self.assertEqual(pp.letterbox(image, 8, dtype=None)[0].dtype, np.float32)
+        self.assertEqual(pp.letterbox_batch([image], 8, dtype=None)[0].dtype, np.float32)
+
+
+class Threads(unittest.TestCase):
+    def test_the_batch_defaults_to_the_cpus_a_cgroup_quota_allows(self):
+        # The threads letterbox_batch starts, under a quota of one CPU.
+        threads = run_with_one_cpu(
+            "import numpy, pixelprep, pixelprep._letterbox as lb\n"
+            "started = []\n"
+            "tensors = lb._tensors\n"
+            "def counted(sources, count, options, target, jobs, what):\n"
+            "    started.append(jobs)\n"
+            "    return tensors(sources, count, options, target, jobs, what)\n"
+            "lb._tensors = counted\n"
+            "pixelprep.letterbox_batch([numpy.zeros((4, 4, 3), numpy.uint8)] * 8, 8)\n"
+            "print(max(started))\n")
+        self.assertEqual(threads, "1\n")
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@ import pathlib
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -20,6 +21,7 @@ np, PIL_Image = require("numpy", "PIL.Image")
 import pixelprep as pp  # noqa: E402
 
 PHOTOS = os.path.join(HERE, "..", "..", "testdata", "photos")
+CRAFTED = os.path.join(HERE, "..", "..", "testdata", "crafted")
 PROGRAM = os.environ.get("LETTERBOX")
 ORIENTATION_TAG = 0x0112
 
@@ -78,6 +80,7 @@ class Refusals(unittest.TestCase):
                 (text, "PNG"),  # the reasons' wording is the reader's own
                 (cut, "PNG"),
                 (folder, ""),
+                (os.path.join(CRAFTED, "scans.jpg"), "more than 100 scans"),
             ]
             for path, reason in cases:
                 with self.subTest(path=os.path.basename(path)):
@@ -86,6 +89,38 @@ class Refusals(unittest.TestCase):
                     self.assertIsInstance(caught.exception, OSError)
                     self.assertIn(path, str(caught.exception))
                     self.assertIn(reason, str(caught.exception))
+
+    def test_a_fifo_is_refused_without_waiting_for_a_writer(self):
+        with tempfile.TemporaryDirectory() as folder:
+            fifo = os.path.join(folder, "fifo.png")
+            os.mkfifo(fifo)
+
+            def writer_lets_a_waiting_reader_go():
+                try:
+                    os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+                except OSError:  # no reader waits
+                    pass
+            timer = threading.Timer(1, writer_lets_a_waiting_reader_go)
+            timer.start()
+            try:
+                for path in [fifo, "/dev/zero"]:
+                    with self.subTest(path=path), self.assertRaises(pp.ImageReadError) as caught:
+                        pp.read_image(path)
+                    self.assertEqual(str(caught.exception), path + ": not a regular file")
+            finally:
+                timer.cancel()
+                timer.join()
+
+    def test_a_reason_keeps_the_whole_path_however_long_or_not_utf8(self):
+        cases = [  # (path, reason)
+            ("/" + "/".join(["d" * 250] * 20) + "/a.png", "File name too long"),
+            ("/nonexistent/" + "n" * 5000 + ".png", "File name too long"),
+            (os.fsdecode(b"/nonexistent/caf\xe9.png"), "No such file or directory"),
+        ]
+        for path, reason in cases:
+            with self.subTest(length=len(path)), self.assertRaises(pp.ImageReadError) as caught:
+                pp.read_image(path)
+            self.assertEqual(str(caught.exception), path + ": " + reason)
 
     def test_a_nul_in_the_path_is_a_value_error(self):
         with self.assertRaisesRegex(ValueError, "NUL"):

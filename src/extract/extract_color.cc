@@ -39,23 +39,46 @@ void FillChannelTables(const ExtractStats& s, const ExtractParams& params,
   }
 }
 
+// The output value of a byte at byte position k, with the operations of
+// the rules.
+float NormalisedValue(const ExtractParams& params, const ChannelTables& t, int k, int byte) {
+  float v = static_cast<float>(byte);
+  if (params.meanMode != StatNone) v = NanAsX86(v - t.mean[k], v, t.mean[k]);
+  if (params.stdMode != StatNone) v = NanAsX86(v / t.dev[k], v, t.dev[k]);
+  if (params.rangeMode != RangeNone) {
+    const float span = NanAsX86(t.upper[k] - t.lower[k], t.upper[k], t.lower[k]);
+    v = NanAsX86(v - t.lower[k], v, t.lower[k]);
+    v = NanAsX86(v / span, v, span);
+  }
+  return v;
+}
+
 // Every output value is a function of its byte position and the byte's
-// value alone, so the 3 x 256 possible values are computed once, with the
-// operations each sample would get: the table rows look the pixels up in
-// them, and a lane row runs only where it gives every one of them.
+// value alone, so the 3 x 256 possible values are computed once: the table
+// rows look the pixels up in them, and a lane row runs only where it gives
+// every one of them.
 void FillValueTable(const ExtractParams& params, const ChannelTables& t,
                     float* table) {
   for (int k = 0; k < 3; ++k) {
-    for (int byte = 0; byte < 256; ++byte) {
-      float v = static_cast<float>(byte);
-      if (params.meanMode != StatNone) v = NanAsX86(v - t.mean[k], v, t.mean[k]);
-      if (params.stdMode != StatNone) v = NanAsX86(v / t.dev[k], v, t.dev[k]);
-      if (params.rangeMode != RangeNone) {
-        const float span = NanAsX86(t.upper[k] - t.lower[k], t.upper[k], t.lower[k]);
-        v = NanAsX86(v - t.lower[k], v, t.lower[k]);
-        v = NanAsX86(v / span, v, span);
-      }
-      table[256 * k + byte] = v;
+    for (int byte = 0; byte < 256; ++byte) table[256 * k + byte] = NormalisedValue(params, t, k, byte);
+  }
+}
+
+// Fewer pixels than values in the table: each sample's value computed
+// where it is written, the planar planes or interleaved order as the rows
+// write them.
+void DirectValues(const uint8_t* src, int32_t count, const ExtractParams& params,
+                  const ChannelTables& t, float* out) {
+  const ptrdiff_t n = count;
+  const bool planar = params.layout == LayoutPlanar;
+  // Byte position k goes to plane or place `to[k]`: blue first where the
+  // channel order is kept, red first otherwise.
+  const int to[3] = {params.keepChannelOrder != 0 ? 0 : 2, 1,
+                     params.keepChannelOrder != 0 ? 2 : 0};
+  for (ptrdiff_t p = 0; p < n; ++p) {
+    for (int k = 0; k < 3; ++k) {
+      const float v = NormalisedValue(params, t, k, src[3 * p + k]);
+      out[planar ? to[k] * n + p : 3 * p + to[k]] = v;
     }
   }
 }
@@ -92,12 +115,18 @@ int ExtractColor(const ImageBuffer& src, float* out,
   const ChannelTables channel{scratch.get(), scratch.get() + 3,
                               scratch.get() + 6, scratch.get() + 9};
   FillChannelTables(stats, params, channel);
+  const Isa isa = ActiveIsa();
+  const ExtractTuning& tuning = ExtractTuningFor(isa);
+  if (count < tuning.direct_pixels) {
+    DirectValues(src.data, count, params, channel, out);
+    return PIXELPREP_OK;
+  }
   float* const table = scratch.get() + kChannelFloats;
   FillValueTable(params, channel, table);
 
-  const ColorRows rows = ColorRowsFor(ExtractKernelsFor(ActiveIsa()), params);
+  const ColorRows rows = ColorRowsFor(ExtractKernelsFor(isa), params);
   ColorLanes lanes = LanesOf(params, channel);
-  const bool use_lanes = ChooseQuotients(rows, table, lanes);
+  const bool use_lanes = count >= tuning.lane_pixels && ChooseQuotients(rows, table, lanes);
   if (rows.kind == ColorRows::kPlanar) {
     float* first = out;
     float* third = out + 2 * static_cast<ptrdiff_t>(count);

@@ -62,4 +62,18 @@ const ExtractKernels& ExtractKernelsFor(Isa isa) {
 #endif
 }
 
+// Where the direct values, the table row and the check of the lane tiers
+// pay off, measured on each set (docs/performance.md); only AVX2 has lane
+// rows. NEON, unmeasured, takes the scalar set's record.
+const ExtractTuning& ExtractTuningFor(Isa isa) {
+  static constexpr ExtractTuning kScalar = {48, 0};
+#if PIXELPREP_HAS_SSE2
+  static constexpr ExtractTuning kSse2 = {48, 0};
+  static constexpr ExtractTuning kAvx2 = {48, 768};
+  return ForIsa(isa, kScalar, kSse2, kAvx2);
+#else
+  return ForIsa(isa, kScalar, kScalar);
+#endif
+}
+
 }  // namespace pixelprep::detail

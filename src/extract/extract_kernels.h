@@ -24,6 +24,20 @@ struct ExtractKernels {
 
 const ExtractKernels& ExtractKernelsFor(Isa isa);
 
+// Choices that change speed but never values.
+struct ExtractTuning {
+  // Color outputs of fewer pixels take each value from the rules where it
+  // is written: the 3 x 256 table and the check of the lane tiers cost more
+  // than they save.
+  int32_t direct_pixels;
+  // Below this many pixels the table row runs even where a lane row would
+  // give its values: the check of the lane tiers converts 256 pixels at
+  // every tier it tries.
+  int32_t lane_pixels;
+};
+
+const ExtractTuning& ExtractTuningFor(Isa isa);
+
 }  // namespace pixelprep::detail
 
 #endif  // PIXELPREP_SRC_EXTRACT_EXTRACT_KERNELS_H_

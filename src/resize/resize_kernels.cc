@@ -23,6 +23,9 @@ constexpr ResizeKernels Scalar() {
   k.double_h3 = ResizeRowHDouble_C;
   k.three_halves_h3 = ResizeRowHThreeHalves_C;
   k.box = ResizeRowBox_C;
+  k.box_step = ResizeRowBoxStep_C;
+  k.gather = ResizeRowGather_C;
+  k.v_source_bytes = ResizeRowVSourceBytes_C;
   k.gather_v = ResizeRowGatherV_C;
   k.fused = ResizeRowFused_C;
   k.v = ResizeRowV_C;
@@ -53,6 +56,9 @@ constexpr ResizeKernels Sse2() {
   k.narrow_h3_byte_weights = ResizeRowH3_SSE2<int16_t>;
   k.half = ResizeRowHalf_SSE2;
   k.box = ResizeRowBox_SSE2;
+  k.box_step = ResizeRowBoxStep_SSE2;
+  k.gather = ResizeRowGather_SSE2;
+  k.v_source_bytes = ResizeRowVSourceBytes_SSE2;
   k.gather_v = ResizeRowGatherV_SSE2;
   k.v = ResizeRowV_SSE2;
   k.v_narrow = ResizeRowVNarrow_SSE2;
@@ -76,7 +82,9 @@ constexpr ResizeKernels Avx2() {
   k.double_h3 = ResizeRowH3Double_AVX2;
   k.three_halves_h3 = ResizeRowH3ThreeHalves_AVX2;
   k.box = ResizeRowBox_AVX2;
+  k.box_step = ResizeRowBoxStep_AVX2;
   k.gather_v = ResizeRowGatherV_AVX2;
+  k.v_source_bytes = ResizeRowVSourceBytes_AVX2;
   k.fused = ResizeRowFused_AVX2;
   k.v = ResizeRowV_AVX2;
   k.v_narrow = ResizeRowVNarrow_AVX2;
@@ -129,13 +137,15 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
 // The scalar set takes every step that has a row of its own but the rows of
 // both passes at once, whose SIMD twins it is the reference of: its kept
 // rows are faster. SSE2 has no pattern or stepped rows faster than its table
-// rows, but its 2x row beats the rows blended vertically first. AVX2 takes
-// every step.
+// rows, but its 2x row and its four-channel box by steps beat the rows
+// blended vertically first and the horizontal rows. AVX2 takes every step.
+// The scalar set keeps its rows for the box by steps, the reference of the
+// vector ones.
 const ResizeTuning& ResizeTuningFor(Isa isa) {
-  static constexpr ResizeTuning kScalar = {true, true, false, false, false, false};
+  static constexpr ResizeTuning kScalar = {true, true, false, false, false, false, false};
 #if PIXELPREP_HAS_SSE2
-  static constexpr ResizeTuning kSse2 = {false, false, true, false, false, false};
-  static constexpr ResizeTuning kAvx2 = {true, true, true, true, true, true};
+  static constexpr ResizeTuning kSse2 = {false, false, true, false, false, false, true};
+  static constexpr ResizeTuning kAvx2 = {true, true, true, true, true, true, true};
   return ForIsa(isa, kScalar, kSse2, kAvx2);
 #else
   static constexpr ResizeTuning kNeon = kScalar;

@@ -42,6 +42,11 @@ struct ResizeKernels {
   ResizeRowHPatternFn double_h3;
   ResizeRowHPatternFn three_halves_h3;
   ResizeRowBoxFn box;
+  // The box rows of the other even integer ratios on both axes.
+  ResizeRowBoxStepFn box_step;
+  ResizeRowGatherFn gather;
+  // The columns of a gathered blend that read the source's own columns.
+  ResizeRowVSourceBytesFn v_source_bytes;
   ResizeRowGatherVFn gather_v;
   ResizeRowFusedFn fused;
   ResizeRowVFn v;
@@ -87,6 +92,9 @@ struct ResizeTuning {
   // `fused` instead of two horizontal rows and a blend, three channels,
   // where no row is kept for the next.
   bool fuses_h3;
+  // Four channels at even integer ratios above 2:1 on both axes by
+  // box_step instead of two horizontal rows and their blend.
+  bool box_by_step;
 };
 
 const ResizeKernels& ResizeKernelsFor(Isa isa);

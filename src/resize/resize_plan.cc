@@ -192,7 +192,12 @@ bool ReadsNarrowWeights(const Columns& c, Step step) {
 }
 
 bool AllBoxRows(const Plan& p, const Columns& c) {
-  return p.source == ColumnSource::kIntegerRatio && p.row_ratio == 2 && c.half > 0;
+  if (p.source != ColumnSource::kIntegerRatio || p.row_ratio == 0 || p.row_ratio % 2 != 0) {
+    return false;
+  }
+  const int32_t k = p.sw / p.dw;
+  if (k > 2) return k % 2 == 0 && p.ch == 4 && p.tuning->box_by_step;
+  return k == 2 && c.half > 0;
 }
 
 bool StepsOffsets(const Plan& p, Step step) {

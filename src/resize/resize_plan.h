@@ -163,9 +163,12 @@ bool WritesRows(Step step);
 // blends of narrow rows do; the other steps read full weights or none.
 bool ReadsNarrowWeights(const Columns& c, Step step);
 
-// At 2:1 on both axes every row is a box row of source rows 2i and 2i + 1
-// (IntegerRatioRowCoeff at k = 2): the rows need no step of their own, and
-// their loop no more than the kernel call and the last column.
+// At even integer ratios on both axes (2:1, 4:1, ...) every row blends its
+// two source rows with weights 1024 each (IntegerRatioRowCoeff), and every
+// column its two pixels so: each row is a box row, which needs no step of
+// its own, and the loop no more than the kernel call and, at 2:1 across,
+// the last column. Above 2:1 across only where the tuning takes the box by
+// steps.
 bool AllBoxRows(const Plan& p, const Columns& c);
 
 // Gathered columns at an integer ratio step evenly: their rows need no table.

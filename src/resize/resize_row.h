@@ -65,6 +65,14 @@ using ResizeRowHalfFn = void (*)(const uint8_t* src, int32_t width,
 using ResizeRowBoxFn = void (*)(const uint8_t* row0, const uint8_t* row1,
                                 int32_t width, int32_t channels, uint8_t* dst);
 
+// The same at any even integer ratio on both axes, whose columns blend two
+// pixels with equal weights and whose rows blend two rows so: column j
+// reads the two pixels from byte j * step of row0 and row1 (row_bytes each,
+// which the reads stay inside).
+using ResizeRowBoxStepFn = void (*)(const uint8_t* row0, const uint8_t* row1,
+                                    int32_t row_bytes, int32_t step, int32_t width,
+                                    int32_t channels, uint8_t* dst);
+
 // Exact column ratios whose weights are all multiples of 512 in a pattern
 // that repeats every two columns: the 2x upscale (destination width
 // 2 * src_width, positions j / 2 - 1/4) and 3:2 (2 * src_width = 3 * width,
@@ -149,6 +157,20 @@ using ResizeRowGatherVFn = void (*)(const uint8_t* row0, const uint8_t* row1,
                                     int32_t width, int32_t channels,
                                     int16_t cy0, int16_t cy1, uint8_t* dst);
 
+// The columns of such a row that read the source's own columns (scale 1):
+// count samples of the two source rows blended to bytes,
+// dst[n] = (row0[n] * cy0 + row1[n] * cy1) >> 11, where cy0 + cy1 = 2048.
+using ResizeRowVSourceBytesFn = void (*)(const uint8_t* row0, const uint8_t* row1,
+                                         int16_t cy0, int16_t cy1, int32_t count,
+                                         uint8_t* dst);
+
+// A destination row that takes one source row of row_bytes bytes with full
+// weight through a table of full weights (all cx1 are 0): a copy of pixels,
+// dst[j * channels + k] = row[offsets[j] + k].
+using ResizeRowGatherFn = void (*)(const uint8_t* row, int32_t row_bytes,
+                                   const int32_t* offsets, int32_t width, int32_t channels,
+                                   uint8_t* dst);
+
 // The same where the offsets step evenly (an integer column ratio, or one
 // clamped pixel for step 0), without a table: column j reads at
 // offset + j * step, which stays at most row_bytes - channels.
@@ -214,6 +236,8 @@ void ResizeRowHThreeHalvesFused_C(const uint8_t* row0, const uint8_t* row1, int3
                                   int16_t cy1, int32_t shift, uint8_t* dst);
 void ResizeRowBox_C(const uint8_t* row0, const uint8_t* row1, int32_t width,
                     int32_t channels, uint8_t* dst);
+void ResizeRowBoxStep_C(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                        int32_t step, int32_t width, int32_t channels, uint8_t* dst);
 void ResizeRowVSource16_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
                           int16_t cy1, int32_t count, int16_t* dst);
 void ResizeRowHDoubleBlended_C(const int16_t* v, int32_t v_first, int32_t v_count,
@@ -230,6 +254,10 @@ void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
                         int32_t row_bytes, const int32_t* offsets,
                         int32_t width, int32_t channels, int16_t cy0,
                         int16_t cy1, uint8_t* dst);
+void ResizeRowVSourceBytes_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                             int16_t cy1, int32_t count, uint8_t* dst);
+void ResizeRowGather_C(const uint8_t* row, int32_t row_bytes, const int32_t* offsets,
+                       int32_t width, int32_t channels, uint8_t* dst);
 void ResizeRowGatherVStep_C(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
                             int32_t offset, int32_t step, int32_t width, int32_t channels,
                             int16_t cy0, int16_t cy1, uint8_t* dst);
@@ -269,6 +297,13 @@ void ResizeRowHalf_SSE2(const uint8_t* src, int32_t width, int32_t channels,
                         int16_t* dst);
 void ResizeRowBox_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t width,
                        int32_t channels, uint8_t* dst);
+void ResizeRowVSourceBytes_SSE2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                                int16_t cy1, int32_t count, uint8_t* dst);
+void ResizeRowBoxStep_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                           int32_t step, int32_t width, int32_t channels, uint8_t* dst);
+// Pixels by moves of 4 or 8 bytes, for up to eight channels.
+void ResizeRowGather_SSE2(const uint8_t* row, int32_t row_bytes, const int32_t* offsets,
+                          int32_t width, int32_t channels, uint8_t* dst);
 void ResizeRowGatherV_SSE2(const uint8_t* row0, const uint8_t* row1,
                            int32_t row_bytes, const int32_t* offsets,
                            int32_t width, int32_t channels, int16_t cy0,
@@ -339,6 +374,10 @@ void ResizeRowHBlended_AVX2(const int32_t* v, int32_t v_count,
 void ResizeRowGatherVStep_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
                                int32_t offset, int32_t step, int32_t width, int32_t channels,
                                int16_t cy0, int16_t cy1, uint8_t* dst);
+void ResizeRowBoxStep_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                           int32_t step, int32_t width, int32_t channels, uint8_t* dst);
+void ResizeRowVSourceBytes_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                                int16_t cy1, int32_t count, uint8_t* dst);
 void ResizeRowVSource16_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
                              int16_t cy1, int32_t count, int16_t* dst);
 // Three channels; other channel counts take the scalar row.

@@ -77,6 +77,22 @@ struct Avx2Vectors {
     return _mm256_permute4x64_epi64(
         _mm256_packus_epi16(_mm256_packs_epi32(lo0, hi0), _mm256_packs_epi32(lo1, hi1)), 0xD8);
   }
+  static Vec LoadPairs(const uint8_t* p, int32_t step) {
+    auto two = [step](const uint8_t* at) {
+      return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)),
+                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + step)));
+    };
+    return _mm256_set_m128i(two(p + 2 * static_cast<int64_t>(step)), two(p));
+  }
+  static Vec Sub16(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
+  template <int n>
+  static Vec ShiftLeft16(Vec v) {
+    return _mm256_slli_epi16(v, n);
+  }
+  static Vec MulHigh16(Vec a, Vec b) { return _mm256_mulhi_epi16(a, b); }
+  static Vec Widen8(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  }
 };
 
 }  // namespace
@@ -547,6 +563,16 @@ void ResizeRowHBlended_AVX2(const int32_t* v, int32_t v_count,
 // 32 samples at a time: the two rows' bytes interleaved, and one multiply-add
 // of unsigned pixels by the byte weights (at most 64 each, no saturation);
 // the permutes undo the interleave's split into 128-bit lanes.
+void ResizeRowBoxStep_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                           int32_t step, int32_t width, int32_t channels, uint8_t* dst) {
+  BoxStepRow<Avx2Vectors>(row0, row1, row_bytes, step, width, channels, dst);
+}
+
+void ResizeRowVSourceBytes_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                                int16_t cy1, int32_t count, uint8_t* dst) {
+  BlendSourceRowsToBytes<Avx2Vectors>(row0, row1, cy0, cy1, count, dst);
+}
+
 void ResizeRowVSource16_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
                              int16_t cy1, int32_t count, int16_t* dst) {
   const __m256i w = _mm256_set1_epi16(static_cast<int16_t>(cy0 | (cy1 << 8)));

@@ -133,8 +133,13 @@ void ResizeRowHThreeHalvesFused_C(const uint8_t* row0, const uint8_t* row1, int3
 
 void ResizeRowBox_C(const uint8_t* row0, const uint8_t* row1, int32_t width,
                     int32_t channels, uint8_t* dst) {
+  ResizeRowBoxStep_C(row0, row1, 2 * width * channels, 2 * channels, width, channels, dst);
+}
+
+void ResizeRowBoxStep_C(const uint8_t* row0, const uint8_t* row1, int32_t /*row_bytes*/,
+                        int32_t step, int32_t width, int32_t channels, uint8_t* dst) {
   for (int32_t j = 0; j < width; ++j) {
-    const int64_t n = 2 * static_cast<int64_t>(j) * channels;
+    const int64_t n = static_cast<int64_t>(j) * step;
     uint8_t* out = dst + static_cast<int64_t>(j) * channels;
     for (int32_t k = 0; k < channels; ++k) {
       out[k] = static_cast<uint8_t>((row0[n + k] + row0[n + k + channels] +
@@ -154,6 +159,21 @@ void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
     for (int32_t k = 0; k < channels; ++k) {
       out[k] = static_cast<uint8_t>((a[k] * cy0 + b[k] * cy1) >> 11);
     }
+  }
+}
+
+void ResizeRowVSourceBytes_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                             int16_t cy1, int32_t count, uint8_t* dst) {
+  for (int32_t n = 0; n < count; ++n) {
+    dst[n] = static_cast<uint8_t>((row0[n] * cy0 + row1[n] * cy1) >> 11);
+  }
+}
+
+void ResizeRowGather_C(const uint8_t* row, int32_t /*row_bytes*/, const int32_t* offsets,
+                       int32_t width, int32_t channels, uint8_t* dst) {
+  for (int32_t j = 0; j < width; ++j) {
+    std::memcpy(dst + static_cast<int64_t>(j) * channels, row + offsets[j],
+                static_cast<size_t>(channels));
   }
 }
 

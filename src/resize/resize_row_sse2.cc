@@ -117,6 +117,20 @@ struct Sse2Vectors {
     return _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
   }
   static Vec PackBytes16(Vec lo, Vec hi) { return _mm_packus_epi16(lo, hi); }
+  static Vec LoadPairs(const uint8_t* p, int32_t step) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + step)));
+  }
+  static Vec Sub16(Vec a, Vec b) { return _mm_sub_epi16(a, b); }
+  template <int n>
+  static Vec ShiftLeft16(Vec v) {
+    return _mm_slli_epi16(v, n);
+  }
+  static Vec MulHigh16(Vec a, Vec b) { return _mm_mulhi_epi16(a, b); }
+  static Vec Widen8(const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                             _mm_setzero_si128());
+  }
   // Within one 128-bit vector the low and high multiply-adds are in order.
   static Vec PackPairBytes(Vec lo0, Vec hi0, Vec lo1, Vec hi1) {
     return PackBytes(lo0, hi0, lo1, hi1);
@@ -124,6 +138,34 @@ struct Sse2Vectors {
 };
 
 }  // namespace
+
+namespace {
+
+// Pixels moved kMove >= channels bytes at a time: each move runs into the
+// next pixel's place, which that pixel's own move rewrites. The columns
+// whose move would read past the row or write past the output take the
+// scalar row.
+template <int32_t kMove>
+void GatherByMoves(const uint8_t* row, int32_t row_bytes, const int32_t* offsets,
+                   int32_t width, int32_t channels, uint8_t* dst) {
+  const int32_t count = width * channels;
+  const int32_t inside = count < kMove ? 0 : (count - kMove) / channels + 1;
+  const int32_t end = WideColumnsEnd(offsets, inside, row_bytes, kMove);
+  for (int32_t j = 0; j < end; ++j) {
+    std::memcpy(dst + static_cast<int64_t>(j) * channels, row + offsets[j], kMove);
+  }
+  ResizeRowGather_C(row, row_bytes, offsets + end, width - end, channels,
+                    dst + static_cast<int64_t>(end) * channels);
+}
+
+}  // namespace
+
+void ResizeRowGather_SSE2(const uint8_t* row, int32_t row_bytes, const int32_t* offsets,
+                          int32_t width, int32_t channels, uint8_t* dst) {
+  if (channels <= 4) return GatherByMoves<4>(row, row_bytes, offsets, width, channels, dst);
+  if (channels <= 8) return GatherByMoves<8>(row, row_bytes, offsets, width, channels, dst);
+  ResizeRowGather_C(row, row_bytes, offsets, width, channels, dst);
+}
 
 void ResizeColumnsRow_SSE2(float scale, int32_t src_width, int32_t channels,
                            int32_t first, int32_t width, int32_t* offsets,
@@ -260,6 +302,16 @@ void ResizeRowGatherV_SSE2(const uint8_t* row0, const uint8_t* row1,
   }
   ResizeRowGatherV_C(row0, row1, row_bytes, offsets + j, width - j, channels,
                      cy0, cy1, dst + static_cast<int64_t>(j) * channels);
+}
+
+void ResizeRowBoxStep_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                           int32_t step, int32_t width, int32_t channels, uint8_t* dst) {
+  BoxStepRow<Sse2Vectors>(row0, row1, row_bytes, step, width, channels, dst);
+}
+
+void ResizeRowVSourceBytes_SSE2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                                int16_t cy1, int32_t count, uint8_t* dst) {
+  BlendSourceRowsToBytes<Sse2Vectors>(row0, row1, cy0, cy1, count, dst);
 }
 
 void ResizeRowV_SSE2(const int32_t* h0, const int32_t* h1, int16_t cy0,

@@ -76,15 +76,28 @@ void BoxRow(const Plan& p, const Columns& c, const RowBlend& b, int32_t i, Scrat
 // A destination row that takes one source row with full weight, through a
 // column table of full weights, is a copy of source pixels: the leading
 // columns that copy the source's own columns (all but the last at scale 1)
-// as one block, the others pixel by pixel.
+// as one block, the others by the gather row.
 void GatherColumns(const Plan& p, const Columns& c, const Span& t, int32_t r, uint8_t* out) {
   const uint8_t* row = p.SrcRow(r);
   const int32_t identity = std::clamp(c.identity - t.first, 0, t.n);
   std::memcpy(out, row + static_cast<int64_t>(t.first) * p.ch,
               static_cast<size_t>(identity) * p.ch);
-  for (int32_t j = identity; j < t.n; ++j) {
-    std::memcpy(out + static_cast<int64_t>(j) * p.ch, row + t.offsets[j], p.ch);
-  }
+  p.kernels->gather(row, p.sw * p.ch, t.offsets + identity, t.n - identity, p.ch,
+                    out + static_cast<int64_t>(identity) * p.ch);
+}
+
+// A gathered row blending rows b through the table: the leading columns
+// that read the source's own columns (scale 1) as one blend of the rows'
+// samples, the others by the gather row.
+void GatherBlend(const Plan& p, const Columns& c, const Span& t, const RowBlend& b,
+                 uint8_t* out) {
+  const uint8_t* row0 = p.SrcRow(b.r0);
+  const uint8_t* row1 = p.SrcRow(b.r1);
+  const int32_t identity = std::clamp(c.identity - t.first, 0, t.n);
+  const int64_t start = static_cast<int64_t>(t.first) * p.ch;
+  p.kernels->v_source_bytes(row0 + start, row1 + start, b.cy0, b.cy1, identity * p.ch, out);
+  p.kernels->gather_v(row0, row1, p.sw * p.ch, t.offsets + identity, t.n - identity, p.ch,
+                      b.cy0, b.cy1, out + static_cast<int64_t>(identity) * p.ch);
 }
 
 const HorizontalKernels<int32_t>& HorizontalOf(const ResizeKernels& k, int32_t*) {
@@ -235,8 +248,7 @@ void RunTableStep(const Plan& p, const Columns& c, Scratch& s, Step step, const 
     case Step::kGather:
       return GatherColumns(p, c, t, b.cy0 == 0 ? b.r1 : b.r0, out);
     case Step::kGatherBlend:
-      return p.kernels->gather_v(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw * p.ch, t.offsets, t.n,
-                                 p.ch, b.cy0, b.cy1, out);
+      return GatherBlend(p, c, t, b, out);
     case Step::kVerticalFirst:
       if (VerticalFirstRow(p, s, t, b, out)) return;
       // The samples of a downscaling span may not fit: two wide rows.
@@ -268,8 +280,13 @@ void GatherBlendByStep(const Plan& p, const RowBlend& b, const Span& t, uint8_t*
   const uint8_t* row0 = p.SrcRow(b.r0);
   const uint8_t* row1 = p.SrcRow(b.r1);
   const int32_t row_bytes = p.sw * p.ch;
-  p.kernels->gather_v_step(row0, row1, row_bytes, o.offset, o.step, o.free, p.ch, b.cy0, b.cy1,
-                           out);
+  // At scale 1 the free columns read the source's own.
+  if (o.step == p.ch) {
+    p.kernels->v_source_bytes(row0 + o.offset, row1 + o.offset, b.cy0, b.cy1, o.free * p.ch, out);
+  } else {
+    p.kernels->gather_v_step(row0, row1, row_bytes, o.offset, o.step, o.free, p.ch, b.cy0,
+                             b.cy1, out);
+  }
   p.kernels->gather_v_step(row0, row1, row_bytes, o.last, 0, t.n - o.free, p.ch, b.cy0, b.cy1,
                            out + static_cast<int64_t>(o.free) * p.ch);
 }
@@ -335,6 +352,12 @@ void CopyScaleOneRow(const Plan& p, int32_t i) {
 
 void IntegerRatioBoxRow(const Plan& p, const uint8_t* row0, const uint8_t* row1,
                         uint8_t* out) {
+  const int32_t k = p.sw / p.dw;
+  if (k > 2) {
+    const int32_t start = (k / 2 - 1) * p.ch;
+    return p.kernels->box_step(row0 + start, row1 + start, p.sw * p.ch - start, k * p.ch, p.dw,
+                               p.ch, out);
+  }
   p.kernels->box(row0, row1, p.dw, p.ch, out);
   const int64_t last = static_cast<int64_t>(p.sw - 2) * p.ch;
   out += static_cast<int64_t>(p.dw - 1) * p.ch;

@@ -77,21 +77,26 @@ void CopyScaleOneRow(const Plan& p, int32_t i);
 
 // The sum shifted by 22 of four weights 2^20 is the truncated mean of the
 // four pixels: the leading columns come straight from the two source rows.
-// At the integer ratio (sw = 2 dw) the one column left takes column sw - 2
+// At the integer ratio sw = 2 dw the one column left takes column sw - 2
 // alone, the mean of its two rows; the box row runs over it too, which keeps
 // its reads in the rows (pixels sw - 2, sw - 1) and its last step whole, and
-// the column is then overwritten.
+// the column is then overwritten. At even ratios k >= 4 no column reaches
+// sw - 2: the box row by steps of k pixels from pixel k / 2 - 1.
 void IntegerRatioBoxRow(const Plan& p, const uint8_t* row0, const uint8_t* row1,
                         uint8_t* out);
 
 // The rows of a call whose rows are all box rows (AllBoxRows). `obtain`
 // gives what each row holds while it is computed: nothing, or the row's own
 // scratch.
+// Row i blends rows k i + k / 2 - 1 and the next one at the even row ratio
+// k (RowBlendOf's rows, which none of them clamps).
 template <typename Obtain>
 void BoxRows(const Plan& p, Obtain obtain) {
+  const int32_t first = p.row_ratio / 2 - 1;
   for (int32_t i = 0; i < p.dh; ++i) {
     [[maybe_unused]] const auto held = obtain();
-    IntegerRatioBoxRow(p, p.SrcRow(2 * i), p.SrcRow(2 * i + 1), p.DstRow(i));
+    const int32_t r0 = p.row_ratio * i + first;
+    IntegerRatioBoxRow(p, p.SrcRow(r0), p.SrcRow(r0 + 1), p.DstRow(i));
   }
 }
 

@@ -104,22 +104,57 @@ float WeightedGray(float r, float g, float b) {
 }
 
 MeanStats ComputeMeans(const uint8_t* data, int count) {
-  uint64_t sums[3] = {0, 0, 0};
-  SumPixels(StatsKernelsFor(ActiveIsa()), data, count, sums);
+  const StatsKernels& kernels = StatsKernelsFor(ActiveIsa());
+  float sum[3] = {0.0f, 0.0f, 0.0f};
+  if (count < kernels.sum_group) {
+    // Fewer pixels than the row's group, which SumPixels would take in
+    // literal steps on integers: the literal steps on the sums themselves.
+    for (int i = 0; i < count; ++i) {
+      for (int c = 0; c < kChannels; ++c) sum[c] = sum[c] + static_cast<float>(Pixel(data, i)[c]);
+    }
+  } else {
+    uint64_t sums[3] = {0, 0, 0};
+    SumPixels(kernels, data, count, sums);
+    for (int c = 0; c < kChannels; ++c) sum[c] = static_cast<float>(sums[c]);
+  }
   const float n = static_cast<float>(count);
   MeanStats m;
-  const auto mean = [n](uint64_t sum) {
-    const float s = static_cast<float>(sum);
-    return NanAsX86(s / n, s, n);
-  };
-  m.b = mean(sums[0]);
-  m.g = mean(sums[1]);
-  m.r = mean(sums[2]);
+  const auto mean = [n](float s) { return NanAsX86(s / n, s, n); };
+  m.b = mean(sum[0]);
+  m.g = mean(sum[1]);
+  m.r = mean(sum[2]);
   m.gray = WeightedGray(m.r, m.g, m.b);
   return m;
 }
 
 SquareSums SumSquares(const uint8_t* data, int count, const MeanStats& centre) {
+  if (count < StatsTuningFor(ActiveIsa()).direct_pixels) {
+    return DirectSquareSums(data, count, centre);
+  }
+  return PlannedSquareSums(data, count, centre);
+}
+
+// Each square as FillSquareTables computes it: the difference in single
+// precision, squared exactly in double; red's sum rounded to single after
+// every pixel, gray's term the blue square plus the other two.
+SquareSums DirectSquareSums(const uint8_t* data, int count, const MeanStats& centre) {
+  SquareSums s;
+  auto square = [](float x, float mean) {
+    const double d = x - mean;
+    return d * d;
+  };
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* p = Pixel(data, i);
+    const float b = p[0], g = p[1], r = p[2];
+    s.blue += square(b, centre.b);
+    s.green += square(g, centre.g);
+    s.red = static_cast<float>(static_cast<double>(s.red) + square(r, centre.r));
+    s.gray += square(b, centre.gray) + (square(g, centre.gray) + square(r, centre.gray));
+  }
+  return s;
+}
+
+SquareSums PlannedSquareSums(const uint8_t* data, int count, const MeanStats& centre) {
   const float mean[3] = {centre.b, centre.g, centre.r};
   // Tables of 4 x 256 squares, computed once per call (and red's again for
   // each red offset) instead of once per pixel.

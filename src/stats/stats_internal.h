@@ -40,8 +40,14 @@ StdStats ComputeDeviations(const uint8_t* data, int count,
                            const MeanStats& centre);
 
 // The four sums of squares behind ComputeDeviations, as the literal loop
-// leaves them (red's in single precision; biased_red unused).
+// leaves them (red's in single precision; biased_red unused): below the
+// set's StatsTuning::direct_pixels by DirectSquareSums, else by
+// PlannedSquareSums. Both give the same sums for every count.
 SquareSums SumSquares(const uint8_t* data, int count, const MeanStats& centre);
+// The literal additions, each square computed from its byte.
+SquareSums DirectSquareSums(const uint8_t* data, int count, const MeanStats& centre);
+// The squares tabled once per call and added in the runs of the set's rows.
+SquareSums PlannedSquareSums(const uint8_t* data, int count, const MeanStats& centre);
 
 // Per-channel and overall extremes; NaN in every field for a count of 0 or
 // less, which has no pixel to read.

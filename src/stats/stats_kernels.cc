@@ -51,12 +51,13 @@ StatsKernels Avx2Tuned(const StatsTuning& tuning) {
 }  // namespace
 
 // The scalar set is the literal loop; SSE2 has no moments row faster than
-// its table row.
+// its table row. The literal additions beat each set's tables and runs up to
+// where their set-up is repaid (docs/performance.md).
 const StatsTuning& StatsTuningFor(Isa isa) {
-  static constexpr StatsTuning kScalar = {false, false, false};
+  static constexpr StatsTuning kScalar = {false, false, false, 1536};
 #if PIXELPREP_HAS_SSE2
-  static constexpr StatsTuning kSse2 = {true, false, false};
-  static const StatsTuning kAvx2 = {true, true, HasAvx512Registers()};
+  static constexpr StatsTuning kSse2 = {true, false, false, 2048};
+  static const StatsTuning kAvx2 = {true, true, HasAvx512Registers(), 4608};
   return ForIsa(isa, kScalar, kSse2, kAvx2);
 #else
   return ForIsa(isa, kScalar, kScalar);

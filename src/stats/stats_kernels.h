@@ -29,6 +29,10 @@ struct StatsTuning {
   // The table holds the moments row compiled for AVX-512's 32 vector
   // registers (see HasAvx512Registers).
   bool moments_in_avx512_registers;
+  // Below this many pixels the deviation sums are the literal additions of
+  // squares computed per pixel (DirectSquareSums): the tables and the
+  // planned runs cost more than they save.
+  int direct_pixels;
 };
 
 // Chosen once per process from the processor.

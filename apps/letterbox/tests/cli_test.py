@@ -119,9 +119,14 @@ class LetterboxCli(unittest.TestCase):
         missing = os.path.join(self.dir, "missing.png")
         cases = [
             ([missing], missing + ": No such file or directory"),
-            ([text], text + ": not a PNG or JPEG file"),
+            ([text], text + ": not a PNG, JPEG, WebP, TIFF, BMP, AVIF or HEIC file"),
             ([truncated], truncated + ": "),
             ([self.photo("coffee.png"), "--size", "0"], "--size must be"),
+            ([self.photo("coffee.png"), "--std", "1,1e38,1"], "--mean and --std: 255 times"),
+            ([self.photo("coffee.png"), "--mean", "1e38,0,0"], "--mean and --std: 255 times"),
+            ([self.photo("coffee.png"), "--std", "1e-6,1,1", "--dtype", "float16"],
+             "--mean and --std: the means and deviations give samples that are not finite "
+             "in float16"),
             # A folder whose images are all bad: each is named, then the count.
             ([self.dir], "skipped " + truncated + ": "),
         ]
@@ -159,9 +164,9 @@ class LetterboxCli(unittest.TestCase):
         self.assertEqual(run.returncode, 1)
         self.assertEqual(run.stderr.splitlines(), [
             PROGRAM + "skipped " + os.path.join(folder, "readme.txt") +
-            ": not named .png, .jpg or .jpeg",
+            ": not named .png, .jpg, .jpeg, .webp, .tif, .tiff, .bmp, .avif, .heic or .heif",
             PROGRAM + "skipped " + os.path.join(folder, "broken.png") +
-            ": not a PNG or JPEG file",
+            ": not a PNG, JPEG, WebP, TIFF, BMP, AVIF or HEIC file",
             PROGRAM + "skipped 1 of 4 images"])
         self.assertEqual(self.outputs(), ["out.json", "out.npy"])
         self.assertIn("letterboxed 3 of 4 images", run.stdout)
@@ -171,7 +176,7 @@ class LetterboxCli(unittest.TestCase):
         self.assertEqual([m["file"] for m in manifest["images"]],
                          [os.path.join(folder, n) for n in names])
         self.assertEqual(manifest["skipped"], [{"file": os.path.join(folder, "broken.png"),
-                                                "reason": "not a PNG or JPEG file"}])
+                                                "reason": "not a PNG, JPEG, WebP, TIFF, BMP, AVIF or HEIC file"}])
         # Each item is what a run on that photo alone gives.
         item = 3 * 48 * 48
         for i, name in enumerate(names):

@@ -12,11 +12,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(HasImageExtension, KnowsPngAndJpegInAnyCase) {
-  for (const char* yes : {"a.png", "a.PNG", "b.jpg", "c.JpEg", "d.tar.png"}) {
+TEST(HasImageExtension, KnowsEveryPhotoFormatInAnyCase) {
+  for (const char* yes : {"a.png", "a.PNG", "b.jpg", "c.JpEg", "d.tar.png", "e.webp", "f.TIF",
+                          "g.tiff", "h.bmp", "i.avif", "j.HEIC", "k.heif"}) {
     EXPECT_TRUE(HasImageExtension(yes)) << yes;
   }
-  for (const char* no : {"a.gif", "png", "a.png.txt", "a.", ".jpgx"}) {
+  for (const char* no : {"a.gif", "png", "a.png.txt", "a.", ".jpgx", "b.tif.gz", "c.avifs",
+                         "d.heics", "webp"}) {
     EXPECT_FALSE(HasImageExtension(no)) << no;
   }
 }

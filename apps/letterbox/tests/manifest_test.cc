@@ -37,7 +37,7 @@ Manifest TwoImages() {
                       std::nullopt});
   m.images.push_back({"tall.png", Place(2, 4, Canvas8()), "cd34", damaged, 0, 1,
                       std::nullopt});
-  m.skipped.push_back({"bad.png", "not a PNG or JPEG file"});
+  m.skipped.push_back({"bad.png", "not a PNG, JPEG, WebP, TIFF, BMP, AVIF or HEIC file"});
   return m;
 }
 
@@ -53,7 +53,7 @@ TEST(ManifestJson, GivesEachImageItsPlacementInTensorOrder) {
       "damaged": true, "damage": "Premature end of JPEG file", "fit": "letterbox",
       "scale": 2.0, "resized": [4, 8], "offset": [2, 0], "sha256": "cd34"})"));
   EXPECT_EQ(j["skipped"], Json::parse(R"([{"file": "bad.png",
-      "reason": "not a PNG or JPEG file"}])"));
+      "reason": "not a PNG, JPEG, WebP, TIFF, BMP, AVIF or HEIC file"}])"));
   EXPECT_TRUE(j["mean"].is_null());
 }
 

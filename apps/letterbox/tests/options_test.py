@@ -246,6 +246,21 @@ class Options(unittest.TestCase):
                                  text=True).stdout.split()
         self.assertEqual(version, ["pixelprep-letterbox", manifest["version"],
                                    "libpixelprep", manifest["library_version"]])
+        self.assertEqual(list(manifest)[:4], ["program", "version", "library_version", "decoders"])
+        # Each decoder's version is the one its Debian package installed.
+        packages = {"libpng": "libpng16-16", "libjpeg-turbo": "libjpeg62-turbo",
+                    "libwebp": "libwebp7", "libtiff": "libtiff6", "libavif": "libavif15",
+                    "dav1d": "libdav1d6", "libheif": "libheif1", "libde265": "libde265-0",
+                    "libexif": "libexif12"}
+        self.assertEqual(list(manifest["decoders"]), list(packages))
+        if shutil.which("dpkg-query"):
+            for name, package in packages.items():
+                with self.subTest(decoder=name):
+                    installed = subprocess.run(
+                        ["dpkg-query", "-W", "-f", "${Version}\n", package],
+                        capture_output=True, text=True).stdout.split("\n")[0]
+                    upstream = installed.split(":")[-1].rsplit("-", 1)[0]
+                    self.assertEqual(manifest["decoders"][name], upstream)
         self.assertEqual(manifest["mean"], [0.485, 0.456, 0.406])
         self.assertNotIn("0.48500001", text)
         f = numpy.float32

@@ -24,6 +24,7 @@ from PIL import Image, ImageOps
 LETTERBOX = os.environ.get("LETTERBOX", "pixelprep-letterbox")
 PHOTOS = os.environ.get("PHOTOS", "examples/data")
 PROGRAM = "pixelprep-letterbox: "
+CRAFTED = os.path.join(PHOTOS, "..", "crafted")
 ORIENTATION = 0x0112
 
 
@@ -54,6 +55,22 @@ def patch_jpeg_frame(data, width, height):
                     data[i + 9:])
         i += 2 + struct.unpack(">H", data[i + 2:i + 4])[0]
     raise ValueError("no frame header")
+
+
+def tiff_header(width, height):
+    """An 8-bit RGB TIFF header declaring width x height, with one strip of
+    no data."""
+    tags = [(256, 4, width), (257, 4, height), (258, 3, 8), (259, 3, 1), (262, 3, 2),
+            (273, 4, 0), (277, 3, 3), (278, 4, height), (279, 4, 0)]
+    return (b"II*\0" + struct.pack("<IH", 8, len(tags)) +
+            b"".join(struct.pack("<HHII", tag, kind, 1, value) for tag, kind, value in tags) +
+            struct.pack("<I", 0))
+
+
+def bmp_header(width, height):
+    """A 24-bit BMP header declaring width x height, with no rows."""
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, 0, 0, 0, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 54, 0, 0, 54) + info
 
 
 def built_with_a_sanitizer(path):
@@ -331,13 +348,15 @@ class Damaged(Photos):
                                   (damaged, True)])
                 self.assertEqual(images[1]["damage"], message)
 
-    def test_png_damage_and_jpegs_the_decoder_lacks_support_for(self):
+    def test_png_damage_and_jpegs_the_decoder_refuses(self):
         with open(os.path.join(PHOTOS, "coffee.png"), "rb") as f:
             png = f.read()
         rocket = self.rocket()
         frame = rocket.index(b"\xff\xc0")
         flipped = bytearray(png)
         flipped[len(png) // 2] ^= 1
+        with open(os.path.join(CRAFTED, "scans.jpg"), "rb") as f:
+            scans = f.read()
         ends_early = "the file ends early (Read Error)"
         cases = [  # name, bytes, message, kept by --allow-damaged
             ("no_end.png", png[:-12], "damaged PNG: " + ends_early, True),
@@ -347,6 +366,8 @@ class Damaged(Photos):
              "unsupported JPEG: Unsupported JPEG process: SOF type 0xc3", False),
             ("deep.jpg", rocket[:frame + 4] + b"\x0c" + rocket[frame + 5:],
              "unsupported JPEG: Unsupported JPEG data precision 12", False),
+            ("scans.jpg", scans,
+             "unsupported JPEG: more than 100 scans, too much decoding work", False),
         ]
         for name, data, message, kept in cases:
             with self.subTest(name=name):
@@ -374,7 +395,10 @@ class Oversized(Photos):
         png = self.write("wide.png", png_bytes(100000, 100000, 8, 2, [b""]))
         with open(os.path.join(PHOTOS, "rocket.jpg"), "rb") as f:
             jpeg = self.write("frame.jpg", patch_jpeg_frame(f.read(), 20000, 20000))
-        return [(png, "100000x100000"), (jpeg, "20000x20000")]
+        tiff = self.write("wide.tif", tiff_header(100000, 100000))
+        bmp = self.write("wide.bmp", bmp_header(100000, 100000))
+        return [(png, "100000x100000"), (jpeg, "20000x20000"), (tiff, "100000x100000"),
+                (bmp, "100000x100000")]
 
     def test_headers_above_the_limit_are_refused_without_their_memory(self):
         # Under a sanitizer the refusal and its speed are checked without a
@@ -413,6 +437,20 @@ class Oversized(Photos):
         self.assertEqual(run.returncode, 2)
         self.assertIn("--max-pixels must be a whole number from 1 to", run.stderr)
 
+    def test_an_image_fitted_beyond_the_canvas_counts_against_the_limit(self):
+        # chelsea (451 x 300, 135300 pixels) at -s 640: cropped, it is first
+        # fitted to 962x640 (615680 pixels); letterboxed, to 640x426.
+        chelsea = os.path.join(PHOTOS, "chelsea.png")
+        for fit, limit, refused in (("crop", "615679", True), ("crop", "615680", False),
+                                    ("letterbox", "200000", False)):
+            with self.subTest(fit=fit, limit=limit):
+                run = self.run_letterbox(chelsea, "--fit", fit, "--max-pixels", limit,
+                                         "-o", self.out)
+                self.assertEqual(run.returncode, 1 if refused else 0, run.stderr)
+                if refused:
+                    self.assertEqual(run.stderr, PROGRAM + chelsea + ": fitted to 962x640 "
+                                     "before the crop, more pixels than the limit of 615679\n")
+
 
 class Folders(Photos):
     def make_tree(self):
@@ -440,7 +478,7 @@ class Folders(Photos):
         j = lambda *names: os.path.join(root, *names)
         dangling = j("dangling.png") + ": dangling symbolic link"
         link = j("link") + ": symbolic link to a folder (not followed)"
-        notes = j("notes.txt") + ": not named .png, .jpg or .jpeg"
+        notes = j("notes.txt") + ": not named .png, .jpg, .jpeg, .webp, .tif, .tiff, .bmp, .avif, .heic or .heif"
         hidden = lambda *names: j(*names) + ": hidden (--hidden includes it)"
         cases = [
             ([], [j("A.PNG"), j("b.png"), j("to_b.png")],
@@ -458,6 +496,35 @@ class Folders(Photos):
             with self.subTest(args=args):
                 run = self.letterbox_ok(root, "-s", "16", *args)
                 self.assertEqual(self.images_and_passed_over(run), (images, passed))
+
+    def test_every_photo_format_in_a_folder_is_letterboxed_by_its_content(self):
+        root = self.path("formats")
+        os.mkdir(root)
+        y, x = numpy.mgrid[0:8, 0:12]
+        image = Image.fromarray(numpy.stack([20 * x, 30 * y, 200 - 5 * x - 3 * y],
+                                            axis=-1).astype(numpy.uint8))
+        for name, params in (("a.webp", {"lossless": True}), ("b.TIF", {"format": "TIFF"}),
+                             ("c.tiff", {"compression": "tiff_lzw"}), ("d.bmp", {}),
+                             # a WebP named as a JPEG is read as what it is
+                             ("e.jpg", {"format": "WEBP", "lossless": True})):
+            image.save(os.path.join(root, name), **params)
+        image.save(self.path("source.png"))
+        for name, command in (("f.avif", ["avifenc", "-s", "9", "-l"]),
+                              ("g.heic", ["heif-enc", "-L", "-o"])):
+            target = os.path.join(root, name)
+            args = [self.path("source.png"), target] if "avifenc" in command else \
+                [target, self.path("source.png")]
+            subprocess.run(command + args, check=True, capture_output=True)
+        self.letterbox_ok(root, "-s", "12", "--dtype", "uint8", "--interleaved")
+        manifest = self.manifest()
+        self.assertEqual([os.path.basename(m["file"]) for m in manifest["images"]],
+                         ["a.webp", "b.TIF", "c.tiff", "d.bmp", "e.jpg", "f.avif", "g.heic"])
+        self.assertEqual(manifest["skipped"], [])
+        tensor = numpy.load(self.out + ".npy")
+        expected = numpy.asarray(image)
+        for i in range(5):  # the lossless ones Pillow wrote
+            with self.subTest(file=manifest["images"][i]["file"]):
+                numpy.testing.assert_array_equal(tensor[i, 2:10], expected)
 
     def test_a_file_given_by_name_is_read_even_when_hidden(self):
         root = self.make_tree()

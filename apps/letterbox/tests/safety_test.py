@@ -1,6 +1,6 @@
 """pixelprep-letterbox against the ways a run can lose, forge or leak data:
-an output that is an input, planted temporary names, stops, failures between
-the outputs, file names that are not UTF-8, full disks, and the CPUs the
+an output that is an input, planted temporary names, stops, runs at once on
+one output and what killed runs left, failures between the outputs, file names that are not UTF-8, full disks, and the CPUs the
 process may use.
 
 Run by ctest with LETTERBOX (the program) and PHOTOS (examples/data) set.
@@ -101,15 +101,18 @@ class LetterboxSafety(unittest.TestCase):
         os.symlink(photo, os.path.join(self.dir, "link.png"))
         os.link(photo, os.path.join(self.dir, "hard.png"))
         folder = self.folder(["coffee.png", "rocket.jpg"])
+        with open(os.path.join(self.dir, "list.json"), "w") as f:
+            f.write("photo.png\n")
         cases = [  # (inputs, output, the output and input the message names)
             (["photo.png"], "photo", "photo.png", "photo.png"),
             (["link.png"], "photo", "photo.png", "link.png"),
             (["photo.png"], "hard", "hard.png", "photo.png"),
             (["photos"], "photos/coffee", "photos/coffee.png", "photos/coffee.png"),
             ([self.photo("rocket.jpg"), "photo.png"], "photo", "photo.png", "photo.png"),
+            (["--files-from", "list.json"], "list", "list.json", "list.json"),
         ]
         before = {n: read_bytes(os.path.join(self.dir, n))
-                  for n in ["photo.png", os.path.join("photos", "coffee.png")]}
+                  for n in ["photo.png", "list.json", os.path.join("photos", "coffee.png")]}
         listing = (self.names(), self.names(folder))
         for inputs, output, clash_output, clash_input in cases:
             with self.subTest(inputs=inputs, output=output):
@@ -121,6 +124,19 @@ class LetterboxSafety(unittest.TestCase):
                 for name, data in before.items():
                     self.assertEqual(read_bytes(os.path.join(self.dir, name)), data, name)
                 self.assertEqual((self.names(), self.names(folder)), listing)
+
+    def test_inputs_that_are_not_regular_files_are_skipped_without_waiting(self):
+        # Named one by one: a folder's listing passes over them already.
+        fifo = os.path.join(self.dir, "fifo.png")
+        os.mkfifo(fifo)
+        photo = self.photo("chelsea.png")
+        for other in [fifo, "/dev/zero"]:
+            with self.subTest(other=other):
+                run = self.run_letterbox(photo, other, "-s", "32", "-o", self.out,
+                                         timeout=30)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertIn(PROGRAM + "skipped " + other + ": not a regular file\n", run.stderr)
+                self.assertEqual(len(read_manifest(self.out + ".json")["images"]), 1)
 
     def run_with_planted_names(self, umask, *args):
         """Runs the program with symlinks to a victim file planted at every
@@ -225,6 +241,84 @@ class LetterboxSafety(unittest.TestCase):
         self.assertEqual(process.returncode, 0, stderr)
         self.assertEqual(self.names(), ["out.json", "out.npy", "slow"])
 
+    def test_a_stop_during_the_commit_says_the_new_set_is_in_place(self):
+        # Shards of one image each: putting hundreds in place takes a while,
+        # and a stop sent once the first new shard is at its name falls in
+        # the commit, which holds it back until the set is in place.
+        folder = os.path.join(self.dir, "many")
+        os.mkdir(folder)
+        for i in range(400):
+            with open(os.path.join(folder, "%03d.png" % i), "wb") as f:
+                f.write(noisy_png(4, 4, i))
+        args = [folder, "--shard-size", "1", "-q", "-o", self.out]
+        earlier = self.run_letterbox(*args, "-s", "4")
+        self.assertEqual(earlier.returncode, 0, earlier.stderr)
+        first_shard = self.out + "-00000.npy"
+        for _ in range(20):
+            earlier_inode = os.stat(first_shard).st_ino
+            process = subprocess.Popen([LETTERBOX, *args, "-s", "8"],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            while process.poll() is None and os.stat(first_shard).st_ino == earlier_inode:
+                pass
+            process.send_signal(signal.SIGTERM)
+            _, stderr = process.communicate(timeout=60)
+            if process.returncode == 0:
+                continue  # the run had ended: once more
+            self.assertEqual((process.returncode, stderr.decode()),
+                             (143, PROGRAM + "stopped by SIGTERM; the new outputs were "
+                                             "already in place\n"))
+            self.assertEqual(read_manifest(self.out + ".json")["shape"], [400, 3, 8, 8])
+            return
+        self.fail("no stop fell in the commit")
+
+    def test_one_run_at_a_time_holds_an_output(self):
+        folder = self.slow_folder(40)
+        process = self.start_and_wait_until_writing(folder)
+        try:
+            photos = [self.photo("chelsea.png"), self.photo("coffee.png")]
+            # The same output, also named by its folder's other spelling.
+            for output in [self.out, self.out + ".npy", os.path.join(folder, "..", "out")]:
+                with self.subTest(output=output):
+                    run = self.run_letterbox(*photos, "-s", "16", "-o", output)
+                    self.assertEqual((run.returncode, run.stderr),
+                                     (1, PROGRAM + output.removesuffix(".npy") +
+                                      ": another run is writing these outputs; nothing done\n"))
+            # Another output in the same folder is another set.
+            other = self.run_letterbox(*photos, "-s", "16", "-q", "-o", self.out + "2")
+            self.assertEqual(other.returncode, 0, other.stderr)
+        finally:
+            process.kill()
+            process.communicate()
+        # The hold ends with the process, SIGKILL included.
+        run = self.run_letterbox(self.photo("chelsea.png"), "-s", "16", "-q", "-o", self.out)
+        self.assertEqual(run.returncode, 0, run.stderr)
+
+    def test_a_run_removes_what_a_killed_run_left_but_never_an_input(self):
+        photo = self.photo("chelsea.png")
+        left = [".out-00001.npy.0123456789abcdef.tmp", ".out.json.fedcba9876543210.tmp",
+                ".out.npy.00000000000000ff.tmp", ".out-preview-00002.png.1111111111111111.tmp",
+                "..out.dask.json.2222222222222222.tmp"]
+        kept = [".out-1.npy.0123456789abcdef.tmp",  # not a shard's name
+                ".out.json.0123456789ABCDEF.tmp",  # not the temporaries' digits
+                ".other.json.0123456789abcdef.tmp",  # another set's
+                ".out2.json.0123456789abcdef.tmp", ".out.json.tmp"]
+        for name in left + kept:
+            with open(os.path.join(self.dir, name), "wb") as f:
+                f.write(b"left")
+        # A leftover's name that is an input (or its hard link, or a link to
+        # one) is left alone.
+        shutil.copy(photo, os.path.join(self.dir, ".out.png.3333333333333333.tmp"))
+        os.link(os.path.join(self.dir, ".out.png.3333333333333333.tmp"),
+                os.path.join(self.dir, ".out-00000.npy.4444444444444444.tmp"))
+        os.symlink(photo, os.path.join(self.dir, ".out-00002.npy.5555555555555555.tmp"))
+        inputs = [".out.png.3333333333333333.tmp", self.photo("coffee.png")]
+        kept += [".out.png.3333333333333333.tmp", ".out-00000.npy.4444444444444444.tmp",
+                 ".out-00002.npy.5555555555555555.tmp"]
+        run = self.run_letterbox(*inputs, "-s", "16", "-q", "-o", "out", cwd=self.dir)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(self.names(), sorted(kept + ["out.json", "out.npy"]))
+        self.assertEqual(read_bytes(os.path.join(self.dir, inputs[0])), read_bytes(photo))
+
     def test_outputs_are_one_commit(self):
         # A complete earlier set: the tensor and manifest of a folder run.
         folder = self.folder(["chelsea.png", "coffee.png"])
@@ -287,6 +381,37 @@ class LetterboxSafety(unittest.TestCase):
         self.assertEqual(skipped["file"], folder + "/\ufffd.png")
         self.assertEqual(bytes.fromhex(skipped["file_hex"]),
                          os.path.join(os.fsencode(folder), b"\xff.png"))
+
+    def test_names_that_cannot_be_read_as_given_are_refused_or_named(self):
+        photo = self.photo("chelsea.png")
+        # A NUL byte: the system would read up to it, the manifest name all.
+        listed = os.path.join(self.dir, "list")
+        with open(listed, "wb") as f:
+            f.write(os.fsencode(photo) + b"\n" + os.fsencode(photo) + b"\0evil.png\n")
+        run = self.run_letterbox("--files-from", listed, "-s", "16", "-o", self.out)
+        self.assertEqual((run.returncode, run.stderr),
+                         (1, PROGRAM + listed + ": line 2 holds a NUL byte\n"))
+        self.assertEqual(self.names(), ["list"])
+        # A link loop is one, not a dangling link; an entry past PATH_MAX
+        # is counted skipped with the system's reason, not dropped.
+        folder = self.folder(["coffee.png"])
+        os.symlink("loop.png", os.path.join(folder, "loop.png"))
+        parts, fd = [folder], os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+        while len("/".join(parts)) <= os.pathconf(folder, "PC_PATH_MAX"):
+            os.mkdir("d" * 200, dir_fd=fd)
+            deeper = os.open("d" * 200, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = deeper
+            parts.append("d" * 200)
+        os.close(fd)
+        deep = "/".join(parts)
+        run = self.run_letterbox(folder, "-r", "-s", "16", "-o", self.out)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertIn(PROGRAM + "skipped " + folder + "/loop.png: symbolic link loop\n",
+                      run.stderr)
+        self.assertIn(PROGRAM + "skipped " + deep + ": File name too long\n", run.stderr)
+        manifest = read_manifest(self.out + ".json")
+        self.assertEqual(manifest["skipped"], [{"file": deep, "reason": "File name too long"}])
 
     def test_write_errors_name_the_file_and_the_reason(self):
         # A file size limit makes the tensor's writes fail (ignoring SIGXFSZ,

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace pixelprep::letterbox {
+namespace pixelprep::host {
 namespace {
 
 namespace fs = std::filesystem;
@@ -62,4 +62,4 @@ TEST(AvailableCpus, FollowsTheAffinityMask) {
 }
 
 }  // namespace
-}  // namespace pixelprep::letterbox
+}  // namespace pixelprep::host

@@ -6,17 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-namespace pixelprep::letterbox {
+namespace pixelprep::host {
 namespace {
-
-// The cgroup v2 path of this process: the "0::" line of /proc/self/cgroup.
-std::string OwnCgroup() {
-  std::ifstream in("/proc/self/cgroup");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("0::", 0) == 0) return line.substr(3);
-  }
-  return "";
-}
 
 int AffinityCpus() {
   cpu_set_t set;
@@ -27,6 +18,15 @@ int AffinityCpus() {
 
 }  // namespace
 
+// The "0::" line of /proc/self/cgroup.
+std::string OwnCgroup() {
+  std::ifstream in("/proc/self/cgroup");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("0::", 0) == 0) return line.substr(3);
+  }
+  return "";
+}
+
 int CpusInQuota(const std::string& cpu_max) {
   std::istringstream in(cpu_max);
   long long quota = 0;
@@ -36,19 +36,25 @@ int CpusInQuota(const std::string& cpu_max) {
   return static_cast<int>(std::min<long long>(cpus, 1 << 20));
 }
 
-int CgroupCpuLimit(const std::string& root, const std::string& cgroup) {
-  int limit = 0;
+int64_t SmallestInCgroups(const std::string& root, const std::string& cgroup,
+                          const std::string& file, int64_t (*parse)(const std::string&)) {
+  int64_t smallest = 0;
   // "/a/b", then "/a", then "" (the root itself).
   for (std::string path = cgroup;; path.resize(path.rfind('/'))) {
-    std::ifstream in(root + path + "/cpu.max");
+    std::ifstream in(root + path + "/" + file);
     std::string text;
     if (in && std::getline(in, text)) {
-      const int cpus = CpusInQuota(text);
-      if (cpus > 0 && (limit == 0 || cpus < limit)) limit = cpus;
+      const int64_t value = parse(text);
+      if (value > 0 && (smallest == 0 || value < smallest)) smallest = value;
     }
     if (path.find('/') == std::string::npos) break;
   }
-  return limit;
+  return smallest;
+}
+
+int CgroupCpuLimit(const std::string& root, const std::string& cgroup) {
+  return static_cast<int>(SmallestInCgroups(
+      root, cgroup, "cpu.max", [](const std::string& text) -> int64_t { return CpusInQuota(text); }));
 }
 
 int AvailableCpus() {
@@ -58,4 +64,4 @@ int AvailableCpus() {
   return quota > 0 ? std::min(cpus, quota) : cpus;
 }
 
-}  // namespace pixelprep::letterbox
+}  // namespace pixelprep::host

@@ -1,0 +1,98 @@
+"""letterbox with each of the program's canvas, fit and sample options gives
+the bytes of pixelprep-letterbox's .npy (the program named by $LETTERBOX)
+and the placement of its manifest. Skipped without numpy or the program
+(failed under CI)."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+from requires import letterbox_program, require  # noqa: E402  (this folder)
+
+np = require("numpy")
+PROGRAM = letterbox_program()
+import pixelprep as pp  # noqa: E402
+
+PHOTOS = os.path.join(HERE, "..", "..", "testdata", "photos")
+
+
+def run_program(path, arguments, folder):
+    output = os.path.join(folder, "out")
+    subprocess.run([PROGRAM, *arguments, "-q", "-o", output, path], check=True)
+    with open(output + ".json") as f:
+        return np.load(output + ".npy"), json.load(f)
+
+
+class EveryOptionAsTheProgram(unittest.TestCase):
+    # (photo, program arguments, letterbox keywords); rocket.jpg is 640 x
+    # 427, chelsea.png 451 x 300 (wide), coffee.png 600 x 400.
+    CASES = [
+        ("rocket.jpg", ["--size", "96x160"], dict(size=(96, 160))),
+        ("rocket.jpg", ["--size", "160x40"], dict(size=[160, 40])),
+        ("rocket.jpg", ["--size", "100x60", "--fit", "crop"], dict(size=(100, 60), fit="crop")),
+        ("chelsea.png", ["--size", "64", "--fit", "crop", "--align", "top-left"],
+         dict(size=64, fit="crop", align="top-left")),
+        ("coffee.png", ["--size", "50x70", "--fit", "stretch"], dict(size=(50, 70), fit="stretch")),
+        ("chelsea.png", ["--size", "200", "--align", "top-left"], dict(size=200, align="top-left")),
+        # Larger than the photo: kept at its size and centred.
+        ("chelsea.png", ["--size", "700x500", "--no-upscale"], dict(size=(700, 500), no_upscale=True)),
+        ("chelsea.png", ["--size", "600x200", "--no-upscale", "--fit", "crop"],
+         dict(size=(600, 200), no_upscale=True, fit="crop")),
+        ("coffee.png", ["--minimal"], dict(minimal=True)),
+        ("rocket.jpg", ["--size", "300x300", "--minimal", "--stride", "7", "--align", "top-left"],
+         dict(size=300, minimal=True, stride=7, align="top-left")),
+        ("rocket.jpg", ["--size", "90", "--dtype", "float16", "--mean", "0.5,0.4,0.3",
+                        "--std", "0.01,0.2,0.3"],
+         dict(size=90, dtype=np.float16, mean=(0.5, 0.4, 0.3), std=(0.01, 0.2, 0.3))),
+        ("coffee.png", ["--size", "80x48", "--dtype", "uint8", "--interleaved", "--pad", "1,2,3"],
+         dict(size=(80, 48), dtype="uint8", layout="nhwc", pad=(1, 2, 3))),
+        ("chelsea.png", ["--size", "77", "--dtype", "uint8", "--fit", "crop"],
+         dict(size=77, dtype=np.uint8, fit="crop")),
+        ("coffee.png", ["--size", "64x40", "--gray", "--dtype", "float16", "--interleaved"],
+         dict(size=(64, 40), gray=True, dtype="float16", layout="nhwc")),
+        ("rocket.jpg", ["--size", "120x90", "--filter", "pil-bicubic", "--fit", "crop"],
+         dict(size=(120, 90), filter="pil-bicubic", fit="crop")),
+        ("chelsea.png", ["--size", "150", "--filter", "cv-area", "--minimal", "--stride", "16"],
+         dict(size=150, filter="cv-area", minimal=True, stride=16)),
+    ]
+
+    def test_each_option_set_gives_the_programs_bytes_and_placement(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for name, arguments, keywords in self.CASES:
+                with self.subTest(name=name, arguments=arguments):
+                    path = os.path.join(PHOTOS, name)
+                    expected, manifest = run_program(path, arguments, folder)
+                    tensor, placement = pp.letterbox(pp.read_image(path), **keywords)
+                    self.assertEqual((tensor.shape, tensor.dtype), (expected.shape, expected.dtype))
+                    self.assertEqual(tensor.tobytes(), expected.tobytes())
+                    entry = manifest["images"][0]
+                    scale = entry["scale"]
+                    self.assertEqual(list(placement.scale),
+                                     scale if isinstance(scale, list) else [scale] * 2)
+                    self.assertEqual(list(placement.offset), entry["offset"])
+                    self.assertEqual(list(placement.resized), entry["resized"])
+                    self.assertEqual(list(placement.crop), entry.get("crop", [0, 0])[:2])
+                    layout = keywords.get("layout", "nchw")
+                    height, width = tensor.shape[1:3] if layout == "nhwc" else tensor.shape[2:]
+                    self.assertEqual(placement.canvas, (width, height))
+
+    def test_the_batch_takes_the_same_options(self):
+        images = [pp.read_image(os.path.join(PHOTOS, n))
+                  for n in ("rocket.jpg", "chelsea.png", "coffee.png")]
+        for keywords in (dict(size=(70, 40), fit="crop", dtype=np.uint8, align="top-left"),
+                         dict(size=(30, 90), no_upscale=True, dtype=np.float16, gray=True)):
+            with self.subTest(**{k: str(v) for k, v in keywords.items()}):
+                singles = [pp.letterbox(image, **keywords) for image in images]
+                batch, placements = pp.letterbox_batch(images, jobs=3, **keywords)
+                self.assertEqual(batch.dtype, singles[0][0].dtype)
+                self.assertEqual(batch.tobytes(),
+                                 np.concatenate([t for t, _ in singles]).tobytes())
+                self.assertEqual(placements, [p for _, p in singles])
+
+
+if __name__ == "__main__":
+    unittest.main()
