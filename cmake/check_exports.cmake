@@ -1,6 +1,9 @@
 # Compares the defined dynamic symbols of LIBRARY with the global names of the
-# version script EXPORT_MAP; any difference fails.
-find_program(NM nm REQUIRED)
+# version script EXPORT_MAP; any difference fails. NM is the target's nm
+# (a cross build's), else the build machine's.
+if(NOT NM)
+  find_program(NM nm REQUIRED)
+endif()
 execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
                 OUTPUT_VARIABLE nm_output RESULT_VARIABLE nm_result)
 if(NOT nm_result EQUAL 0)

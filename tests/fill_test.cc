@@ -120,10 +120,13 @@ TEST(FillRow, EveryKernelMatchesTheModelAtEveryLengthAndAlignment) {
     pixelprep::detail::FillRowFn row;
     const char* name;
   } kernels[] = {{Isa::kScalar, pixelprep::detail::FillRow_C, "C"},
+#if PIXELPREP_HAS_AVX2
                  {Isa::kSse2, pixelprep::detail::FillRow_SSE2, "SSE2"},
                  {Isa::kAvx2, pixelprep::detail::FillRow_AVX2, "AVX2"},
                  {Isa::kAvx2, pixelprep::detail::FillRowStringCopy_AVX2,
-                  "AVX2 string copy"}};
+                  "AVX2 string copy"},
+#endif
+  };
   constexpr size_t kMargin = 64, kMaxTuple = 70, kMaxTuples = 40;
   std::mt19937 rng(5);
   std::vector<uint8_t> tuple(kMaxTuple);
@@ -159,6 +162,7 @@ TEST(FillRow, EveryKernelMatchesTheModelAtEveryLengthAndAlignment) {
   }
 }
 
+#if PIXELPREP_HAS_AVX2
 // The AVX2 row that copies its first periods on with `rep movsb`: every
 // tuple length that takes that path or falls back, runs just below, at and
 // past twice the copied lead (the shortest that uses the copy), every tail
@@ -199,5 +203,7 @@ TEST(FillRow, StringCopyRowMatchesTheModelAroundItsLead) {
     }
   }
 }
+
+#endif
 
 }  // namespace

@@ -1,12 +1,17 @@
 // Every entry point called from a caller whose floating-point environment is
-// not the default one: directed rounding, flush-to-zero with
-// denormals-are-zero (what a library built with -ffast-math switches on for
-// the whole process), both together, and every exception unmasked. Each call
-// must give the bits it gives under the default environment (round to
-// nearest, nothing flushed, every exception masked) and hand the caller's
-// control bits back unchanged. The cases include outputs that are subnormal
-// and sums whose rounding decides a bit.
+// not the default one: directed rounding, flush-to-zero (with
+// denormals-are-zero on x86-64: what a library built with -ffast-math
+// switches on for the whole process), both together, every exception
+// unmasked, and on aarch64 the default-NaN mode. Each call must give the bits
+// it gives under the default environment (round to nearest, nothing flushed,
+// every exception masked, NaNs carried) and hand the caller's control bits
+// back unchanged. The cases include outputs that are subnormal, NaN, and
+// sums whose rounding decides a bit.
+#include "dispatch.h"
+
+#if PIXELPREP_HAS_SSE2
 #include <xmmintrin.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -22,6 +27,7 @@
 #include "pixelprep.h"
 #include "support/call_output.h"
 #include "support/failing_allocator.h"
+#include "support/float_bits.h"
 #include "support/forced_isa.h"
 #include "support/random_bytes.h"
 
@@ -30,35 +36,67 @@ namespace {
 using pixelprep::test::RandomBytes;
 using pixelprep::test::StatusAndBytes;
 
-// MXCSR: the exception flags (bits 0-5) are the only bits a call may change.
-constexpr uint32_t kDefaultMxcsr = 0x1F80;  // round to nearest, all masked
-constexpr uint32_t kFlagBits = 0x003F;
-constexpr uint32_t kRoundUp = 0x4000, kRoundDown = 0x2000, kRoundToZero = 0x6000;
-constexpr uint32_t kFlushToZero = 0x8000, kDenormalsAreZero = 0x0040;
-constexpr uint32_t kExceptionMasks = 0x1F80;
-
 struct Environment {
   const char* name;
-  uint32_t mxcsr;
+  uint64_t controls;
 };
 
+#if PIXELPREP_HAS_SSE2
+// MXCSR: the exception flags (bits 0-5) are the only bits a call may change.
+constexpr uint64_t kDefaultControls = 0x1F80;  // round to nearest, all masked
+constexpr uint64_t kFlagBits = 0x003F;
+constexpr uint64_t kRoundUp = 0x4000, kRoundDown = 0x2000, kRoundToZero = 0x6000;
+constexpr uint64_t kFlushToZero = 0x8000 | 0x0040;  // with denormals-are-zero
+constexpr uint64_t kExceptionMasks = 0x1F80;
+
+uint64_t ReadControls() { return _mm_getcsr(); }
+void WriteControls(uint64_t mxcsr) { _mm_setcsr(static_cast<uint32_t>(mxcsr)); }
+
 const Environment kEnvironments[] = {
-    {"round-up", kDefaultMxcsr | kRoundUp},
-    {"round-down", kDefaultMxcsr | kRoundDown},
-    {"round-toward-zero", kDefaultMxcsr | kRoundToZero},
-    {"FTZ+DAZ", kDefaultMxcsr | kFlushToZero | kDenormalsAreZero},
-    {"round-up+FTZ+DAZ", kDefaultMxcsr | kRoundUp | kFlushToZero | kDenormalsAreZero},
+    {"round-up", kDefaultControls | kRoundUp},
+    {"round-down", kDefaultControls | kRoundDown},
+    {"round-toward-zero", kDefaultControls | kRoundToZero},
+    {"FTZ+DAZ", kDefaultControls | kFlushToZero},
+    {"round-up+FTZ+DAZ", kDefaultControls | kRoundUp | kFlushToZero},
     // A call must not trap where the default environment gives NaN or an
     // infinity, and must still give the same bits.
-    {"every exception unmasked", kDefaultMxcsr & ~kExceptionMasks},
+    {"every exception unmasked", kDefaultControls & ~kExceptionMasks},
 };
+#elif PIXELPREP_HAS_NEON
+// FPCR holds controls alone (the flags are in FPSR): a call may change none.
+constexpr uint64_t kDefaultControls = 0;  // round to nearest, no trap
+constexpr uint64_t kFlagBits = 0;
+constexpr uint64_t kRoundUp = 1u << 22, kRoundDown = 2u << 22, kRoundToZero = 3u << 22;
+constexpr uint64_t kFlushToZero = 1u << 24, kDefaultNan = 1u << 25;
+// Invalid operation, division by zero, overflow, underflow, inexact and
+// input denormal; a processor without trapping keeps them clear.
+constexpr uint64_t kTrapEnables = 0x9F00;
+
+uint64_t ReadControls() {
+  uint64_t fpcr;
+  asm volatile("mrs %0, fpcr" : "=r"(fpcr));
+  return fpcr;
+}
+void WriteControls(uint64_t fpcr) { asm volatile("msr fpcr, %0" : : "r"(fpcr)); }
+
+const Environment kEnvironments[] = {
+    {"round-up", kRoundUp},
+    {"round-down", kRoundDown},
+    {"round-toward-zero", kRoundToZero},
+    {"FZ", kFlushToZero},
+    {"round-up+FZ", kRoundUp | kFlushToZero},
+    // Every NaN result would be 0x7FC00000.
+    {"default NaN", kDefaultNan},
+    {"every trap enabled", kTrapEnables},
+};
+#endif
 
 // Runs library calls under one caller environment, with no test code of its
 // own inside it, and counts the calls that did not give the caller's control
 // bits back.
 class CallerEnvironment {
  public:
-  explicit CallerEnvironment(uint32_t mxcsr) : mxcsr_(mxcsr) {}
+  explicit CallerEnvironment(uint64_t controls) : controls_(controls) {}
 
   template <typename Call>
   auto operator()(Call call) {
@@ -77,14 +115,20 @@ class CallerEnvironment {
   int changed_controls() const { return changed_controls_; }
 
  private:
-  void Enter() const { _mm_setcsr(mxcsr_); }
+  // The controls as the register took them: a processor may keep some
+  // requested bits clear.
+  void Enter() {
+    WriteControls(controls_);
+    entered_ = ReadControls();
+  }
   void Leave() {
-    const uint32_t after = _mm_getcsr();
-    _mm_setcsr(kDefaultMxcsr);
-    if ((after & ~kFlagBits) != (mxcsr_ & ~kFlagBits)) ++changed_controls_;
+    const uint64_t after = ReadControls();
+    WriteControls(kDefaultControls);
+    if ((after & ~kFlagBits) != (entered_ & ~kFlagBits)) ++changed_controls_;
   }
 
-  uint32_t mxcsr_;
+  uint64_t controls_;
+  uint64_t entered_ = 0;
   int changed_controls_ = 0;
 };
 
@@ -280,6 +324,15 @@ void AddExtractionCalls(Inputs& in, std::vector<Call>* calls) {
     calls->push_back(
         ExtractCall(in, "ExtractRGB24AsColor" + suffix, ExtractRGB24AsColor, 3, &in.dark, params));
   }
+  // NaN results: a mean's NaN carried with its payload, and 0 / 0 where a
+  // byte equals its mean and the deviation is 0 (the default-NaN mode would
+  // make both one pattern).
+  const ExtractParams nan_params{StatGiven, {pixelprep::test::FromBits(0x7FC12345u), 7.0f, 3.0f},
+                                 StatGiven, {1.0f, 0.0f, 0.0f}, RangeNone, 1, LayoutPlanar};
+  calls->push_back(ExtractCall(in, "ExtractRGB24AsGray with NaN results", ExtractRGB24AsGray, 1,
+                               &in.bgr, nan_params));
+  calls->push_back(ExtractCall(in, "ExtractRGB24AsColor with NaN results", ExtractRGB24AsColor, 3,
+                               &in.bgr, nan_params));
 }
 
 std::vector<Call> EveryCall(Inputs& in) {
@@ -294,17 +347,17 @@ std::vector<Call> EveryCall(Inputs& in) {
 class FpEnvironment : public pixelprep::test::ForcedIsaTest {};
 
 TEST_P(FpEnvironment, EveryEntryPointGivesTheDefaultEnvironmentsBitsAndItsCallersControls) {
-  ASSERT_EQ(_mm_getcsr() & ~kFlagBits, kDefaultMxcsr);
+  ASSERT_EQ(ReadControls() & ~kFlagBits, kDefaultControls);
   Inputs inputs;
   const std::vector<Call> calls = EveryCall(inputs);
-  CallerEnvironment default_environment(kDefaultMxcsr);
+  CallerEnvironment default_environment(kDefaultControls);
   std::vector<std::vector<uint8_t>> want;
   for (const Call& call : calls) want.push_back(call.run(default_environment));
   ASSERT_EQ(default_environment.changed_controls(), 0);
 
   for (const Environment& e : kEnvironments) {
     SCOPED_TRACE(e.name);
-    CallerEnvironment env(e.mxcsr);
+    CallerEnvironment env(e.controls);
     int differing = 0;
     for (size_t c = 0; c < calls.size(); ++c) {
       if (calls[c].run(env) != want[c]) {
@@ -365,7 +418,7 @@ TEST(FpEnvironmentPaths, EveryStatusGivesTheCallersControlsBack) {
   cases.push_back({"color extraction, 101", extract_with(ExtractRGB24AsColor, src, good), 101, true});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CallerEnvironment env(kDefaultMxcsr | kRoundUp | kFlushToZero | kDenormalsAreZero);
+    CallerEnvironment env(kDefaultControls | kRoundUp | kFlushToZero);
     int status;
     {
       pixelprep::test::FailingAllocatorScope failing(c.fail_allocation ? 0 : -1);

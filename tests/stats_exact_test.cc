@@ -309,6 +309,7 @@ TEST(AddSquareStepsRow, EveryKernelMatchesTheScalarRowForEveryCount) {
   }
 }
 
+#if PIXELPREP_HAS_AVX2
 // The moment row against the scalar row: every count 0-40 and counts across
 // its blocks of 8192 pixels, every number of thresholds, with and without
 // pixel classes, and ties of rare bytes (gray classes, blue, green, red) at
@@ -371,6 +372,7 @@ TEST(AddSquareMomentsRow, VectorRowMatchesTheScalarRowForEveryCountAndStop) {
     }
   }
 }
+#endif
 
 // Tables of the fitted form (a quadratic with up to two linear corrections,
 // from 3 on and two or more apart: at 3, inside, at 255 alone; odd entries,

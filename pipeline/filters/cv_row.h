@@ -51,8 +51,13 @@ void AreaHorizontal(const uint8_t* in, ptrdiff_t in_bytes, int channels, const C
 void Saturate(const float* in, size_t width, uint8_t* out);
 }  // namespace cv_sse2
 
+// The filters have no NEON rows: on aarch64 the scalar ones serve.
 inline const CvRows& CvRowsFor(detail::Isa isa) {
+#if PIXELPREP_HAS_SSE2
   return detail::ForIsa(isa, kCvRowsScalar, kCvRowsSse2, kCvRowsAvx2);
+#else
+  return detail::ForIsa(isa, kCvRowsScalar, kCvRowsScalar);
+#endif
 }
 
 // Output pixel x of the linear pass across, the scalar rule (also the

@@ -25,11 +25,18 @@ struct PilRows {
 };
 
 extern const PilRows kPilRowsScalar;
+#if PIXELPREP_HAS_SSE2
 extern const PilRows kPilRowsSse2;
 extern const PilRows kPilRowsAvx2;
+#endif
 
+// The filters have no NEON rows: on aarch64 the scalar ones serve.
 inline const PilRows& PilRowsFor(detail::Isa isa) {
+#if PIXELPREP_HAS_SSE2
   return detail::ForIsa(isa, kPilRowsScalar, kPilRowsSse2, kPilRowsAvx2);
+#else
+  return detail::ForIsa(isa, kPilRowsScalar, kPilRowsScalar);
+#endif
 }
 
 inline uint8_t PilClip8(int32_t sum) {

@@ -1,7 +1,9 @@
 #include "half.h"
 
+#if defined(__x86_64__)
 #include <cpuid.h>
 #include <immintrin.h>
+#endif
 
 #include <cstring>
 
@@ -55,6 +57,7 @@ void FloatsToHalvesPortable(const float* in, uint16_t* out, size_t count) {
   for (size_t i = 0; i < count; ++i) out[i] = FloatToHalf(in[i]);
 }
 
+#if defined(__x86_64__)
 [[gnu::target("avx,f16c")]] void FloatsToHalvesF16c(const float* in,
                                                      uint16_t* out,
                                                      size_t count) {
@@ -83,5 +86,10 @@ void FloatsToHalves(const float* in, uint16_t* out, size_t count) {
     FloatsToHalvesPortable(in, out, count);
   }
 }
+#else
+void FloatsToHalves(const float* in, uint16_t* out, size_t count) {
+  FloatsToHalvesPortable(in, out, count);
+}
+#endif
 
 }  // namespace pixelprep::letterbox

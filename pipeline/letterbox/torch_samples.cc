@@ -28,9 +28,13 @@ void TorchSamples(const ImageBuffer& canvas, const float mean_rgb[3], const floa
   const size_t pixels = static_cast<size_t>(canvas.width) * canvas.height;
   const uint8_t* bytes = canvas.data;
   // The vector row computes what the table holds; the table takes the rest.
+#if PIXELPREP_HAS_AVX2
   const size_t done = detail::ActiveIsa() == detail::Isa::kAvx2
                           ? TorchSamplesAvx2(bytes, pixels, source, mean, std, interleaved, values)
                           : 0;
+#else
+  const size_t done = 0;  // no vector row off x86-64
+#endif
   if (interleaved) {
     for (size_t i = done; i < pixels; ++i) {
       for (int c = 0; c < 3; ++c) values[3 * i + c] = table[c][bytes[3 * i + source[c]]];

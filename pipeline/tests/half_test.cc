@@ -16,12 +16,6 @@ float FromBits(uint32_t bits) {
   return f;
 }
 
-uint32_t Bits(float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  return bits;
-}
-
 // The value of a finite half, exactly, as a double.
 double HalfValue(uint16_t h) {
   const int exponent = (h >> 10) & 0x1f;
@@ -128,6 +122,13 @@ TEST(FloatToHalf, EveryValueTheProgramWritesMatchesTheLiteralRule) {
   }
 }
 
+#if defined(__x86_64__)
+uint32_t Bits(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
 TEST(FloatsToHalves, F16cGivesThePortableBitsForEveryCase) {
   if (!HasF16c()) GTEST_SKIP() << "no F16C on this processor";
   std::vector<float> in = FiniteCases();
@@ -146,6 +147,7 @@ TEST(FloatsToHalves, F16cGivesThePortableBitsForEveryCase) {
     ASSERT_EQ(portable[i], f16c[i]) << std::hex << Bits(in[i]);
   }
 }
+#endif
 
 }  // namespace
 }  // namespace pixelprep::letterbox

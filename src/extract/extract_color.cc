@@ -6,6 +6,7 @@
 #include "extract/extract_kernels.h"
 #include "extract/extract_params.h"
 #include "fp_environment.h"
+#include "nan_rule.h"
 #include "pixelprep.h"
 
 namespace pixelprep::detail {
@@ -42,9 +43,13 @@ void FillChannelTables(const ExtractStats& s, const ExtractParams& params,
 // the rules.
 float NormalisedValue(const ExtractParams& params, const ChannelTables& t, int k, int byte) {
   float v = static_cast<float>(byte);
-  if (params.meanMode != StatNone) v = v - t.mean[k];
-  if (params.stdMode != StatNone) v = v / t.dev[k];
-  if (params.rangeMode != RangeNone) v = (v - t.lower[k]) / (t.upper[k] - t.lower[k]);
+  if (params.meanMode != StatNone) v = NanAsX86(v - t.mean[k], v, t.mean[k]);
+  if (params.stdMode != StatNone) v = NanAsX86(v / t.dev[k], v, t.dev[k]);
+  if (params.rangeMode != RangeNone) {
+    const float span = NanAsX86(t.upper[k] - t.lower[k], t.upper[k], t.lower[k]);
+    v = NanAsX86(v - t.lower[k], v, t.lower[k]);
+    v = NanAsX86(v / span, v, span);
+  }
   return v;
 }
 

@@ -1,6 +1,7 @@
 #include "extract/extract_kernels.h"
 #include "extract/extract_params.h"
 #include "fp_environment.h"
+#include "nan_rule.h"
 #include "pixelprep.h"
 
 namespace pixelprep::detail {
@@ -21,7 +22,7 @@ int ExtractGray(const ImageBuffer& src, float* out,
     const Bounds b = MoveBounds({stats.min_all, stats.max_all}, params,
                                 stats.gray_mean, stats.gray_std);
     norm.lower = b.lower;
-    norm.span = b.upper - b.lower;
+    norm.span = NanAsX86(b.upper - b.lower, b.upper, b.lower);
   }
   ExtractKernelsFor(ActiveIsa()).to_gray(src.data, out, count, norm);
   return PIXELPREP_OK;

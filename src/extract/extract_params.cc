@@ -1,5 +1,6 @@
 #include "extract/extract_params.h"
 
+#include "nan_rule.h"
 #include "stats/stats_internal.h"
 
 namespace pixelprep::detail {
@@ -75,12 +76,12 @@ int GuardedExtract(const ImageBuffer* src, float* out,
 Bounds MoveBounds(Bounds b, const ExtractParams& params, float mean,
                   float dev) {
   if (params.meanMode != StatNone) {
-    b.lower = b.lower - mean;
-    b.upper = b.upper - mean;
+    b.lower = NanAsX86(b.lower - mean, b.lower, mean);
+    b.upper = NanAsX86(b.upper - mean, b.upper, mean);
   }
   if (params.stdMode != StatNone) {
-    b.lower = b.lower / dev;
-    b.upper = b.upper / dev;
+    b.lower = NanAsX86(b.lower / dev, b.lower, dev);
+    b.upper = NanAsX86(b.upper / dev, b.upper, dev);
   }
   return b;
 }

@@ -107,6 +107,10 @@ void ToFloatInterleavedReversedLanesRow_AVX2(const uint8_t* src,
                                              const ColorLanes& lanes,
                                              float* dst, int count);
 
+// The NEON row (aarch64).
+void ToGrayRow_NEON(const uint8_t* src, float* dst, int count,
+                    const GrayNorm& norm);
+
 }  // namespace pixelprep::detail
 
 #endif  // PIXELPREP_SRC_EXTRACT_EXTRACT_ROW_H_

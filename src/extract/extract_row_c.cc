@@ -1,15 +1,19 @@
 // The meaning of the extraction kernels, one pixel at a time; the vector
 // kernels hand their last few pixels to these.
 #include "extract/extract_row.h"
+#include "nan_rule.h"
 #include "stats/stats_internal.h"
 
 namespace pixelprep::detail {
 namespace {
 
 float NormaliseGray(float v, const GrayNorm& n) {
-  if (n.shift) v = v - n.mean;
-  if (n.scale) v = v / n.dev;
-  if (n.range) v = (v - n.lower) / n.span;
+  if (n.shift) v = NanAsX86(v - n.mean, v, n.mean);
+  if (n.scale) v = NanAsX86(v / n.dev, v, n.dev);
+  if (n.range) {
+    v = NanAsX86(v - n.lower, v, n.lower);
+    v = NanAsX86(v / n.span, v, n.span);
+  }
   return v;
 }
 

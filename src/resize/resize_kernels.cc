@@ -43,6 +43,7 @@ constexpr ResizeKernels Scalar() {
   return k;
 }
 
+#if PIXELPREP_HAS_SSE2
 constexpr ResizeKernels Sse2() {
   ResizeKernels k = Scalar();
   k.columns = ResizeColumnsRow_SSE2;
@@ -98,14 +99,39 @@ constexpr ResizeKernels Avx2() {
   k.copy = ResizeRowCopy_AVX2;
   return k;
 }
+#endif
+
+#if PIXELPREP_HAS_NEON
+constexpr ResizeKernels Neon() {
+  ResizeKernels k = Scalar();
+  k.wide.h3 = ResizeRowH34_NEON<int32_t>;
+  k.wide.h4 = ResizeRowH34_NEON<int32_t>;
+  k.narrow.h3 = ResizeRowH34_NEON<int16_t>;
+  k.narrow.h4 = ResizeRowH34_NEON<int16_t>;
+  k.narrow_h3_byte_weights = ResizeRowH34_NEON<int16_t>;
+  k.half = ResizeRowHalf_NEON;
+  k.box = ResizeRowBox_NEON;
+  k.v = ResizeRowV_NEON;
+  k.v_narrow = ResizeRowVNarrow_NEON;
+  k.v_narrow16 = ResizeRowVNarrow16_NEON;
+  k.v_source = ResizeRowVSource_NEON;
+  k.v_source16 = ResizeRowVSource16_NEON;
+  return k;
+}
+#endif
 
 }  // namespace
 
 const ResizeKernels& ResizeKernelsFor(Isa isa) {
   static constexpr ResizeKernels kScalar = Scalar();
+#if PIXELPREP_HAS_SSE2
   static constexpr ResizeKernels kSse2 = Sse2();
   static constexpr ResizeKernels kAvx2 = Avx2();
   return ForIsa(isa, kScalar, kSse2, kAvx2);
+#else
+  static constexpr ResizeKernels kNeon = Neon();
+  return ForIsa(isa, kScalar, kNeon);
+#endif
 }
 
 // The scalar set takes every step that has a row of its own but the rows of
@@ -117,9 +143,14 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
 // vector ones.
 const ResizeTuning& ResizeTuningFor(Isa isa) {
   static constexpr ResizeTuning kScalar = {true, true, false, false, false, false, false};
+#if PIXELPREP_HAS_SSE2
   static constexpr ResizeTuning kSse2 = {false, false, true, false, false, false, true};
   static constexpr ResizeTuning kAvx2 = {true, true, true, true, true, true, true};
   return ForIsa(isa, kScalar, kSse2, kAvx2);
+#else
+  static constexpr ResizeTuning kNeon = kScalar;
+  return ForIsa(isa, kScalar, kNeon);
+#endif
 }
 
 }  // namespace pixelprep::detail

@@ -394,6 +394,26 @@ void ResizeRowsDouble_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t src
                            uint8_t* dst, uint8_t* dst_next);
 void ResizeRowCopy_AVX2(const uint8_t* src, size_t bytes, uint8_t* dst);
 
+// The NEON rows (aarch64). The horizontal row takes three or four channels.
+PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH34_NEON);
+void ResizeRowHalf_NEON(const uint8_t* src, int32_t width, int32_t channels,
+                        int16_t* dst);
+void ResizeRowBox_NEON(const uint8_t* row0, const uint8_t* row1, int32_t width,
+                       int32_t channels, uint8_t* dst);
+void ResizeRowV_NEON(const int32_t* h0, const int32_t* h1, int16_t cy0,
+                     int16_t cy1, int32_t count, uint8_t* dst);
+void ResizeRowVNarrow_NEON(const int16_t* h0, const int16_t* h1, int16_t cy0,
+                           int16_t cy1, int32_t shift, int32_t count,
+                           uint8_t* dst);
+void ResizeRowVNarrow16_NEON(const int16_t* h0, const int16_t* h1, int16_t cy0,
+                             int16_t cy1, int32_t shift, int32_t count,
+                             uint8_t* dst);
+void ResizeRowVSource_NEON(const uint8_t* row0, const uint8_t* row1,
+                           int16_t cy0, int16_t cy1, int32_t count,
+                           int32_t* dst);
+void ResizeRowVSource16_NEON(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                             int16_t cy1, int32_t count, int16_t* dst);
+
 #undef PIXELPREP_DECLARE_RESIZE_ROW_H
 
 }  // namespace pixelprep::detail

@@ -16,6 +16,7 @@
 
 #include "resize/resize_coeffs.h"
 #include "resize/resize_row.h"
+#include "resize/wide_columns.h"
 
 namespace pixelprep::detail {
 
@@ -24,16 +25,6 @@ namespace pixelprep::detail {
 // its own read rule. Other sources take the scalar rules.
 static inline bool ColumnsFitSimd(int32_t src_width) {
   return src_width >= 2 && src_width < (int32_t{1} << 30);
-}
-
-// The number of leading columns (of the first `width`) whose load of
-// `reach` bytes from their offset stays inside a row of src_bytes. Offsets
-// grow with the column, so the rest is a tail.
-static inline int32_t WideColumnsEnd(const int32_t* offsets, int32_t width,
-                                     int32_t src_bytes, int32_t reach) {
-  int32_t end = width < 0 ? 0 : width;
-  while (end > 0 && offsets[end - 1] > src_bytes - reach) --end;
-  return end;
 }
 
 // The vertical blends of ResizeRowV_C and ResizeRowVNarrow_C, 4 * V::kLanes

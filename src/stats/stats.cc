@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "dispatch.h"
+#include "nan_rule.h"
 #include "stats/stats_internal.h"
 #include "stats/square_steps.h"
 #include "stats/stats_kernels.h"
@@ -96,8 +97,10 @@ int BiasedRedPixels(float red, double max_square, double* offset) {
 
 float WeightedGray(float r, float g, float b) {
   float t = r * 0.299f;
-  t = t + g * 0.587f;
-  return b * 0.114f + t;
+  const float wg = g * 0.587f;
+  t = NanAsX86(t + wg, t, wg);
+  const float wb = b * 0.114f;
+  return NanAsX86(wb + t, wb, t);
 }
 
 MeanStats ComputeMeans(const uint8_t* data, int count) {
@@ -116,9 +119,10 @@ MeanStats ComputeMeans(const uint8_t* data, int count) {
   }
   const float n = static_cast<float>(count);
   MeanStats m;
-  m.b = sum[0] / n;
-  m.g = sum[1] / n;
-  m.r = sum[2] / n;
+  const auto mean = [n](float s) { return NanAsX86(s / n, s, n); };
+  m.b = mean(sum[0]);
+  m.g = mean(sum[1]);
+  m.r = mean(sum[2]);
   m.gray = WeightedGray(m.r, m.g, m.b);
   return m;
 }
@@ -231,13 +235,17 @@ StdStats ComputeDeviations(const uint8_t* data, int count,
                            const MeanStats& centre) {
   const SquareSums sums = SumSquares(data, count, centre);
   StdStats d;
-  d.r = std::sqrt(sums.red / static_cast<float>(count));
-  d.g = static_cast<float>(std::sqrt(sums.green / count));
-  d.b = static_cast<float>(std::sqrt(sums.blue / count));
+  const float n = static_cast<float>(count);
+  d.r = std::sqrt(NanAsX86(sums.red / n, sums.red, n));
+  const auto deviation = [](double sum, double samples) {
+    return static_cast<float>(std::sqrt(NanAsX86(sum / samples, sum, samples)));
+  };
+  d.g = deviation(sums.green, count);
+  d.b = deviation(sums.blue, count);
   // Three samples per pixel. The product is formed in double: for every
   // count whose pixels can exist it is the same value as the 32-bit one, and
   // a count near INT32_MIN (no pixels, an empty loop) cannot overflow it.
-  d.gray = static_cast<float>(std::sqrt(sums.gray / (3.0 * count)));
+  d.gray = deviation(sums.gray, 3.0 * count);
   return d;
 }
 

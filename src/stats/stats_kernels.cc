@@ -15,6 +15,7 @@ constexpr StatsKernels Scalar() {
   return k;
 }
 
+#if PIXELPREP_HAS_SSE2
 constexpr StatsKernels Sse2() {
   StatsKernels k = Scalar();
   k.sum_row = SumRow_SSE2;
@@ -45,6 +46,7 @@ StatsKernels Avx2Tuned(const StatsTuning& tuning) {
   }
   return k;
 }
+#endif
 
 }  // namespace
 
@@ -53,16 +55,25 @@ StatsKernels Avx2Tuned(const StatsTuning& tuning) {
 // where their set-up is repaid (docs/performance.md).
 const StatsTuning& StatsTuningFor(Isa isa) {
   static constexpr StatsTuning kScalar = {false, false, false, 1536};
+#if PIXELPREP_HAS_SSE2
   static constexpr StatsTuning kSse2 = {true, false, false, 2048};
   static const StatsTuning kAvx2 = {true, true, HasAvx512Registers(), 4608};
   return ForIsa(isa, kScalar, kSse2, kAvx2);
+#else
+  return ForIsa(isa, kScalar, kScalar);
+#endif
 }
 
 const StatsKernels& StatsKernelsFor(Isa isa) {
   static constexpr StatsKernels kScalar = Scalar();
+#if PIXELPREP_HAS_SSE2
   static constexpr StatsKernels kSse2 = Sse2();
   static const StatsKernels kAvx2 = Avx2Tuned(StatsTuningFor(Isa::kAvx2));
   return ForIsa(isa, kScalar, kSse2, kAvx2);
+#else
+  // NEON has no statistics rows of its own yet: it runs the scalar ones.
+  return ForIsa(isa, kScalar, kScalar);
+#endif
 }
 
 }  // namespace pixelprep::detail

@@ -1,7 +1,10 @@
 #include "golden/golden_cases.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -224,21 +227,37 @@ void AddResizeCases(const char* photo_name, const test::Photo& photo,
   }
 }
 
+// The two extractions, the library's and the model's.
+using Extract = int (*)(const ImageBuffer*, float*, const ExtractParams*);
+struct ExtractionKind {
+  const char* name;
+  Extract library, model;
+  size_t planes;
+};
+const ExtractionKind kExtractionKinds[] = {
+    {"gray", ExtractRGB24AsGray, reference::ModelExtractGray, 1},
+    {"color", ExtractRGB24AsColor, reference::ModelExtractColor, 3}};
+
+void AddExtractionCase(std::string name, std::shared_ptr<const OwnedImage> src,
+                       const ExtractParams& params, const ExtractionKind& kind,
+                       std::vector<GoldenCase>* cases) {
+  auto run = [src, params, planes = kind.planes](Extract extract) {
+    std::vector<float> out(planes * src->width * src->height);
+    const ImageBuffer s = src->Buffer();
+    const int status = extract(&s, out.data(), &params);
+    return StatusAndBytes(status, out.data(), out.size());
+  };
+  cases->push_back({std::move(name), [run, model = kind.model] { return run(model); },
+                    {[run, library = kind.library] { return run(library); }}});
+}
+
 // Every combination of the three modes, the layout and the channel order,
 // gray and color, with ImageNet-style given statistics (which the modes that
 // compute statistics replace).
 void AddExtractionCases(const char* photo_name, const test::Photo& photo,
                         std::vector<GoldenCase>* cases) {
-  using Extract = int (*)(const ImageBuffer*, float*, const ExtractParams*);
-  struct Kind {
-    const char* name;
-    Extract library, model;
-    size_t planes;
-  };
-  const Kind kinds[] = {{"gray", ExtractRGB24AsGray, reference::ModelExtractGray, 1},
-                        {"color", ExtractRGB24AsColor, reference::ModelExtractColor, 3}};
   auto src = std::make_shared<const OwnedImage>(WithChannels(photo, 3));
-  for (const Kind& kind : kinds) {
+  for (const ExtractionKind& kind : kExtractionKinds) {
     for (int32_t mean_mode = StatNone; mean_mode <= StatImagePerChannel; ++mean_mode)
       for (int32_t std_mode = StatNone; std_mode <= StatImagePerChannel; ++std_mode)
         for (int32_t range_mode = RangeNone; range_mode <= RangePerChannel; ++range_mode)
@@ -250,16 +269,94 @@ void AddExtractionCases(const char* photo_name, const test::Photo& photo,
               name << "extract/" << photo_name << "/" << kind.name << "/mean" << mean_mode
                    << "_std" << std_mode << "_range" << range_mode << "_layout" << layout
                    << "_keep" << int{keep};
-              auto run = [src, params, planes = kind.planes](Extract extract) {
-                std::vector<float> out(planes * src->width * src->height);
-                const ImageBuffer s = src->Buffer();
-                const int status = extract(&s, out.data(), &params);
-                return StatusAndBytes(status, out.data(), out.size());
-              };
-              cases->push_back({name.str(),
-                                [run, model = kind.model] { return run(model); },
-                                {[run, library = kind.library] { return run(library); }}});
+              AddExtractionCase(name.str(), src, params, kind, cases);
             }
+  }
+}
+
+float FromBits(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+// Results that hold NaNs, whose bits are x86-64's on every machine: the
+// default NaN of 0 / 0 and inf / inf, NaN statistics carried through, and a
+// signalling deviation after a quiet mean (the mean's NaN wins). Each NaN
+// stands in one channel of a triple, so that no addition meets two.
+void AddNanCases(const test::Photo& photo, std::vector<GoldenCase>* cases) {
+  const unsigned char* data = photo.pixels.data();
+  const int count = photo.width * photo.height;
+  const float inf = std::numeric_limits<float>::infinity();
+  const float payload = FromBits(0x7FC12345u), signalling = FromBits(0x7F800021u);
+  cases->push_back({"nan/stats/no_pixels/mean",
+                    [=] {
+                      const reference::Means m = reference::ModelMean(data, 0);
+                      const float r[4] = {m.r, m.g, m.b, m.gray};
+                      return StatusAndBytes(PIXELPREP_OK, r, 4);
+                    },
+                    {[=] {
+                      float r[4];
+                      CalcMean(data, 0, r[0], r[1], r[2], r[3]);
+                      return StatusAndBytes(PIXELPREP_OK, r, 4);
+                    }}});
+  struct Centres {
+    const char* name;
+    int count;
+    reference::Means m;
+  };
+  for (const Centres& c : {Centres{"nan/stats/no_pixels/std", 0, {1.0f, 2.0f, 3.0f, 2.0f}},
+                           Centres{"nan/stats/chelsea/std_nan_and_infinite_centres", count,
+                                   {payload, inf, 103.53f, -inf}},
+                           Centres{"nan/stats/chelsea/std_infinite_red_nan_gray", count,
+                                   {-inf, 116.28f, signalling, payload}}}) {
+    cases->push_back({c.name,
+                      [=] {
+                        const reference::Deviations d =
+                            reference::ModelStd(data, c.count, c.m.r, c.m.g, c.m.b, c.m.gray);
+                        const float r[4] = {d.r, d.g, d.b, d.gray};
+                        return StatusAndBytes(PIXELPREP_OK, r, 4);
+                      },
+                      {[=] {
+                        float r[4];
+                        CalcStd(data, c.count, c.m.r, c.m.g, c.m.b, c.m.gray, r[0], r[1], r[2],
+                                r[3]);
+                        return StatusAndBytes(PIXELPREP_OK, r, 4);
+                      }}});
+  }
+  struct Given {
+    const char* name;
+    float mean[3], std_dev[3];
+  };
+  const Given given[] = {
+      {"mean_nan", {payload, 116.28f, 103.53f}, {58.395f, 57.12f, 57.375f}},
+      // Integer means: bytes equal to them give 0 / 0, the others infinities.
+      {"std_zero", {124.0f, 116.0f, 104.0f}, {0.0f, 0.0f, 0.0f}},
+      {"mean_and_std_infinite", {inf, -inf, 103.53f}, {inf, inf, 57.375f}},
+      {"std_signalling_after_nan_mean", {payload, 116.28f, 103.53f}, {signalling, 57.12f, 1.0f}},
+  };
+  auto photo_image = std::make_shared<const OwnedImage>(WithChannels(photo, 3));
+  for (const Given& g : given) {
+    for (const ExtractionKind& kind : kExtractionKinds)
+      for (int32_t range_mode : {RangeNone, RangePerChannel})
+        for (int32_t layout : {LayoutPlanar, LayoutInterleaved}) {
+          const ExtractParams params{StatGiven, {g.mean[0], g.mean[1], g.mean[2]}, StatGiven,
+                                     {g.std_dev[0], g.std_dev[1], g.std_dev[2]}, range_mode,
+                                     1, layout};
+          std::ostringstream name;
+          name << "nan/extract/chelsea/" << kind.name << "/" << g.name << "_range" << range_mode
+               << "_layout" << layout;
+          AddExtractionCase(name.str(), photo_image, params, kind, cases);
+        }
+  }
+  // A constant image's range is 0: its one value gives 0 / 0.
+  auto constant = std::make_shared<OwnedImage>(Blank(19, 7, 3));
+  std::fill(constant->pixels.begin(), constant->pixels.end(), uint8_t{77});
+  const ExtractParams range_only{StatNone, {0, 0, 0}, StatNone, {1, 1, 1}, RangePerChannel,
+                                 1, LayoutInterleaved};
+  for (const ExtractionKind& kind : kExtractionKinds) {
+    AddExtractionCase(std::string("nan/extract/constant/") + kind.name + "/range2", constant,
+                      range_only, kind, cases);
   }
 }
 
@@ -279,6 +376,7 @@ std::vector<GoldenCase> GoldenCases(const Photos& photos) {
   AddResizeCases("coffee", photos.coffee, &cases);
   AddResizeCases("chelsea", photos.chelsea, &cases);
   AddExtractionCases("chelsea", photos.chelsea, &cases);
+  AddNanCases(photos.chelsea, &cases);
   return cases;
 }
 

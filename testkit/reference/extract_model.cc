@@ -1,5 +1,7 @@
 #include "reference/extract_model.h"
 
+#include "reference/nan_rule.h"
+
 namespace pixelprep::reference {
 namespace {
 
@@ -63,12 +65,12 @@ int ModelExtractGray(const ImageBuffer* src, float* out,
     lower = r.minAll;
     upper = r.maxAll;
     if (params->meanMode != 0) {
-      lower = lower - r.grayMean;
-      upper = upper - r.grayMean;
+      lower = Sub(lower, r.grayMean);
+      upper = Sub(upper, r.grayMean);
     }
     if (params->stdMode != 0) {
-      lower = lower / r.grayStd;
-      upper = upper / r.grayStd;
+      lower = Div(lower, r.grayStd);
+      upper = Div(upper, r.grayStd);
     }
   }
   const int width = src->width < 0 || src->height < 0 ? 0 : src->width;
@@ -78,9 +80,9 @@ int ModelExtractGray(const ImageBuffer* src, float* out,
       const unsigned char* px = src->data + (y * width + x) * 3;
       const float b0 = px[0], b1 = px[1], b2 = px[2];
       float v = PixelRGBToGray(b2, b1, b0);
-      if (params->meanMode != 0) v = v - r.grayMean;
-      if (params->stdMode != 0) v = v / r.grayStd;
-      if (params->rangeMode != 0) v = (v - lower) / (upper - lower);
+      if (params->meanMode != 0) v = Sub(v, r.grayMean);
+      if (params->stdMode != 0) v = Div(v, r.grayStd);
+      if (params->rangeMode != 0) v = Div(Sub(v, lower), Sub(upper, lower));
       out[y * width + x] = v;
     }
   }
@@ -93,24 +95,24 @@ int ModelExtractColor(const ImageBuffer* src, float* out,
   Resolved r = Resolve(src, params);
   if (params->rangeMode != 0) {
     if (params->meanMode != 0) {
-      r.minR = r.minR - r.mean[0];
-      r.maxR = r.maxR - r.mean[0];
-      r.minG = r.minG - r.mean[1];
-      r.maxG = r.maxG - r.mean[1];
-      r.minB = r.minB - r.mean[2];
-      r.maxB = r.maxB - r.mean[2];
-      r.minAll = r.minAll - r.grayMean;
-      r.maxAll = r.maxAll - r.grayMean;
+      r.minR = Sub(r.minR, r.mean[0]);
+      r.maxR = Sub(r.maxR, r.mean[0]);
+      r.minG = Sub(r.minG, r.mean[1]);
+      r.maxG = Sub(r.maxG, r.mean[1]);
+      r.minB = Sub(r.minB, r.mean[2]);
+      r.maxB = Sub(r.maxB, r.mean[2]);
+      r.minAll = Sub(r.minAll, r.grayMean);
+      r.maxAll = Sub(r.maxAll, r.grayMean);
     }
     if (params->stdMode != 0) {
-      r.minR = r.minR / r.stdDev[0];
-      r.maxR = r.maxR / r.stdDev[0];
-      r.minG = r.minG / r.stdDev[1];
-      r.maxG = r.maxG / r.stdDev[1];
-      r.minB = r.minB / r.stdDev[2];
-      r.maxB = r.maxB / r.stdDev[2];
-      r.minAll = r.minAll / r.grayStd;
-      r.maxAll = r.maxAll / r.grayStd;
+      r.minR = Div(r.minR, r.stdDev[0]);
+      r.maxR = Div(r.maxR, r.stdDev[0]);
+      r.minG = Div(r.minG, r.stdDev[1]);
+      r.maxG = Div(r.maxG, r.stdDev[1]);
+      r.minB = Div(r.minB, r.stdDev[2]);
+      r.maxB = Div(r.maxB, r.stdDev[2]);
+      r.minAll = Div(r.minAll, r.grayStd);
+      r.maxAll = Div(r.maxAll, r.grayStd);
     }
   }
   const float channelMin[3] = {r.minB, r.minG, r.minR};
@@ -130,9 +132,9 @@ int ModelExtractColor(const ImageBuffer* src, float* out,
       for (int x = 0; x < width; ++x) {
         const int p = y * width + x;
         float v = src->data[p * 3 + k];
-        if (params->meanMode != 0) v = v - mean[k];
-        if (params->stdMode != 0) v = v / dev[k];
-        if (params->rangeMode != 0) v = (v - lower[k]) / (upper[k] - lower[k]);
+        if (params->meanMode != 0) v = Sub(v, mean[k]);
+        if (params->stdMode != 0) v = Div(v, dev[k]);
+        if (params->rangeMode != 0) v = Div(Sub(v, lower[k]), Sub(upper[k], lower[k]));
         int index;
         if (params->layout == 0) {
           index = params->keepChannelOrder ? k * n + p : (2 - k) * n + p;

@@ -3,13 +3,15 @@
 #include <cmath>
 #include <limits>
 
+#include "reference/nan_rule.h"
+
 namespace pixelprep::reference {
 
 float ModelGray(float r, float g, float b) {
   const float wr = 0.299f, wg = 0.587f, wb = 0.114f;
   float t = r * wr;
-  t = t + g * wg;
-  return b * wb + t;
+  t = Add(t, g * wg);
+  return Add(b * wb, t);
 }
 
 Means ModelMean(const unsigned char* data, int count) {
@@ -22,9 +24,9 @@ Means ModelMean(const unsigned char* data, int count) {
   }
   const float n = static_cast<float>(count);
   Means m;
-  m.b = sum_b / n;
-  m.g = sum_g / n;
-  m.r = sum_r / n;
+  m.b = Div(sum_b, n);
+  m.g = Div(sum_g, n);
+  m.r = Div(sum_r, n);
   m.gray = ModelGray(m.r, m.g, m.b);
   return m;
 }
@@ -53,10 +55,10 @@ Deviations ModelStd(const unsigned char* data, int count, float mean_r,
     gray = gray + term;
   }
   Deviations d;
-  d.r = std::sqrt(red / static_cast<float>(count));
-  d.g = static_cast<float>(std::sqrt(green / static_cast<double>(count)));
-  d.b = static_cast<float>(std::sqrt(blue / static_cast<double>(count)));
-  d.gray = static_cast<float>(std::sqrt(gray / (3.0 * count)));
+  d.r = std::sqrt(Div(red, static_cast<float>(count)));
+  d.g = static_cast<float>(std::sqrt(Div(green, static_cast<double>(count))));
+  d.b = static_cast<float>(std::sqrt(Div(blue, static_cast<double>(count))));
+  d.gray = static_cast<float>(std::sqrt(Div(gray, 3.0 * count)));
   return d;
 }
 

@@ -6,11 +6,13 @@
 
 namespace pixelprep::test {
 
-// Every kernel set, the scalar one (the plain rows) first.
+// Every kernel set, the scalar one (the plain rows) first. Those of another
+// architecture than the build's are skipped like those the processor lacks.
 inline constexpr detail::Isa kEveryIsa[] = {detail::Isa::kScalar, detail::Isa::kSse2,
-                                            detail::Isa::kAvx2};
+                                            detail::Isa::kAvx2, detail::Isa::kNeon};
 // The vector sets, which tests of single rows compare with the scalar one.
-inline constexpr detail::Isa kVectorIsas[] = {detail::Isa::kSse2, detail::Isa::kAvx2};
+inline constexpr detail::Isa kVectorIsas[] = {detail::Isa::kSse2, detail::Isa::kAvx2,
+                                              detail::Isa::kNeon};
 
 // The set's name in test names and failure messages.
 inline const char* IsaName(detail::Isa isa) {
@@ -21,6 +23,8 @@ inline const char* IsaName(detail::Isa isa) {
       return "SSE2";
     case detail::Isa::kAvx2:
       return "AVX2";
+    case detail::Isa::kNeon:
+      return "NEON";
   }
   return "Unknown";
 }
