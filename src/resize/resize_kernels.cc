@@ -68,12 +68,14 @@ constexpr ResizeKernels Sse2() {
   return k;
 }
 
-// The one-channel horizontal rows and the source blend stay SSE2's.
+// The source blend stays SSE2's.
 constexpr ResizeKernels Avx2() {
   ResizeKernels k = Sse2();
   k.columns = ResizeColumnsRow_AVX2;
+  k.wide.h1 = ResizeRowH1_AVX2<int32_t>;
   k.wide.h3 = ResizeRowH3_AVX2<int32_t>;
   k.wide.h4 = ResizeRowH4_AVX2<int32_t>;
+  k.narrow.h1 = ResizeRowH1_AVX2<int16_t>;
   k.narrow.h3 = ResizeRowH3_AVX2<int16_t>;
   k.narrow.h4 = ResizeRowH4_AVX2<int16_t>;
   k.narrow_h3_byte_weights = ResizeRowH3ByteWeights_AVX2;
