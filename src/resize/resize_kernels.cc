@@ -118,9 +118,9 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
 // The scalar set keeps its rows for the box by steps, the reference of the
 // vector ones.
 const ResizeTuning& ResizeTuningFor(Isa isa) {
-  static constexpr ResizeTuning kScalar = {true, true, false, false, false, false, false};
-  static constexpr ResizeTuning kSse2 = {false, false, true, false, false, false, true};
-  static constexpr ResizeTuning kAvx2 = {true, true, true, true, true, true, true};
+  static constexpr ResizeTuning kScalar = {true, true, false, false, false, false, false, false};
+  static constexpr ResizeTuning kSse2 = {false, false, true, false, false, false, true, false};
+  static constexpr ResizeTuning kAvx2 = {true, true, true, true, true, true, true, true};
   return ForIsa(isa, kScalar, kSse2, kAvx2);
 }
 
