@@ -185,6 +185,28 @@ RowCall HorizontalCall(std::mt19937& rng, int t, int ch, int width,
           }};
 }
 
+// A horizontal row through the column table of a random source width to
+// `width` by the column rule, its weights shifted right by t: upscales and
+// downscales whose columns spread over the row as calls meet them.
+template <typename Sample>
+RowCall HorizontalRuleCall(std::mt19937& rng, int t, int ch, int width,
+                           const pixelprep::detail::HorizontalKernels<Sample> ResizeKernels::*set) {
+  // Sources from a fifth of the width to six times it, and the exact ratios
+  // 1:2, 2:1 and 4:1.
+  const int ratio = static_cast<int>(rng() % 8);
+  const int src_width = std::max(2, ratio < 5 ? width * (1 + static_cast<int>(rng() % 30)) / 5 +
+                                                    static_cast<int>(rng() % 3)
+                                              : ratio == 5 ? (width + 1) / 2
+                                                           : width * 2 * (ratio - 5));
+  auto src = RandomRow(rng, static_cast<size_t>(src_width) * ch, 5);
+  auto table = std::make_shared<RuleTable>(width, src_width, ch);
+  for (int16_t& w : table->weights) w = static_cast<int16_t>(w >> t);
+  return {sizeof(Sample) * width * ch, [=](const ResizeKernels& k, uint8_t* out) {
+            (k.*set).For(ch)(src->data(), src_width * ch, table->offsets.data(),
+                             table->weights.data(), width, ch, reinterpret_cast<Sample*>(out));
+          }};
+}
+
 // Spans of `rows` 2x rows (1 or 2, of the same two source rows) straight
 // from the source rows, from any column or the row's start, the row weights
 // multiples of 2^s for s = 6 to 11, divided by it (each row with its own, a
@@ -221,6 +243,16 @@ const KernelCase kKernelCases[] = {
     {"narrow horizontal", {4, 5, 6, 7, 8, 9, 10, 11}, EveryChannelCount(), Widths(),
      [](std::mt19937& rng, int t, int ch, int width) {
        return HorizontalCall<int16_t>(rng, t, ch, width, &ResizeKernels::narrow);
+     }},
+    {"wide horizontal, tables by the column rule", {0}, EveryChannelCount(), Widths(),
+     [](std::mt19937& rng, int t, int ch, int width) {
+       return HorizontalRuleCall<int32_t>(rng, t, ch, width, &ResizeKernels::wide);
+     }},
+    // Weights shifted right by t, their sums at most 2048 >> t as narrow
+    // rows take them.
+    {"narrow horizontal, tables by the column rule", {4, 9}, EveryChannelCount(), Widths(),
+     [](std::mt19937& rng, int t, int ch, int width) {
+       return HorizontalRuleCall<int16_t>(rng, t, ch, width, &ResizeKernels::narrow);
      }},
     {"narrow horizontal, three channels, byte weights", {5, 6, 7, 8, 9, 10, 11}, {3}, Widths(),
      [](std::mt19937& rng, int t, int ch, int width) {

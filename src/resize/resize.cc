@@ -4,7 +4,6 @@
 // destination row; they differ only in how long their scratch memory lives:
 // the whole call, or one row.
 #include <algorithm>
-#include <optional>
 
 #include "fp_environment.h"
 #include "pixelprep.h"
@@ -21,18 +20,7 @@ namespace {
 void ResizeWhole(const Plan& p) {
   const bool table = p.HasTable();
   Scratch s(p, table ? p.dw : 0, table ? static_cast<int64_t>(p.dw) * p.ch : 0);
-  Columns c = p.known;
-  if (p.source == ColumnSource::kIntegerRatio) {
-    FillIntegerRatioTable(p, {0, p.dw, s.offsets(), s.weights()});
-  } else if (p.source == ColumnSource::kRule) {
-    const Span t{0, p.dw, s.offsets(), s.weights()};
-    p.kernels->columns(p.scale_x, p.sw, p.ch, 0, p.dw, t.offsets, t.weights);
-    ColumnClassifier classes;
-    classes.Add(p, t);
-    c = classes.Result(p);
-    // Steps keeping rows never blend vertically first: narrow weights.
-    if (c.narrow) NarrowWeights(t, kResizeShift - c.shift);
-  }
+  const Columns c = table ? FillCallTable(p, {0, p.dw, s.offsets(), s.weights()}, true) : p.known;
   if (AllBoxRows(p, c)) return BoxRows(p, [] { return 0; });
   for (int32_t i = 0; i < p.dh; ++i) {
     const RowBlend b = RowBlendOf(p, i);
@@ -49,9 +37,9 @@ void ResizeWhole(const Plan& p) {
 
 // Every row obtains its own scratch and releases it before the next row
 // starts: the coefficient pairs, and, when its step reads a column table,
-// the table (and the horizontal rows, if the step writes any) of one chunk of
-// columns, computed chunk by chunk. The classes of the table, the same in
-// every row, are found once, in the first row's scratch.
+// the horizontal rows (if the step writes any) of one chunk of columns,
+// computed chunk by chunk. The column table, the same in every row, is
+// obtained and filled once, before the first row is written.
 void ResizeRowByRow(const Plan& p) {
   if (p.source == ColumnSource::kScaleOne) {
     for (int32_t i = 0; i < p.dh; ++i) {
@@ -63,30 +51,21 @@ void ResizeRowByRow(const Plan& p) {
   if (AllBoxRows(p, p.known)) return BoxRows(p, [&p] { return Scratch(p, 0, 0); });
   const int32_t chunk = ChunkColumns(p);
   const int64_t chunk_samples = static_cast<int64_t>(chunk) * p.ch;
-  std::optional<Columns> classes;
-  if (p.source != ColumnSource::kRule) classes = p.known;
+  Scratch call(p, p.HasTable() ? p.dw : 0, 0);
+  const Span table{0, p.dw, call.offsets(), call.weights()};
+  const Columns classes = p.HasTable() ? FillCallTable(p, table, false) : p.known;
   for (int32_t i = 0; i < p.dh; ++i) {
     const RowBlend b = RowBlendOf(p, i);
-    if (!classes) {
-      Scratch s(p, chunk, chunk_samples);
-      classes = FindColumnClasses(p, s, chunk);
-      const Step step = StepFor(p, *classes, b, false);
-      if (ReadsTable(step)) {
-        ChunkedRow(p, *classes, s, step, b, i, chunk);
-      } else {
-        RunStep(p, *classes, s, step, b, i);
-      }
-      continue;
-    }
-    const Step step = StepFor(p, *classes, b, false);
+    const Step step = StepFor(p, classes, b, false);
     if (!ReadsTable(step)) {
       Scratch s(p, 0, 0);
-      RunStep(p, *classes, s, step, b, i);
+      RunStep(p, classes, s, step, b, i);
       continue;
     }
-    const bool table = !StepsOffsets(p, step) && step != Step::kThreeHalvesFused;
-    Scratch s(p, table ? chunk : 0, WritesRows(step) ? chunk_samples : 0);
-    ChunkedRow(p, *classes, s, step, b, i, chunk);
+    // A chunk's table holds the offsets of rows blended vertically first.
+    Scratch s(p, step == Step::kVerticalFirst || p.sw == 1 ? chunk : 0,
+              WritesRows(step) ? chunk_samples : 0);
+    ChunkedRow(p, classes, table, s, step, b, i, chunk);
   }
 }
 

@@ -69,12 +69,14 @@ constexpr ResizeKernels Sse2() {
   return k;
 }
 
-// The one-channel horizontal rows and the source blend stay SSE2's.
+// The source blend stays SSE2's.
 constexpr ResizeKernels Avx2() {
   ResizeKernels k = Sse2();
   k.columns = ResizeColumnsRow_AVX2;
+  k.wide.h1 = ResizeRowH1_AVX2<int32_t>;
   k.wide.h3 = ResizeRowH3_AVX2<int32_t>;
   k.wide.h4 = ResizeRowH4_AVX2<int32_t>;
+  k.narrow.h1 = ResizeRowH1_AVX2<int16_t>;
   k.narrow.h3 = ResizeRowH3_AVX2<int16_t>;
   k.narrow.h4 = ResizeRowH4_AVX2<int16_t>;
   k.narrow_h3_byte_weights = ResizeRowH3ByteWeights_AVX2;
@@ -142,10 +144,10 @@ const ResizeKernels& ResizeKernelsFor(Isa isa) {
 // The scalar set keeps its rows for the box by steps, the reference of the
 // vector ones.
 const ResizeTuning& ResizeTuningFor(Isa isa) {
-  static constexpr ResizeTuning kScalar = {true, true, false, false, false, false, false};
+  static constexpr ResizeTuning kScalar = {true, true, false, false, false, false, false, false};
 #if PIXELPREP_HAS_SSE2
-  static constexpr ResizeTuning kSse2 = {false, false, true, false, false, false, true};
-  static constexpr ResizeTuning kAvx2 = {true, true, true, true, true, true, true};
+  static constexpr ResizeTuning kSse2 = {false, false, true, false, false, false, true, false};
+  static constexpr ResizeTuning kAvx2 = {true, true, true, true, true, true, true, true};
   return ForIsa(isa, kScalar, kSse2, kAvx2);
 #else
   static constexpr ResizeTuning kNeon = kScalar;

@@ -95,6 +95,9 @@ struct ResizeTuning {
   // Four channels at even integer ratios above 2:1 on both axes by
   // box_step instead of two horizontal rows and their blend.
   bool box_by_step;
+  // Two horizontal rows of one channel instead of blending the source rows
+  // first and one horizontal pass over the blend.
+  bool h1_before_vertical;
 };
 
 const ResizeKernels& ResizeKernelsFor(Isa isa);

@@ -72,7 +72,8 @@ Columns ColumnClassifier::Result(const Plan& p) const {
   // never decrease); a source one column wide is read as two equal columns.
   const int64_t samples_read = (p.sw == 1 ? 0 : last_offset_) + 2 * static_cast<int64_t>(p.ch);
   const bool vertical_first = samples_read <= static_cast<int64_t>(p.dw) * p.ch &&
-                              !(p.ch == 3 && p.tuning->h3_before_vertical);
+                              !(p.ch == 3 && p.tuning->h3_before_vertical) &&
+                              !(p.ch == 1 && p.tuning->h1_before_vertical);
   // Each pair sums to 2048, so bits is never 0 and t is at most 11.
   const int32_t t = __builtin_ctz(static_cast<uint32_t>(bits_));
   if (t < 4) return {kResizeShift, false, false, 0, 0, vertical_first};
@@ -178,17 +179,9 @@ bool ReadsTable(Step step) {
          step != Step::kDouble;
 }
 
-bool ReadsWeights(Step step) {
-  return step != Step::kGather && step != Step::kGatherBlend;
-}
-
 bool WritesRows(Step step) {
   return step == Step::kVerticalFirst || step == Step::kRows ||
          step == Step::kDoubleVerticalFirst;
-}
-
-bool ReadsNarrowWeights(const Columns& c, Step step) {
-  return c.narrow && step == Step::kRows;
 }
 
 bool AllBoxRows(const Plan& p, const Columns& c) {

@@ -152,16 +152,8 @@ Step StepFor(const Plan& p, const Columns& c, const RowBlend& b, bool keeps_rows
 // Whether the step reads the column table.
 bool ReadsTable(Step step);
 
-// Whether the step reads the table's weights: gathered columns take one
-// pixel each and read its offset alone.
-bool ReadsWeights(Step step);
-
 // Whether the step writes horizontal or blended rows into the scratch.
 bool WritesRows(Step step);
-
-// Whether the step reads the narrow weights of a narrow table: the vertical
-// blends of narrow rows do; the other steps read full weights or none.
-bool ReadsNarrowWeights(const Columns& c, Step step);
 
 // At even integer ratios on both axes (2:1, 4:1, ...) every row blends its
 // two source rows with weights 1024 each (IntegerRatioRowCoeff), and every

@@ -331,6 +331,7 @@ void ResizeRowDouble_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t src_
 void ResizeColumnsRow_AVX2(float scale, int32_t src_width, int32_t channels,
                            int32_t first, int32_t width, int32_t* offsets,
                            int16_t* weights);
+PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH1_AVX2);
 PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH3_AVX2);
 PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH4_AVX2);
 void ResizeRowGatherV_AVX2(const uint8_t* row0, const uint8_t* row1,

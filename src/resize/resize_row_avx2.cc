@@ -203,6 +203,87 @@ __attribute__((target("fma"))) void ResizeColumnsRow_AVX2(
                      offsets + j, weights + 2 * j);
 }
 
+// One channel. Where a group of columns has its pixels within the 16 bytes
+// from its first column's offset, one load and one byte shuffle, indexed by
+// the offsets less the first, pair each column's two pixels: sixteen columns
+// a step in two groups of eight, one per 128-bit lane, where the offsets of
+// eight columns span at most 14 bytes (upscales); else eight columns in two
+// groups of four (downscales to about 4.7:1); else the SSE2 row, the pairs
+// one by one. Multiply-adds weigh the pairs. Columns whose loads would leave
+// the row take the SSE2 row, and so do the rows of larger downscales.
+template <typename Sample>
+void ResizeRowH1_AVX2(const uint8_t* src, int32_t src_bytes,
+                      const int32_t* offsets, const int16_t* weights,
+                      int32_t width, int32_t channels, Sample* dst) {
+  const __m256i group_of_four = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4);
+  // The low byte of each 32-bit lane twice: four columns' pixels in the low
+  // half of each 128-bit lane.
+  const __m256i low_bytes_twice = _mm256_setr_epi8(
+      0, 0, 4, 4, 8, 8, 12, 12, 0, 0, 0, 0, 0, 0, 0, 0,
+      0, 0, 4, 4, 8, 8, 12, 12, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i second = _mm256_set1_epi16(0x0100);
+  const __m256i last_pair = _mm256_set1_epi32(14);
+  auto load2 = [src](int32_t lo, int32_t hi) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + lo))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + hi)), 1);
+  };
+  auto weights_at = [weights](int32_t j) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 2 * j));
+  };
+  auto eight = [&](int32_t j) {
+    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + j));
+    const __m256i within = _mm256_sub_epi32(at, _mm256_permutevar8x32_epi32(at, group_of_four));
+    if (!_mm256_testz_si256(_mm256_cmpgt_epi32(within, last_pair), _mm256_set1_epi32(-1))) {
+      return ResizeRowH1_SSE2(src, src_bytes, offsets + j, weights + 2 * j, 8, channels,
+                              dst + j);
+    }
+    const __m256i index = _mm256_add_epi8(_mm256_shuffle_epi8(within, low_bytes_twice), second);
+    const __m128i pairs = _mm256_castsi256_si128(_mm256_permute4x64_epi64(
+        _mm256_shuffle_epi8(load2(offsets[j], offsets[j + 4]), index), 0x08));
+    Store8(dst + j, _mm256_madd_epi16(_mm256_cvtepu8_epi16(pairs), weights_at(j)));
+  };
+  const __m256i last_pair16 = _mm256_set1_epi16(14);
+  const __m256i twice = _mm256_set1_epi16(0x0101);
+  const __m256i zero = _mm256_setzero_si256();
+  int32_t end = WideColumnsEnd(offsets, width, src_bytes, 16);
+  // Rows stepping more than 4 bytes a column on average, whose groups of
+  // four mostly spread too wide, go to the SSE2 row whole.
+  if (end > 0 && offsets[end - 1] - offsets[0] > int64_t{4} * end) end = 0;
+  int32_t j = 0;
+  for (; j + 16 <= end; j += 16) {
+    const __m256i at0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + j));
+    const __m256i at1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + j + 8));
+    // Columns 0-7 in the low lane, 8-15 in the high one, as 16-bit values.
+    const __m256i within = _mm256_permute4x64_epi64(
+        _mm256_packs_epi32(_mm256_sub_epi32(at0, _mm256_set1_epi32(offsets[j])),
+                           _mm256_sub_epi32(at1, _mm256_set1_epi32(offsets[j + 8]))),
+        0xD8);
+    if (!_mm256_testz_si256(_mm256_cmpgt_epi16(within, last_pair16), _mm256_set1_epi32(-1))) {
+      eight(j);
+      eight(j + 8);
+      continue;
+    }
+    const __m256i index = _mm256_add_epi16(_mm256_mullo_epi16(within, twice), second);
+    const __m256i pairs = _mm256_shuffle_epi8(load2(offsets[j], offsets[j + 8]), index);
+    // Columns 0-3 and 8-11, then 4-7 and 12-15.
+    const __m256i w0 = weights_at(j), w1 = weights_at(j + 8);
+    const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi8(pairs, zero),
+                                         _mm256_permute2x128_si256(w0, w1, 0x20));
+    const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi8(pairs, zero),
+                                         _mm256_permute2x128_si256(w0, w1, 0x31));
+    if constexpr (std::is_same_v<Sample, int16_t>) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), _mm256_packs_epi32(lo, hi));
+    } else {
+      Store8(dst + j, _mm256_permute2x128_si256(lo, hi, 0x20));
+      Store8(dst + j + 8, _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+  }
+  for (; j + 8 <= end; j += 8) eight(j);
+  ResizeRowH1_SSE2(src, src_bytes, offsets + j, weights + 2 * j, width - j,
+                   channels, dst + j);
+}
+
 template <typename Sample>
 void ResizeRowH4_AVX2(const uint8_t* src, int32_t src_bytes,
                       const int32_t* offsets, const int16_t* weights,
@@ -303,6 +384,7 @@ void ResizeRowH3ByteWeights_AVX2(const uint8_t* src, int32_t src_bytes,
                               const int16_t*, int32_t, int32_t, int32_t*); \
   template void name<int16_t>(const uint8_t*, int32_t, const int32_t*,    \
                               const int16_t*, int32_t, int32_t, int16_t*);
+PIXELPREP_RESIZE_ROW_H_AVX2(ResizeRowH1_AVX2)
 PIXELPREP_RESIZE_ROW_H_AVX2(ResizeRowH3_AVX2)
 PIXELPREP_RESIZE_ROW_H_AVX2(ResizeRowH4_AVX2)
 #undef PIXELPREP_RESIZE_ROW_H_AVX2

@@ -9,14 +9,6 @@
 namespace pixelprep::detail::resize {
 namespace {
 
-// Fills the table of span t for a step that reads narrow weights (`narrow`),
-// full ones, or none (`weights` false).
-void FillSpan(const Plan& p, const Columns& c, const Span& t, bool narrow, bool weights) {
-  if (p.source == ColumnSource::kIntegerRatio) return FillIntegerRatioTable(p, t, weights);
-  p.kernels->columns(p.scale_x, p.sw, p.ch, t.first, t.n, t.offsets, t.weights);
-  if (narrow && c.narrow) NarrowWeights(t, kResizeShift - c.shift);
-}
-
 // One pixel of `channels` bytes: the channel counts that images have copy
 // without a call.
 void CopyPixel(uint8_t* to, const uint8_t* from, int32_t channels) {
@@ -186,25 +178,27 @@ void HorizontalFirstRow(const Plan& p, const Columns& c, Scratch& s, const Span&
 
 // The two source rows over the samples the columns of span t read, blended
 // into the horizontal rows of s, then one horizontal pass to bytes through
-// the table's full weights, rebased to the blended samples. False, with
-// nothing done, where those samples do not fit.
+// the table's full weights, its offsets rebased to the blended samples in
+// the table of s. False, with nothing done, where those samples do not fit.
 bool VerticalFirstRow(const Plan& p, Scratch& s, const Span& t, const RowBlend& b,
                       uint8_t* out) {
   const int32_t base = p.sw == 1 ? 0 : t.offsets[0];
   const int64_t samples = (p.sw == 1 ? 0 : t.offsets[t.n - 1] - base) + 2 * int64_t{p.ch};
   if (samples > s.rows_samples()) return false;
   int32_t* v = s.row<int32_t>(0);
+  int32_t* offsets = s.offsets();
   s.held[0] = -1;
   s.held[1] = -1;
   if (p.sw == 1) {
+    std::memcpy(offsets, t.offsets, t.n * sizeof(int32_t));
     p.kernels->v_source(p.SrcRow(b.r0), p.SrcRow(b.r1), b.cy0, b.cy1, p.ch, v);
     std::memcpy(v + p.ch, v, p.ch * sizeof(int32_t));
   } else {
-    for (int32_t j = 0; j < t.n; ++j) t.offsets[j] -= base;
+    for (int32_t j = 0; j < t.n; ++j) offsets[j] = t.offsets[j] - base;
     p.kernels->v_source(p.SrcRow(b.r0) + base, p.SrcRow(b.r1) + base, b.cy0, b.cy1,
                         static_cast<int32_t>(samples), v);
   }
-  p.kernels->h_blended(v, static_cast<int32_t>(samples), t.offsets, t.weights, t.n, p.ch,
+  p.kernels->h_blended(v, static_cast<int32_t>(samples), offsets, t.weights, t.n, p.ch,
                        kResizeShift, out);
   return true;
 }
@@ -293,7 +287,7 @@ void GatherBlendByStep(const Plan& p, const RowBlend& b, const Span& t, uint8_t*
 
 }  // namespace
 
-void FillIntegerRatioTable(const Plan& p, const Span& t, bool weights) {
+void FillIntegerRatioTable(const Plan& p, const Span& t) {
   const bool even = (p.sw / p.dw) % 2 == 0;
   const int32_t shift = kResizeShift - p.known.shift;
   const IntegerRatioOffsets o = IntegerRatioOffsetsOf(p, t);
@@ -304,10 +298,6 @@ void FillIntegerRatioTable(const Plan& p, const Span& t, bool weights) {
   for (int32_t j = 0; j < free; ++j) {
     t.offsets[j] = offset;
     offset += step;
-  }
-  if (!weights) {
-    for (int32_t j = free; j < t.n; ++j) t.offsets[j] = o.last;
-    return;
   }
   const int16_t second = even ? 1 : 0;
   for (int32_t j = 0; j < free; ++j) {
@@ -397,32 +387,31 @@ void RunStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBl
   }
 }
 
-Columns FindColumnClasses(const Plan& p, Scratch& s, int32_t chunk) {
-  ColumnClassifier classes;
-  for (int32_t first = 0; first < p.dw; first += chunk) {
-    const Span t{first, std::min(chunk, p.dw - first), s.offsets(), s.weights()};
-    p.kernels->columns(p.scale_x, p.sw, p.ch, t.first, t.n, t.offsets, t.weights);
-    classes.Add(p, t);
+Columns FillCallTable(const Plan& p, const Span& t, bool keeps_rows) {
+  if (p.source == ColumnSource::kIntegerRatio) {
+    FillIntegerRatioTable(p, t);
+    return p.known;
   }
-  return classes.Result(p);
+  p.kernels->columns(p.scale_x, p.sw, p.ch, 0, t.n, t.offsets, t.weights);
+  ColumnClassifier classes;
+  classes.Add(p, t);
+  const Columns c = classes.Result(p);
+  if (c.narrow && (keeps_rows || !c.vertical_first)) NarrowWeights(t, kResizeShift - c.shift);
+  return c;
 }
 
-void ChunkedRow(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBlend& b,
-                int32_t i, int32_t chunk) {
-  const bool narrow = ReadsNarrowWeights(c, step);
-  // Narrow rows of a column pattern, and its rows blended vertically first,
-  // need no table.
-  const bool fill = !(p.pattern_h3 != nullptr && (narrow || step == Step::kDoubleVerticalFirst ||
-                                                   step == Step::kThreeHalvesFused));
+void ChunkedRow(const Plan& p, const Columns& c, const Span& table, Scratch& s, Step step,
+                const RowBlend& b, int32_t i, int32_t chunk) {
   const bool steps_offsets = StepsOffsets(p, step);
   for (int32_t first = 0; first < p.dw; first += chunk) {
-    const Span t{first, std::min(chunk, p.dw - first), s.offsets(), s.weights()};
+    const Span t{first, std::min(chunk, p.dw - first), table.offsets + first,
+                 table.weights + 2 * static_cast<int64_t>(first)};
+    uint8_t* out = p.DstRow(i) + static_cast<int64_t>(first) * p.ch;
     if (steps_offsets) {
-      GatherBlendByStep(p, b, t, p.DstRow(i) + static_cast<int64_t>(first) * p.ch);
+      GatherBlendByStep(p, b, t, out);
       continue;
     }
-    if (fill) FillSpan(p, c, t, narrow, ReadsWeights(step));
-    RunTableStep(p, c, s, step, b, t, false, p.DstRow(i) + static_cast<int64_t>(first) * p.ch);
+    RunTableStep(p, c, s, step, b, t, false, out);
   }
 }
 

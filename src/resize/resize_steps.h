@@ -18,8 +18,10 @@ namespace pixelprep::detail::resize {
 // source one column wide its row widened to two equal columns so that every
 // kernel may read the pixel after the one it starts from, and the two
 // coefficient pairs, which every path obtains (so that a failure to obtain
-// memory gives 101 whichever path a shape takes). A call keeps the table and
-// rows of its whole width; a row of ResizeBilinearParallel those of one chunk.
+// memory gives 101 whichever path a shape takes). ResizeBilinear keeps the
+// table and rows of its whole width; ResizeBilinearParallel the table of its
+// whole width in a block of the call, and in each row's block the rows (and
+// for rows blended vertically first the rebased offsets) of one chunk.
 // operator new is called directly: a compiler may drop an unused
 // new-expression, not this call.
 class Scratch {
@@ -60,9 +62,8 @@ class Scratch {
   std::unique_ptr<unsigned char[], OperatorDelete> block_;
 };
 
-// The table of span t at an integer ratio, its weights narrow; without its
-// weights where the step reads offsets alone (`weights` false).
-void FillIntegerRatioTable(const Plan& p, const Span& t, bool weights = true);
+// The table of span t at an integer ratio, its weights narrow.
+void FillIntegerRatioTable(const Plan& p, const Span& t);
 
 // Divides every weight of span t by 2^shift.
 void NarrowWeights(const Span& t, int32_t shift);
@@ -111,13 +112,18 @@ bool DoubleRowPair(const Plan& p, const Columns& c, const RowBlend& b, int32_t i
 void RunStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBlend& b,
              int32_t i);
 
-// The classes of the rule's table, from its spans computed in s.
-Columns FindColumnClasses(const Plan& p, Scratch& s, int32_t chunk);
+// Fills the column table of the whole width into t (a table source's) and
+// returns its classes. The weights are narrow where the table is and the
+// call's rows read narrow ones: always where rows are kept from row to row
+// (`keeps_rows`), otherwise unless the rows are blended vertically first.
+Columns FillCallTable(const Plan& p, const Span& t, bool keeps_rows);
 
 // Destination row i of ResizeBilinearParallel by a step that reads the
-// table, chunk by chunk through the table and rows of s.
-void ChunkedRow(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBlend& b,
-                int32_t i, int32_t chunk);
+// table, chunk by chunk through the call's table (filled by FillCallTable)
+// and the rows of s, which holds a chunk's table for the rows blended
+// vertically first.
+void ChunkedRow(const Plan& p, const Columns& c, const Span& table, Scratch& s, Step step,
+                const RowBlend& b, int32_t i, int32_t chunk);
 
 }  // namespace pixelprep::detail::resize
 
