@@ -177,6 +177,46 @@ TEST_P(VectorRows, CvAreaGivesTheScalarBytes) {
   }
 }
 
+// Whole-ratio boxes: column sums down 1 to 600 rows of every width (past
+// the 257 rows the vector rows sum in 16 bits, on random bytes and on
+// 255s), then the sums of every box width up to the widest summed at
+// every start, with each rounding.
+TEST_P(VectorRows, CvBoxesGiveTheScalarBytes) {
+  const CvRows& rows = CvRowsFor(GetParam());
+  const int kMostRows = 600;
+  const ptrdiff_t stride = 1920 * 5 + 3;
+  const std::vector<uint8_t> random = Random(stride * kMostRows, 11);
+  const std::vector<uint8_t> full(random.size(), 255);
+  for (int channels = 1; channels <= 5; ++channels) {
+    for (int outputs : Widths()) {
+      for (const std::vector<uint8_t>* in : {&random, &full}) {
+        for (int count : {1, 2, 3, 257, 258, kMostRows}) {
+          const size_t width = static_cast<size_t>(outputs) * channels;
+          SCOPED_TRACE(testing::Message() << channels << " channels, width " << width << ", "
+                                          << count << " rows" << (in == &full ? " of 255" : ""));
+          std::vector<int32_t> expected(width), got(width, -1);
+          kCvRowsScalar.box_columns(in->data(), stride, count, width, expected.data());
+          rows.box_columns(in->data(), stride, count, width, got.data());
+          ASSERT_EQ(got, expected);
+          for (int box = 1; box <= 8; ++box) {
+            if (width < static_cast<size_t>(box - 1) * channels) break;
+            const size_t starts = width - static_cast<size_t>(box - 1) * channels;
+            // Only OpenCV's 2x2 kernel quarters its sums.
+            for (bool quarter : {false, box == 2 && count == 2}) {
+              const float scale = 1.0f / static_cast<float>(box * count);
+              std::vector<uint8_t> want(starts), have(starts, 0xAA);
+              kCvRowsScalar.box_sums(expected.data(), channels, box, scale, quarter, starts,
+                                     want.data());
+              rows.box_sums(expected.data(), channels, box, scale, quarter, starts, have.data());
+              ASSERT_EQ(have, want) << "box " << box << (quarter ? ", quartered" : "");
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EachSet, VectorRows, testing::Values(Isa::kSse2, Isa::kAvx2),
                          [](const testing::TestParamInfo<Isa>& info) {
                            return info.param == Isa::kSse2 ? std::string("Sse2")
@@ -213,7 +253,10 @@ TEST(GatherPixels, CopiesEachPixelAndNothingElse) {
 // the scalar set: the dispatch reaches each set and the passes join alike.
 TEST(ForcedKernelSets, EveryFilterGivesTheScalarBytes) {
   const int shapes[][4] = {{1920, 1080, 224, 224}, {97, 61, 31, 200}, {3, 5, 64, 2},
-                           {64, 64, 32, 32}, {90, 90, 30, 30}, {1, 1, 7, 3}};
+                           {64, 64, 32, 32}, {90, 90, 30, 30}, {1, 1, 7, 3},
+                           // Boxes wider than summed at every start, and
+                           // taller than 16-bit column sums hold.
+                           {900, 8, 1, 2}, {60, 600, 20, 2}};
   for (int channels = 1; channels <= 5; ++channels) {
     for (const auto& shape : shapes) {
       const std::vector<uint8_t> in =
