@@ -2,6 +2,7 @@
 // bytes on random content for many widths and every channel count, with
 // each instruction set the processor runs; and whole resizes with each
 // kernel set forced in turn.
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -223,30 +224,42 @@ INSTANTIATE_TEST_SUITE_P(EachSet, VectorRows, testing::Values(Isa::kSse2, Isa::k
                                                            : std::string("Avx2");
                          });
 
-// The nearest filters' copy, byte by byte, for rows of every width ending
-// at the input row's end (where whole-word moves would read past it) and
-// outputs that repeat, skip and run backwards.
+// The nearest filters' copy, byte by byte, under each kernel set, for rows
+// of every width ending at the input row's end (where whole-word moves and
+// gathers would read past it) and outputs that repeat, skip and run
+// backwards, or rise as the filters' do.
 TEST(GatherPixels, CopiesEachPixelAndNothingElse) {
-  for (int channels = 1; channels <= 5; ++channels) {
-    for (int width : Widths()) {
-      if (width == 0) continue;
-      const std::vector<uint8_t> in = Random(static_cast<size_t>(width) * channels, width);
-      std::mt19937 generator(width * 7 + channels);
-      for (int outputs : {1, 2, width / 2 + 1, 2 * width + 3}) {
-        std::vector<int> offsets(outputs);
-        for (int& o : offsets) o = static_cast<int>(generator() % width) * channels;
-        offsets.back() = (width - 1) * channels;
-        // Guards on both sides of the output row show any stray write.
-        std::vector<uint8_t> got(static_cast<size_t>(outputs) * channels + 8, 0xAA);
-        std::vector<uint8_t> expected = got;
-        for (int i = 0; i < outputs; ++i) {
-          for (int k = 0; k < channels; ++k) expected[4 + i * channels + k] = in[offsets[i] + k];
+  for (Isa isa : {Isa::kScalar, Isa::kSse2, Isa::kAvx2}) {
+    if (!detail::ForceKernelsForTest(isa)) continue;
+    for (int channels = 1; channels <= 5; ++channels) {
+      for (int width : Widths()) {
+        if (width == 0) continue;
+        const std::vector<uint8_t> in = Random(static_cast<size_t>(width) * channels, width);
+        std::mt19937 generator(width * 7 + channels);
+        for (int outputs : {1, 2, width / 2 + 1, 2 * width + 3}) {
+          for (bool rising : {false, true}) {
+            std::vector<int> offsets(outputs);
+            for (int& o : offsets) o = static_cast<int>(generator() % width) * channels;
+            if (rising) std::sort(offsets.begin(), offsets.end());
+            offsets.back() = (width - 1) * channels;
+            // Guards on both sides of the output row show any stray write.
+            std::vector<uint8_t> got(static_cast<size_t>(outputs) * channels + 8, 0xAA);
+            std::vector<uint8_t> expected = got;
+            for (int i = 0; i < outputs; ++i) {
+              for (int k = 0; k < channels; ++k) {
+                expected[4 + i * channels + k] = in[offsets[i] + k];
+              }
+            }
+            GatherPixels(in.data(), width * channels, channels, offsets, got.data() + 4);
+            ASSERT_EQ(got, expected) << "kernel set " << static_cast<int>(isa) << ", "
+                                     << channels << " channels, width " << width << ", "
+                                     << outputs << (rising ? " rising" : "");
+          }
         }
-        GatherPixels(in.data(), width * channels, channels, offsets, got.data() + 4);
-        ASSERT_EQ(got, expected) << channels << " channels, width " << width << ", " << outputs;
       }
     }
   }
+  detail::ResetKernelsForTest();
 }
 
 // Whole resizes with every filter, every kernel set forced in turn, against
