@@ -72,12 +72,13 @@ void Nearest(const ImageBuffer& src, const ImageBuffer& dst, const Geometry& g) 
 constexpr int kBoxSummedAtEveryStart = 8;
 
 // Whole-ratio boxes: the mean of each box, rounded as OpenCV's 2x2 kernel
-// ((sum + 2) / 4) or, for other boxes and two channels, through a float.
+// ((sum + 2) / 4, for 1, 3 and 4 channels) or, for other boxes and channel
+// counts, through a float.
 // The box's rows are summed into a row of column sums first.
 void AreaBoxes(const ImageBuffer& src, const ImageBuffer& dst, int bx, int by) {
   const int c = src.channels;
   const float scale = 1.0f / static_cast<float>(bx * by);
-  const bool quarter = bx == 2 && by == 2 && c != 2;
+  const bool quarter = bx == 2 && by == 2 && c != 2 && c <= 4;
   const size_t width = static_cast<size_t>(dst.width) * bx * c;
   const ptrdiff_t stride = static_cast<ptrdiff_t>(src.width) * c;
   const CvRows& active = CvRowsFor(detail::ActiveIsa());
@@ -394,6 +395,8 @@ void CvResize(const ImageBuffer& src, const ImageBuffer& dst, CvInterpolation in
     case CvInterpolation::kNearest:
       return Nearest(src, dst, g);
     case CvInterpolation::kLinearExact:
+      // Beyond four channels, halving both axes is the 2x2 box here too.
+      if (whole && box_x == 2 && box_y == 2 && g.c > 4) return AreaBoxes(src, dst, 2, 2);
       return LinearExact(src, dst, g);
     case CvInterpolation::kLinear:
       // Halving both axes is the 2x2 box.

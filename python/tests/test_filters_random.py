@@ -1,9 +1,9 @@
 """resize against the installed peers on random cases for a bounded time:
 random source and output sizes of 1-2000 pixels each way (log-uniform, so
-extreme ratios both ways are common), channel counts 1-4, every pil-* and
-cv-* filter, random, smooth and (Pillow's LA and RGBA) banded alpha
-content, and Pillow's filters per channel without alpha. Equal bytes is the
-only pass; each failing case prints its seed.
+extreme ratios both ways are common), channel counts 1-4 (5-8 in a tenth
+of the cases), every pil-* and cv-* filter, random, smooth and (Pillow's LA
+and RGBA) banded alpha content, and Pillow's filters per channel without
+alpha. Equal bytes is the only pass; each failing case prints its seed.
 
     PIXELPREP_FUZZ_SEED=N        the run's first case seed (default: the clock)
     PIXELPREP_FUZZ_SECONDS=S     how long to draw cases (default 30)
@@ -38,7 +38,7 @@ def case(seed):
         source, size = (side(rng), side(rng)), (side(rng), side(rng))
         if max(source[0] * source[1], size[0] * size[1]) <= MAX_PIXELS:
             break
-    channels = int(rng.integers(1, 5))
+    channels = int(rng.integers(1, 5) if rng.random() < 0.9 else rng.integers(5, 9))
     filter = FILTERS[int(rng.integers(len(FILTERS)))]
     alpha = filter in CV_FILTERS or channels not in (2, 4) or rng.random() < 0.7
     kinds = ("random", "smooth") + (("alpha",) if channels in (2, 4) else ())
