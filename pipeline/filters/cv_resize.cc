@@ -66,30 +66,38 @@ void Nearest(const ImageBuffer& src, const ImageBuffer& dst, const Geometry& g) 
   }
 }
 
+// Boxes at most this wide are summed at every start of the row (box loads
+// an output sample, in the vector rows) and their outputs picked; wider
+// ones once an output.
+constexpr int kBoxSummedAtEveryStart = 8;
+
 // Whole-ratio boxes: the mean of each box, rounded as OpenCV's 2x2 kernel
-// ((sum + 2) / 4) or, for other boxes and two channels, through a float.
+// ((sum + 2) / 4, for 1, 3 and 4 channels) or, for other boxes and channel
+// counts, through a float.
 // The box's rows are summed into a row of column sums first.
 void AreaBoxes(const ImageBuffer& src, const ImageBuffer& dst, int bx, int by) {
   const int c = src.channels;
   const float scale = 1.0f / static_cast<float>(bx * by);
-  const bool quarter = bx == 2 && by == 2 && c != 2;
+  const bool quarter = bx == 2 && by == 2 && c != 2 && c <= 4;
   const size_t width = static_cast<size_t>(dst.width) * bx * c;
-  std::vector<int> columns(width);
+  const ptrdiff_t stride = static_cast<ptrdiff_t>(src.width) * c;
+  const CvRows& active = CvRowsFor(detail::ActiveIsa());
+  std::vector<int32_t> columns(width);
+  // The starts of every output's box, and the bytes of every start.
+  const size_t starts = width - static_cast<size_t>(bx - 1) * c;
+  std::vector<int> offsets(dst.width);
+  for (int x = 0; x < dst.width; ++x) offsets[x] = x * bx * c;
+  std::vector<uint8_t> every(bx <= kBoxSummedAtEveryStart ? starts : 0);
   for (int y = 0; y < dst.height; ++y) {
-    std::fill(columns.begin(), columns.end(), 0);
-    for (int j = 0; j < by; ++j) {
-      const uint8_t* in = Row(src, y * by + j);
-      for (size_t i = 0; i < width; ++i) columns[i] += in[i];
-    }
+    active.box_columns(Row(src, y * by), stride, by, width, columns.data());
     uint8_t* out = MutableRow(dst, y);
+    if (bx <= kBoxSummedAtEveryStart) {
+      active.box_sums(columns.data(), c, bx, scale, quarter, starts, every.data());
+      GatherPixels(every.data(), static_cast<ptrdiff_t>(starts), c, offsets, out);
+      continue;
+    }
     for (int x = 0; x < dst.width; ++x) {
-      for (int k = 0; k < c; ++k) {
-        const int* box = &columns[static_cast<size_t>(x) * bx * c + k];
-        int sum = 0;
-        for (int i = 0; i < bx; ++i) sum += box[i * c];
-        out[x * c + k] = quarter ? static_cast<uint8_t>((sum + 2) >> 2)
-                                 : Saturate(static_cast<float>(sum) * scale);
-      }
+      kCvRowsScalar.box_sums(&columns[offsets[x]], c, bx, scale, quarter, c, out + x * c);
     }
   }
 }
@@ -387,6 +395,8 @@ void CvResize(const ImageBuffer& src, const ImageBuffer& dst, CvInterpolation in
     case CvInterpolation::kNearest:
       return Nearest(src, dst, g);
     case CvInterpolation::kLinearExact:
+      // Beyond four channels, halving both axes is the 2x2 box here too.
+      if (whole && box_x == 2 && box_y == 2 && g.c > 4) return AreaBoxes(src, dst, 2, 2);
       return LinearExact(src, dst, g);
     case CvInterpolation::kLinear:
       // Halving both axes is the 2x2 box.

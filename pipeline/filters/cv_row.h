@@ -13,6 +13,10 @@
 
 namespace pixelprep::filters {
 
+// Rows whose byte sums the vector box rows hold in 16 bits (255 * 257 <
+// 2^16).
+inline constexpr int kCvBoxRows16 = 257;
+
 // One input cell's share of an output cell, in units of the output cell.
 struct CvShare {
   int out, in;
@@ -38,6 +42,14 @@ struct CvRows {
                           const CvShare* shares, size_t count, float* out, size_t width);
   // Floats rounded half to even and clamped to 0-255.
   void (*saturate)(const float* in, size_t width, uint8_t* out);
+  // The whole-ratio box pass down: sums[i] is the sum of byte i of count
+  // rows of width bytes, stride bytes apart, from in.
+  void (*box_columns)(const uint8_t* in, ptrdiff_t stride, int count, size_t width,
+                      int32_t* sums);
+  // The box pass across, at every start: out[j] is CvBoxByte of the sum of
+  // sums[j + i * channels] for i below box, for j below width.
+  void (*box_sums)(const int32_t* sums, int channels, int box, float scale, bool quarter,
+                   size_t width, uint8_t* out);
 };
 
 extern const CvRows kCvRowsScalar;
@@ -75,6 +87,13 @@ inline void CvLinearPixel(const uint8_t* in, const int* offsets, const int16_t* 
 // OpenCV rounds half to even (the processor's rounding).
 inline uint8_t CvSaturate(float v) {
   return static_cast<uint8_t>(std::clamp(static_cast<int>(std::nearbyint(v)), 0, 255));
+}
+
+// A box's sum as OpenCV rounds its mean: (sum + 2) / 4 in its 2x2 kernel
+// (quarter), otherwise through a single-precision product with scale.
+inline uint8_t CvBoxByte(int32_t sum, float scale, bool quarter) {
+  return quarter ? static_cast<uint8_t>((sum + 2) >> 2)
+                 : CvSaturate(static_cast<float>(sum) * scale);
 }
 
 inline uint8_t CvLinearByte(int top, int bottom, int b0, int b1) {

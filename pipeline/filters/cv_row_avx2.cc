@@ -1,8 +1,10 @@
-// OpenCV's linear passes in AVX2: eight outputs a step across (two for one
-// channel), sixteen sums down. The area rows are the SSE2 ones (each
+// OpenCV's linear passes and whole-ratio boxes in AVX2: eight outputs a
+// step across (two for one channel), sixteen sums down, 32 box columns and
+// 16 box sums a step. The fractional area rows are the SSE2 ones (each
 // output's sum is a chain of dependent single-precision adds).
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "channels.h"
@@ -153,9 +155,65 @@ void LinearVertical(const int* top, const int* bottom, int b0, int b1, size_t wi
   for (; x < width; ++x) out[x] = CvLinearByte(top[x], bottom[x], b0, b1);
 }
 
+// 32 columns at a time, summed in 16 bits over at most 257 rows, then
+// widened into the 32-bit sums.
+void BoxColumns(const uint8_t* in, ptrdiff_t stride, int count, size_t width, int32_t* sums) {
+  const __m256i zero = _mm256_setzero_si256();
+  const auto widen = [](__m128i v) { return _mm256_cvtepu16_epi32(v); };
+  size_t i = 0;
+  for (; i + 32 <= width; i += 32) {
+    __m256i total[4] = {zero, zero, zero, zero};
+    for (int from = 0; from < count; from += kCvBoxRows16) {
+      __m256i low = zero, high = zero;
+      const uint8_t* p = in + from * stride + i;
+      for (int r = from; r < std::min(count, from + kCvBoxRows16); ++r, p += stride) {
+        low = _mm256_add_epi16(low, _mm256_cvtepu8_epi16(
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+        high = _mm256_add_epi16(high, _mm256_cvtepu8_epi16(_mm_loadu_si128(
+                                          reinterpret_cast<const __m128i*>(p + 16))));
+      }
+      total[0] = _mm256_add_epi32(total[0], widen(_mm256_castsi256_si128(low)));
+      total[1] = _mm256_add_epi32(total[1], widen(_mm256_extracti128_si256(low, 1)));
+      total[2] = _mm256_add_epi32(total[2], widen(_mm256_castsi256_si128(high)));
+      total[3] = _mm256_add_epi32(total[3], widen(_mm256_extracti128_si256(high, 1)));
+    }
+    for (int k = 0; k < 4; ++k) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i + 8 * k), total[k]);
+    }
+  }
+  kCvRowsScalar.box_columns(in + i, stride, count, width - i, sums + i);
+}
+
+// 16 starts at a time (the SSE2 row's arithmetic; the 32-bit packs work in
+// halves, which the 128-bit pack of the two halves puts back in order).
+void BoxSums(const int32_t* sums, int channels, int box, float scale, bool quarter, size_t width,
+             uint8_t* out) {
+  const __m256 factor = _mm256_set1_ps(scale);
+  const __m256i two = _mm256_set1_epi32(2);
+  size_t j = 0;
+  for (; j + 16 <= width; j += 16) {
+    __m256i v[2];
+    for (int k = 0; k < 2; ++k) {
+      const int32_t* p = sums + j + 8 * k;
+      __m256i sum = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      for (int b = 1; b < box; ++b) {
+        sum = _mm256_add_epi32(
+            sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + b * channels)));
+      }
+      v[k] = quarter ? _mm256_srai_epi32(_mm256_add_epi32(sum, two), 2)
+                     : _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), factor));
+    }
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(v[0], v[1]), 0xD8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                     _mm_packus_epi16(_mm256_castsi256_si128(words),
+                                      _mm256_extracti128_si256(words, 1)));
+  }
+  kCvRowsScalar.box_sums(sums + j, channels, box, scale, quarter, width - j, out + j);
+}
+
 }  // namespace
 
 const CvRows kCvRowsAvx2 = {LinearHorizontal, LinearVertical, cv_sse2::AreaHorizontal,
-                            cv_sse2::Saturate};
+                            cv_sse2::Saturate, BoxColumns, BoxSums};
 
 }  // namespace pixelprep::filters

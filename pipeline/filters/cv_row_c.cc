@@ -44,8 +44,25 @@ void Saturate(const float* in, size_t width, uint8_t* out) {
   for (size_t x = 0; x < width; ++x) out[x] = CvSaturate(in[x]);
 }
 
+void BoxColumns(const uint8_t* in, ptrdiff_t stride, int count, size_t width, int32_t* sums) {
+  std::fill_n(sums, width, 0);
+  for (int r = 0; r < count; ++r, in += stride) {
+    for (size_t i = 0; i < width; ++i) sums[i] += in[i];
+  }
+}
+
+void BoxSums(const int32_t* sums, int channels, int box, float scale, bool quarter, size_t width,
+             uint8_t* out) {
+  for (size_t j = 0; j < width; ++j) {
+    int32_t sum = 0;
+    for (int i = 0; i < box; ++i) sum += sums[j + static_cast<size_t>(i) * channels];
+    out[j] = CvBoxByte(sum, scale, quarter);
+  }
+}
+
 }  // namespace
 
-const CvRows kCvRowsScalar = {LinearHorizontal, LinearVertical, AreaHorizontal, Saturate};
+const CvRows kCvRowsScalar = {LinearHorizontal, LinearVertical, AreaHorizontal, Saturate,
+                              BoxColumns,       BoxSums};
 
 }  // namespace pixelprep::filters

@@ -3,6 +3,7 @@
 // precision, one multiply and one add per share in the scalar order.
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "channels.h"
@@ -127,7 +128,62 @@ void Saturate(const float* in, size_t width, uint8_t* out) {
 
 }  // namespace cv_sse2
 
+namespace {
+
+// 16 columns at a time, summed in 16 bits over at most 257 rows (255 * 257
+// fits them), then widened into the 32-bit sums.
+void BoxColumns(const uint8_t* in, ptrdiff_t stride, int count, size_t width, int32_t* sums) {
+  const __m128i zero = _mm_setzero_si128();
+  size_t i = 0;
+  for (; i + 16 <= width; i += 16) {
+    __m128i total[4] = {zero, zero, zero, zero};
+    for (int from = 0; from < count; from += kCvBoxRows16) {
+      __m128i low = zero, high = zero;
+      const uint8_t* p = in + from * stride + i;
+      for (int r = from; r < std::min(count, from + kCvBoxRows16); ++r, p += stride) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        low = _mm_add_epi16(low, _mm_unpacklo_epi8(v, zero));
+        high = _mm_add_epi16(high, _mm_unpackhi_epi8(v, zero));
+      }
+      total[0] = _mm_add_epi32(total[0], _mm_unpacklo_epi16(low, zero));
+      total[1] = _mm_add_epi32(total[1], _mm_unpackhi_epi16(low, zero));
+      total[2] = _mm_add_epi32(total[2], _mm_unpacklo_epi16(high, zero));
+      total[3] = _mm_add_epi32(total[3], _mm_unpackhi_epi16(high, zero));
+    }
+    for (int k = 0; k < 4; ++k) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i + 4 * k), total[k]);
+    }
+  }
+  kCvRowsScalar.box_columns(in + i, stride, count, width - i, sums + i);
+}
+
+// 16 starts at a time: box loads a start, then the scalar rounding (the
+// conversion rounds half to even, the packs clamp).
+void BoxSums(const int32_t* sums, int channels, int box, float scale, bool quarter, size_t width,
+             uint8_t* out) {
+  const __m128 factor = _mm_set1_ps(scale);
+  const __m128i two = _mm_set1_epi32(2);
+  size_t j = 0;
+  for (; j + 16 <= width; j += 16) {
+    __m128i v[4];
+    for (int k = 0; k < 4; ++k) {
+      const int32_t* p = sums + j + 4 * k;
+      __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      for (int b = 1; b < box; ++b) {
+        sum = _mm_add_epi32(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + b * channels)));
+      }
+      v[k] = quarter ? _mm_srai_epi32(_mm_add_epi32(sum, two), 2)
+                     : _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(sum), factor));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                     _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_packs_epi32(v[2], v[3])));
+  }
+  kCvRowsScalar.box_sums(sums + j, channels, box, scale, quarter, width - j, out + j);
+}
+
+}  // namespace
+
 const CvRows kCvRowsSse2 = {LinearHorizontal, LinearVertical, cv_sse2::AreaHorizontal,
-                            cv_sse2::Saturate};
+                            cv_sse2::Saturate, BoxColumns, BoxSums};
 
 }  // namespace pixelprep::filters

@@ -2,6 +2,7 @@
 // bytes on random content for many widths and every channel count, with
 // each instruction set the processor runs; and whole resizes with each
 // kernel set forced in turn.
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -177,43 +178,98 @@ TEST_P(VectorRows, CvAreaGivesTheScalarBytes) {
   }
 }
 
+// Whole-ratio boxes: column sums down 1 to 600 rows of every width (past
+// the 257 rows the vector rows sum in 16 bits, on random bytes and on
+// 255s), then the sums of every box width up to the widest summed at
+// every start, with each rounding.
+TEST_P(VectorRows, CvBoxesGiveTheScalarBytes) {
+  const CvRows& rows = CvRowsFor(GetParam());
+  const int kMostRows = 600;
+  const ptrdiff_t stride = 1920 * 5 + 3;
+  const std::vector<uint8_t> random = Random(stride * kMostRows, 11);
+  const std::vector<uint8_t> full(random.size(), 255);
+  for (int channels = 1; channels <= 5; ++channels) {
+    for (int outputs : Widths()) {
+      for (const std::vector<uint8_t>* in : {&random, &full}) {
+        for (int count : {1, 2, 3, 257, 258, kMostRows}) {
+          const size_t width = static_cast<size_t>(outputs) * channels;
+          SCOPED_TRACE(testing::Message() << channels << " channels, width " << width << ", "
+                                          << count << " rows" << (in == &full ? " of 255" : ""));
+          std::vector<int32_t> expected(width), got(width, -1);
+          kCvRowsScalar.box_columns(in->data(), stride, count, width, expected.data());
+          rows.box_columns(in->data(), stride, count, width, got.data());
+          ASSERT_EQ(got, expected);
+          for (int box = 1; box <= 8; ++box) {
+            if (width < static_cast<size_t>(box - 1) * channels) break;
+            const size_t starts = width - static_cast<size_t>(box - 1) * channels;
+            // Only OpenCV's 2x2 kernel quarters its sums.
+            for (bool quarter : {false, box == 2 && count == 2}) {
+              const float scale = 1.0f / static_cast<float>(box * count);
+              std::vector<uint8_t> want(starts), have(starts, 0xAA);
+              kCvRowsScalar.box_sums(expected.data(), channels, box, scale, quarter, starts,
+                                     want.data());
+              rows.box_sums(expected.data(), channels, box, scale, quarter, starts, have.data());
+              ASSERT_EQ(have, want) << "box " << box << (quarter ? ", quartered" : "");
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EachSet, VectorRows, testing::Values(Isa::kSse2, Isa::kAvx2),
                          [](const testing::TestParamInfo<Isa>& info) {
                            return info.param == Isa::kSse2 ? std::string("Sse2")
                                                            : std::string("Avx2");
                          });
 
-// The nearest filters' copy, byte by byte, for rows of every width ending
-// at the input row's end (where whole-word moves would read past it) and
-// outputs that repeat, skip and run backwards.
+// The nearest filters' copy, byte by byte, under each kernel set, for rows
+// of every width ending at the input row's end (where whole-word moves and
+// gathers would read past it) and outputs that repeat, skip and run
+// backwards, or rise as the filters' do.
 TEST(GatherPixels, CopiesEachPixelAndNothingElse) {
-  for (int channels = 1; channels <= 5; ++channels) {
-    for (int width : Widths()) {
-      if (width == 0) continue;
-      const std::vector<uint8_t> in = Random(static_cast<size_t>(width) * channels, width);
-      std::mt19937 generator(width * 7 + channels);
-      for (int outputs : {1, 2, width / 2 + 1, 2 * width + 3}) {
-        std::vector<int> offsets(outputs);
-        for (int& o : offsets) o = static_cast<int>(generator() % width) * channels;
-        offsets.back() = (width - 1) * channels;
-        // Guards on both sides of the output row show any stray write.
-        std::vector<uint8_t> got(static_cast<size_t>(outputs) * channels + 8, 0xAA);
-        std::vector<uint8_t> expected = got;
-        for (int i = 0; i < outputs; ++i) {
-          for (int k = 0; k < channels; ++k) expected[4 + i * channels + k] = in[offsets[i] + k];
+  for (Isa isa : {Isa::kScalar, Isa::kSse2, Isa::kAvx2}) {
+    if (!detail::ForceKernelsForTest(isa)) continue;
+    for (int channels = 1; channels <= 5; ++channels) {
+      for (int width : Widths()) {
+        if (width == 0) continue;
+        const std::vector<uint8_t> in = Random(static_cast<size_t>(width) * channels, width);
+        std::mt19937 generator(width * 7 + channels);
+        for (int outputs : {1, 2, width / 2 + 1, 2 * width + 3}) {
+          for (bool rising : {false, true}) {
+            std::vector<int> offsets(outputs);
+            for (int& o : offsets) o = static_cast<int>(generator() % width) * channels;
+            if (rising) std::sort(offsets.begin(), offsets.end());
+            offsets.back() = (width - 1) * channels;
+            // Guards on both sides of the output row show any stray write.
+            std::vector<uint8_t> got(static_cast<size_t>(outputs) * channels + 8, 0xAA);
+            std::vector<uint8_t> expected = got;
+            for (int i = 0; i < outputs; ++i) {
+              for (int k = 0; k < channels; ++k) {
+                expected[4 + i * channels + k] = in[offsets[i] + k];
+              }
+            }
+            GatherPixels(in.data(), width * channels, channels, offsets, got.data() + 4);
+            ASSERT_EQ(got, expected) << "kernel set " << static_cast<int>(isa) << ", "
+                                     << channels << " channels, width " << width << ", "
+                                     << outputs << (rising ? " rising" : "");
+          }
         }
-        GatherPixels(in.data(), width * channels, channels, offsets, got.data() + 4);
-        ASSERT_EQ(got, expected) << channels << " channels, width " << width << ", " << outputs;
       }
     }
   }
+  detail::ResetKernelsForTest();
 }
 
 // Whole resizes with every filter, every kernel set forced in turn, against
 // the scalar set: the dispatch reaches each set and the passes join alike.
 TEST(ForcedKernelSets, EveryFilterGivesTheScalarBytes) {
   const int shapes[][4] = {{1920, 1080, 224, 224}, {97, 61, 31, 200}, {3, 5, 64, 2},
-                           {64, 64, 32, 32}, {90, 90, 30, 30}, {1, 1, 7, 3}};
+                           {64, 64, 32, 32}, {90, 90, 30, 30}, {1, 1, 7, 3},
+                           // Boxes wider than summed at every start, and
+                           // taller than 16-bit column sums hold.
+                           {900, 8, 1, 2}, {60, 600, 20, 2}};
   for (int channels = 1; channels <= 5; ++channels) {
     for (const auto& shape : shapes) {
       const std::vector<uint8_t> in =

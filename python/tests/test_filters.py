@@ -1,8 +1,8 @@
 """resize and the filters of letterbox, held to the installed peers byte for
 byte: every pil-* filter against Pillow's Image.resize and every cv-* filter
 against cv2.resize (one thread), on a table of shapes and contents; Pillow's
-alpha modes; the filter in letterbox and the program. Skipped without numpy,
-Pillow or OpenCV (failed under CI)."""
+alpha modes; more than four channels; the filter in letterbox and the
+program. Skipped without numpy, Pillow or OpenCV (failed under CI)."""
 import json
 import os
 import subprocess
@@ -56,14 +56,26 @@ def content(kind, height, width, channels, seed):
     return np.ascontiguousarray(image[:, :, 0] if channels == 1 else image)
 
 
+def each_channel(image, size, filter):
+    """The peer's resize of each channel alone, as one image."""
+    return np.stack([peer(np.ascontiguousarray(image[:, :, k]), size, filter)
+                     for k in range(image.shape[2])], -1)
+
+
 def peer(image, size, filter, alpha=True):
-    if filter in CV_FILTERS:
-        return cv2.resize(image, size, interpolation=CV_FILTERS[filter])
     channels = 1 if image.ndim == 2 else image.shape[2]
-    if not alpha and channels in (2, 4):
-        # Pillow resizes bands alone outside LA and RGBA, as one L image each.
-        return np.stack([peer(np.ascontiguousarray(image[:, :, k]), size, filter)
-                         for k in range(channels)], -1)
+    if filter in CV_FILTERS:
+        try:
+            return cv2.resize(image, size, interpolation=CV_FILTERS[filter])
+        except cv2.error:
+            # OpenCV refuses fractional area cells beyond four channels,
+            # which resize takes a channel at a time.
+            if channels <= 4:
+                raise
+            return each_channel(image, size, filter)
+    # Pillow resizes bands alone outside LA and RGBA, as one L image each.
+    if channels > 4 or (not alpha and channels in (2, 4)):
+        return each_channel(image, size, filter)
     return np.asarray(PIL_Image.fromarray(image, MODES[channels]).resize(size,
                                                                          PIL_FILTERS[filter]))
 
@@ -97,6 +109,12 @@ class SameBytesAsThePeers(unittest.TestCase):
 
     def test_opencv_filters(self):
         self.check_filters(CV_FILTERS, ("random", "smooth"), (1, 2, 3, 4))
+
+    def test_more_than_four_channels(self):
+        # OpenCV's own call where it takes them (its halving then rounds
+        # through a float, and its cubic rows break at the 8 samples of the
+        # whole row), else each channel alone; Pillow's filters as L.
+        self.check_filters([*PIL_FILTERS, *CV_FILTERS], ("random", "smooth"), (5, 8))
 
     def test_opencv_cubic_rows_of_every_width_mod_8(self):
         # The vertical pass changes its sum at the last whole 8 samples.
