@@ -1,6 +1,7 @@
 // The photo reader (ReadImage: PNG, JPEG, WebP, TIFF, BMP, AVIF and HEIC,
-// a seed of each in the corpus; EXIF) on any file, with options from the input's first byte: it either
-// refuses with a reason that names the file or gives an image of the
+// a seed of each in the corpus and a HEIC turned by rotation and mirror
+// properties; EXIF) on any file, with options from the input's first byte:
+// it either refuses with a reason that names the file or gives an image of the
 // promised size, within the pixel limit and the scan limit that bound the
 // decoding work. The file is a memory file reopened by its /proc name, so
 // the reader opens a regular file as it does any photo.

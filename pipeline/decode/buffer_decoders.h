@@ -1,9 +1,10 @@
 // The decoders that read a whole encoded photo from memory: WebP, TIFF,
 // BMP, AVIF and HEIC. Like ReadPng and ReadJpeg (decoders.h) each leaves out
 // in the stored orientation with info->orientation set to the one the file
-// asks for (1 when options.apply_orientation is off), checks the pixel limit
-// from the header before obtaining pixel memory, and fails as ReadImage does,
-// its reason starting with path.
+// asks for (1 when options.apply_orientation is off; ReadHeic, whose libheif
+// turns the pixels, leaves them upright and says so in info->upright, with
+// the stored size), checks the pixel limit from the header before obtaining
+// pixel memory, and fails as ReadImage does, its reason starting with path.
 #ifndef PIXELPREP_PIPELINE_DECODE_BUFFER_DECODERS_H_
 #define PIXELPREP_PIPELINE_DECODE_BUFFER_DECODERS_H_
 

@@ -2,16 +2,18 @@
 // image as RGB, 10- and 12-bit samples scaled as 16-bit PNGs are. libheif
 // itself turns the image upright (rotation, mirror and the clean aperture
 // crop) unless the orientation is to be ignored, when ignore_transformations
-// keeps the stored pixels. The orientation reported stays 1: libheif 1.15's
-// API (heif.h) has no call that reads an item's irot or imir property, only
-// that switch and the size before the transformations (ispe), which cannot
-// tell a quarter turn from its mirror image. Decoding warnings are damage.
+// keeps the stored pixels. libheif 1.15's API (heif.h) has no call that reads
+// an item's irot or imir property, so the orientation reported, and the
+// stored size, come from the file's boxes (isobmff_orientation.h); libheif
+// turns as ApplyOrientation does (the tests hold it to that for each of the
+// eight). Decoding warnings are damage.
 #include <libheif/heif.h>
 
 #include <memory>
 
 #include "buffer_decoders.h"
 #include "decoders.h"
+#include "isobmff_orientation.h"
 #include "sample_rules.h"
 
 namespace pixelprep::io {
@@ -76,10 +78,15 @@ bool ReadHeic(const Encoded& file, const ReadOptions& options, Bgr8Image* out, R
     *error = file.path + ": " + Reason(failure);
     return false;
   }
+  // libheif gives the upright size: the stored one is turned back.
+  const int orientation = IsoMediaFileOrientation(file.data, file.size);
+  const bool turned = orientation >= 5;
   const int width = heif_image_handle_get_width(handle.get());
   const int height = heif_image_handle_get_height(handle.get());
+  const int stored_width = turned ? height : width;
+  const int stored_height = turned ? width : height;
   if (static_cast<int64_t>(width) * height > options.max_pixels) {
-    *error = file.path + ": " + TooManyPixels(width, height, options.max_pixels);
+    *error = file.path + ": " + TooManyPixels(stored_width, stored_height, options.max_pixels);
     return false;
   }
   const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
@@ -97,7 +104,7 @@ bool ReadHeic(const Encoded& file, const ReadOptions& options, Bgr8Image* out, R
     const int64_t sample = deep ? 2 : 1;
     const int channels = pad ? 4 : 3;
     const int64_t alpha = heif_image_handle_has_alpha_channel(handle.get()) ? 2 : 1;
-    BeforePixels(options, width, height,
+    BeforePixels(options, stored_width, stored_height,
                  static_cast<int64_t>(file.size) + alpha * 2 * 3 * sample * pixels +
                      2 * channels * sample * pixels + channels * pixels);
   }
@@ -138,6 +145,12 @@ bool ReadHeic(const Encoded& file, const ReadOptions& options, Bgr8Image* out, R
   }
   ToBgr(plane, stride, bits, channels, out);
   FinishAlpha(options, channels, out);
+  if (options.apply_orientation) {
+    info->orientation = orientation;
+    info->upright = true;
+    info->stored_width = turned ? out->height : out->width;
+    info->stored_height = turned ? out->width : out->height;
+  }
   return true;
 }
 

@@ -145,11 +145,11 @@ bool Finish(const std::string& name, DecodeCall decode, Bgr8Image* out, ReadInfo
     const bool decoded = decode(info);
     OneLine(decoded ? &info->damage : error);
     if (!decoded) return false;
-    if (info->shrink == 1) {  // a reader that shrank gave the file's size itself
+    if (info->stored_width == 0) {  // a reader that shrank or turned gave it itself
       info->stored_width = out->width;
       info->stored_height = out->height;
     }
-    ApplyOrientation(info->orientation, out);
+    if (!info->upright) ApplyOrientation(info->orientation, out);
   } catch (const std::bad_alloc&) {
     *error = name + ": out of memory";
     return false;

@@ -77,6 +77,7 @@ struct ReadInfo {
   int stored_height = 0;
   int orientation = 1;   // the EXIF orientation applied, 1 (none) to 8
   int shrink = 1;        // decoded at 1 / shrink of the stored size (1, 2, 4 or 8)
+  bool upright = false;  // the decoder itself turned the pixels by orientation
   bool damaged = false;  // the decoder reported corrupt data
   std::string damage;    // the decoder's first message about it
 };

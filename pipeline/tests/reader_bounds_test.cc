@@ -41,7 +41,7 @@ void Count(void* context, int width, int height, int64_t bytes) {
 TEST(ReaderBounds, EachFormatCountsItsMemoryAndRefusesPastTheLimitFromItsHeader) {
   for (const char* name : {"webp_lossy", "webp_lossless_alpha", "tiff_deflate_rgba",
                            "tiff_gray16_lzw", "bmp_24", "avif_8bit", "avif_10bit_alpha",
-                           "heic_8bit"}) {
+                           "heic_8bit", "heic_rotated"}) {
     SCOPED_TRACE(name);
     const std::vector<uint8_t> file = Seed(name);
     ASSERT_FALSE(file.empty());

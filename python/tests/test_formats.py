@@ -16,6 +16,7 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from requires import require  # noqa: E402  (this folder)
+import heif_boxes  # noqa: E402  (this folder)
 
 np, PIL_Image, PIL_ImageOps = require("numpy", "PIL.Image", "PIL.ImageOps")
 import pixelprep as pp  # noqa: E402
@@ -308,6 +309,36 @@ class Orientation(Formats):
                 image, info = pp.read_image_with_info(path)
                 self.assertEqual((info.orientation, info.stored), (orientation, (6, 4)))
                 np.testing.assert_array_equal(image, iso_orientation(stored, angle, mirror))
+
+
+    def test_heic_rotation_and_mirror_are_its_orientation_turned_as_every_format_turns(self):
+        # heif-enc writes neither property: they are added to its file.
+        plain = self.path("plain.heic")
+        source = self.save("source.png", self.stored())
+        tool("heif-enc", "-L", "-p", "chroma=444", "-o", plain, source)
+        with open(plain, "rb") as f:
+            encoded = f.read()
+        stored = pp.read_image(plain)
+        # (the primary item's properties in their order, the orientation):
+        # each of the eight, others that amount to them, a mirror first.
+        cases = (([], 1), ([("imir", 1)], 2), ([("irot", 2)], 3), ([("imir", 0)], 4),
+                 ([("irot", 1), ("imir", 0)], 5), ([("irot", 3)], 6),
+                 ([("irot", 1), ("imir", 1)], 7), ([("irot", 1)], 8), ([("irot", 0)], 1),
+                 ([("irot", 2), ("imir", 1)], 4), ([("irot", 3), ("imir", 0)], 7),
+                 ([("imir", 0), ("irot", 1)], 7), ([("imir", 1), ("irot", 1)], 5))
+        for transforms, orientation in cases:
+            with self.subTest(transforms=transforms):
+                path = self.write("o.heic", heif_boxes.with_transforms(encoded, transforms))
+                # libheif turns the pixels: as the reader turns a TIFF of
+                # the stored ones whose tag asks for the same.
+                tagged = self.save("o.tif", PIL_Image.fromarray(stored[..., ::-1]),
+                                   tiffinfo={ORIENTATION_TAG: orientation})
+                image, info = pp.read_image_with_info(path)
+                self.assertEqual((info.orientation, info.stored), (orientation, (6, 4)))
+                np.testing.assert_array_equal(image, pp.read_image(tagged))
+                image, info = pp.read_image_with_info(path, ignore_orientation=True)
+                self.assertEqual((info.orientation, info.stored), (1, (6, 4)))
+                np.testing.assert_array_equal(image, stored)
 
 
 class Listing(Formats):
