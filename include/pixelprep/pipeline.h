@@ -217,6 +217,10 @@ typedef struct PixelprepTensorOptions {
                             CenterCrop */
   int32_t half_even;     /* 1: resized extents rounded half to even (Python's round) */
   int32_t rgb_image;     /* 1: the image is red, green, blue instead */
+  int64_t max_pixels;    /* refuse an image fitted beyond the canvas (a strip cropped) to
+                            more pixels than this, as the resize has no window: 1 to
+                            PIXELPREP_LARGEST_MAX_PIXELS, PIXELPREP_DEFAULT_MAX_PIXELS by
+                            default (pixelprep-letterbox's --max-pixels) */
 } PixelprepTensorOptions;
 
 /* Where an image lands on the canvas: it is resized to resized_width x

@@ -52,6 +52,10 @@ std::string Refusal(const PixelprepTensorOptions& o) {
   if (o.resize != 0 && (o.no_upscale || o.align != PixelprepAlignCenter)) {
     return "a resize sets the scale and centres the crop (no no_upscale, no top-left)";
   }
+  if (o.max_pixels < 1 || o.max_pixels > PIXELPREP_LARGEST_MAX_PIXELS) {
+    return "the pixel limit must be 1 to " + std::to_string(PIXELPREP_LARGEST_MAX_PIXELS) +
+           ", got " + std::to_string(o.max_pixels);
+  }
   if (o.normalize == PixelprepNormalizeTorch && o.gray) {
     return "torch normalisation is of red, green, blue (no gray)";
   }
