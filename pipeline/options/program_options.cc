@@ -80,7 +80,7 @@ constexpr PixelprepOption kOptions[] = {
     {"gray", 0, kSwitch, nullptr, "one gray channel instead of red, green, blue", nullptr,
      nullptr, nullptr, 0, 0, kTakes},
     {"bgr", 0, kSwitch, nullptr, "blue, green, red: the order photos are stored in", nullptr,
-     nullptr, nullptr, 0, 0, kRefuses},
+     nullptr, nullptr, 0, 0, kTakes},
     {"interleaved", 0, kSwitch, nullptr, "N x H x W x C instead of N x C x H x W", nullptr,
      nullptr, nullptr, 0, 0, kTakes},
     {"dtype", 0, kChoice, "TYPE",

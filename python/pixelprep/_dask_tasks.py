@@ -38,8 +38,8 @@ def _letterboxed(read: List[Tuple[int, str, Any, Dict[str, Any]]],
         for slot, path, image, info in read:
             try:
                 items, placement = letterbox_batch([image], jobs=1, **letterbox_options)
-            except ValueError as error:
-                outcomes[slot] = ("skipped", str(error))
+            except ValueError as error:  # its reason after the image's name
+                outcomes[slot] = ("skipped", _reason("images[0]", error))
                 continue
             yield slot, path, items[0], placement[0], info
         return

@@ -15,8 +15,10 @@ _LAYOUTS = ("nchw", "nhwc")
 _FITS = tuple(_pipeline.FITS)
 _ALIGNS = tuple(_pipeline.ALIGNS)
 _ORDERS = ("bgr", "rgb")
+# The tensor's colour channels, in order (the program's default, and --bgr).
+_CHANNELS = ("rgb", "bgr")
 # The program's names of the options whose Python names differ.
-_PROGRAM_NAMES = {"layout": "interleaved", "no_upscale": "no-upscale"}
+_PROGRAM_NAMES = {"layout": "interleaved", "no_upscale": "no-upscale", "channels": "bgr"}
 
 
 @dataclass(frozen=True)
@@ -92,15 +94,16 @@ def _options(size: Any = 640, *, preset: Any = None, fit: Any = None, resize: An
              filter: Any = None, normalize: Any = None, mean: Any = None, std: Any = None,
              pad: Any = None, layout: Any = None, gray: Any = None, align: Any = None,
              no_upscale: Any = None, minimal: Any = None, stride: Any = None,
-             order: Any = "bgr", alpha: Any = "drop",
-             dtype: Any = numpy.float32) -> Tuple[_Options, numpy.dtype]:
+             channels: Any = None, max_pixels: Any = None, order: Any = "bgr",
+             alpha: Any = "drop", dtype: Any = numpy.float32) -> Tuple[_Options, numpy.dtype]:
     """The checked options and the dtype the library writes (dtype itself,
     or float32 for another floating-point dtype). None stands for an option
     not given: the preset's value, or the program's default."""
     number = preset_number(preset)
     named = {"fit": fit, "resize": resize, "filter": filter, "normalize": normalize,
              "mean": mean, "std": std, "pad": pad, "layout": layout, "gray": gray,
-             "align": align, "no_upscale": no_upscale, "minimal": minimal, "stride": stride}
+             "align": align, "no_upscale": no_upscale, "minimal": minimal, "stride": stride,
+             "channels": channels}
     fixed = set(_pipeline.library().PixelprepPresetFixes(number).decode().split(","))
     refused = sorted(name for name, value in named.items()
                      if value is not None and _PROGRAM_NAMES.get(name, name) in fixed)
@@ -147,6 +150,10 @@ def _options(size: Any = 640, *, preset: Any = None, fit: Any = None, resize: An
         record.minimal = _switch(minimal, "minimal")
     if stride is not None:
         record.stride = _checks.integer(stride, "stride")
+    if channels is not None:
+        record.bgr = _choice(channels, "channels", _CHANNELS) == "bgr"
+    if max_pixels is not None:
+        record.max_pixels = _checks.integer(max_pixels, "max_pixels", _checks.INT64)
     # Arrays in red, green, blue order are swapped on the canvas, not copied.
     record.rgb_image = _choice(order, "order", _ORDERS) == "rgb"
     _reader.check_alpha(alpha)
@@ -219,12 +226,16 @@ _OPTIONS_TEXT = """size is the canvas, one integer for a square or (width, heigh
     the letterboxed image. The samples are (v - 255 mean) / (255 std), each
     product and the quotient rounded to single precision, mean and std on
     the [0, 1] scale like the program's --mean and --std (this differs from
-    (v / 255 - mean) / std in the last bits), red, green, blue or, with
-    gray, one gray channel; dtype float32 (default), float16 (those values
+    (v / 255 - mean) / std in the last bits), red, green, blue (channels
+    "rgb", default), blue, green, red (channels "bgr", the program's --bgr)
+    or, with gray, one gray channel; dtype float32 (default), float16 (those values
     rounded to nearest even) or uint8 (the canvas bytes themselves, without
     mean, std or gray) are the program's bytes, another floating-point dtype
     is the float32 result converted. layout "nchw" or "nhwc"; filter names
-    the resize, as for resize and the program's --filter. The image: a
+    the resize, as for resize and the program's --filter. An image fitted
+    beyond the canvas (a long strip cropped) to more than max_pixels pixels
+    (default 2^28, the program's --max-pixels) is refused, as the resize
+    has no window. The image: a
     uint8 array (height, width, 3) blue, green, red, (height, width, 4) with
     alpha, or (height, width) gray, numpy or torch (used in place when
     contiguous), or a PIL image (red, green, blue); alpha "drop" (default)
@@ -278,14 +289,16 @@ def letterbox(image: Any, size: Union[int, Sequence[int]] = 640, *,
               std: Optional[Union[float, Sequence[float]]] = None, layout: str = "nchw",
               dtype: Any = None, fit: str = "letterbox", gray: bool = False,
               filter: str = "pixelprep", align: str = "center", no_upscale: bool = False,
-              minimal: bool = False, stride: int = 32, alpha: str = "drop",
+              minimal: bool = False, stride: int = 32, channels: str = "rgb",
+              max_pixels: int = _reader.DEFAULT_MAX_PIXELS, alpha: str = "drop",
               out: Any = None, output: str = "numpy") -> Tuple[Any, Placement]:
     # Given, not left to a preset: None is no switch here.
     for name, value in (("gray", gray), ("no_upscale", no_upscale), ("minimal", minimal)):
         _switch(value, name)
     return prepare(image, size, pad=pad, mean=mean, std=std, layout=layout, dtype=dtype,
                    fit=fit, gray=gray, filter=filter, align=align, no_upscale=no_upscale,
-                   minimal=minimal, stride=stride, alpha=alpha, out=out, output=output)
+                   minimal=minimal, stride=stride, channels=channels, max_pixels=max_pixels,
+                   alpha=alpha, out=out, output=output)
 
 
 letterbox.__doc__ = f"""prepare without a preset, with the program's defaults

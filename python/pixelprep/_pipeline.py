@@ -56,7 +56,8 @@ class TensorOptions(ctypes.Structure):
                 ("interleaved", ctypes.c_int32), ("bgr", ctypes.c_int32),
                 ("dtype", ctypes.c_int32), ("filter", ctypes.c_int32),
                 ("normalize", ctypes.c_int32), ("resize", ctypes.c_int32),
-                ("half_even", ctypes.c_int32), ("rgb_image", ctypes.c_int32)]
+                ("half_even", ctypes.c_int32), ("rgb_image", ctypes.c_int32),
+                ("max_pixels", ctypes.c_int64)]
 
 
 class Placement(ctypes.Structure):

@@ -48,7 +48,7 @@ def _read_options(ignore_orientation: Any, alpha: Any, pad: Any, allow_damaged: 
     if isinstance(pad, int) and not isinstance(pad, bool):
         pad = (pad, pad, pad)
     pad = _checks.integers(pad, "pad", 3, "red, green, blue", _checks.UINT8)
-    max_pixels = _checks.integer(max_pixels, "max_pixels", ("int64", -2 ** 63, 2 ** 63 - 1))
+    max_pixels = _checks.integer(max_pixels, "max_pixels", _checks.INT64)
     if not 1 <= max_pixels <= LARGEST_MAX_PIXELS:
         raise ValueError(f"max_pixels must be 1 to {LARGEST_MAX_PIXELS}, got {max_pixels}")
     if sixteen_bit not in _pipeline.SIXTEEN_BIT:

@@ -58,6 +58,10 @@ class EveryOptionAsTheProgram(unittest.TestCase):
          dict(size=(120, 90), filter="pil-bicubic", fit="crop")),
         ("chelsea.png", ["--size", "150", "--filter", "cv-area", "--minimal", "--stride", "16"],
          dict(size=150, filter="cv-area", minimal=True, stride=16)),
+        ("rocket.jpg", ["--size", "96", "--bgr"], dict(size=96, channels="bgr")),
+        ("coffee.png", ["--size", "64x40", "--bgr", "--interleaved", "--dtype", "float16",
+                        "--mean", "0.5,0.4,0.3"],
+         dict(size=(64, 40), channels="bgr", layout="nhwc", dtype="float16", mean=(0.5, 0.4, 0.3))),
     ]
 
     def test_each_option_set_gives_the_programs_bytes_and_placement(self):
@@ -92,6 +96,60 @@ class EveryOptionAsTheProgram(unittest.TestCase):
                 self.assertEqual(batch.tobytes(),
                                  np.concatenate([t for t, _ in singles]).tobytes())
                 self.assertEqual(placements, [p for _, p in singles])
+
+
+class FittedBeyondTheCanvas(unittest.TestCase):
+    # The 64 x 65500 strip at crop 640 is fitted to 640 x 655000 before the
+    # cut: more than the default limit of 2^28, refused as the program
+    # refuses it rather than resized whole.
+    STRIP = np.zeros((65500, 64, 3), np.uint8)
+    REASON = "fitted to 640x655000 before the crop, more pixels than the limit of "
+
+    def test_a_strip_fitted_past_the_pixel_limit_is_refused(self):
+        cases = [  # (call, reason)
+            (lambda: pp.prepare(self.STRIP, 640, fit="crop"), "image: " + self.REASON + str(1 << 28)),
+            (lambda: pp.letterbox(self.STRIP[:650], 64, fit="crop", max_pixels=40000),
+             "image: fitted to 64x650 before the crop, more pixels than the limit of 40000"),
+            (lambda: pp.letterbox_batch([np.zeros((4, 4, 3), np.uint8), self.STRIP], 640,
+                                        fit="crop", jobs=2),
+             "images[1]: " + self.REASON + str(1 << 28)),
+        ]
+        for call, reason in cases:
+            with self.subTest(reason=reason):
+                with self.assertRaises(ValueError) as caught:
+                    call()
+                self.assertEqual(str(caught.exception), reason)
+
+    def test_within_the_limit_or_the_canvas_it_is_letterboxed(self):
+        strip = self.STRIP[:650]
+        tensor, placement = pp.letterbox(strip, 64, fit="crop", max_pixels=64 * 650)
+        self.assertEqual((placement.resized, tensor.shape), ((64, 650), (1, 3, 64, 64)))
+        # A letterbox fit lies within the canvas, whatever the limit.
+        self.assertEqual(pp.letterbox(self.STRIP, 640, max_pixels=1)[1].resized, (1, 640))
+        with self.assertRaisesRegex(ValueError, "the pixel limit must be 1 to"):
+            pp.letterbox(strip, 64, max_pixels=0)
+
+
+class ChannelOrder(unittest.TestCase):
+    def test_bgr_is_the_rgb_tensor_with_its_planes_reversed(self):
+        image = pp.read_image(os.path.join(PHOTOS, "chelsea.png"))
+        rgb, _ = pp.prepare(image, 48, mean=(0.1, 0.2, 0.3))
+        bgr, _ = pp.prepare(image, 48, mean=(0.1, 0.2, 0.3), channels="bgr")
+        # Each plane is normalised by its own colour's mean, so it moves whole.
+        self.assertEqual(bgr[0, ::-1].tobytes(), rgb[0].tobytes())
+        batch, _ = pp.letterbox_batch([image, image], 48, channels="bgr", dtype=np.uint8)
+        self.assertEqual(batch[0, ::-1].tobytes(), pp.letterbox(image, 48, dtype="uint8")[0][0].tobytes())
+
+    def test_other_orders_and_a_presets_own_are_refused(self):
+        image = np.zeros((4, 4, 3), np.uint8)
+        for keywords, reason in [
+                (dict(channels="brg"), "channels must be one of 'rgb', 'bgr', got 'brg'"),
+                (dict(channels="bgr", preset="ultralytics"),
+                 "preset 'ultralytics' sets channels")]:
+            with self.subTest(**keywords):
+                with self.assertRaises(ValueError) as caught:
+                    pp.prepare(image, 8, **keywords)
+                self.assertEqual(str(caught.exception), reason)
 
 
 if __name__ == "__main__":
