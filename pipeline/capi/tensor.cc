@@ -10,6 +10,7 @@
 #include "letterbox.h"
 #include "pixelprep/pipeline.h"
 #include "report.h"
+#include "tensor.h"
 #include "tensor_records.h"
 
 namespace {
@@ -131,9 +132,11 @@ extern "C" size_t PixelprepTensorBytes(const PixelprepPlacement* placement,
          placement->canvas_height * lb::SampleBytes(o.dtype);
 }
 
-extern "C" int PixelprepTensor(const ImageBuffer* image, const PixelprepTensorOptions* options,
-                               PixelprepPlacement* placement, void* tensor,
-                               size_t tensor_bytes, char* error, size_t error_size) {
+namespace pixelprep::capi {
+
+int TensorPlacedBy(const ImageBuffer* image, int32_t placed_width, int32_t placed_height,
+                   const PixelprepTensorOptions* options, PixelprepPlacement* placement,
+                   void* tensor, size_t tensor_bytes, char* error, size_t error_size) {
   Report("", error, error_size);
   try {
     if (image == nullptr || options == nullptr || tensor == nullptr) {
@@ -151,8 +154,8 @@ extern "C" int PixelprepTensor(const ImageBuffer* image, const PixelprepTensorOp
       return 1;
     }
     const lb::Options o = ToOptions(*options);
-    const lb::Placement p = lb::Place(image->width, image->height, o);
-    const PixelprepPlacement record = ToRecord(p);
+    const lb::Placement p = lb::Place(placed_width, placed_height, o);
+    const PixelprepPlacement record = ::ToRecord(p);
     if (tensor_bytes < PixelprepTensorBytes(&record, options)) {
       Report("the tensor buffer is smaller than the tensor", error, error_size);
       return 1;
@@ -171,4 +174,14 @@ extern "C" int PixelprepTensor(const ImageBuffer* image, const PixelprepTensorOp
     Report(e.what(), error, error_size);
   }
   return 1;
+}
+
+}  // namespace pixelprep::capi
+
+extern "C" int PixelprepTensor(const ImageBuffer* image, const PixelprepTensorOptions* options,
+                               PixelprepPlacement* placement, void* tensor,
+                               size_t tensor_bytes, char* error, size_t error_size) {
+  return pixelprep::capi::TensorPlacedBy(image, image == nullptr ? 0 : image->width,
+                                         image == nullptr ? 0 : image->height, options,
+                                         placement, tensor, tensor_bytes, error, error_size);
 }

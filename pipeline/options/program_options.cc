@@ -131,7 +131,7 @@ constexpr PixelprepOption kOptions[] = {
      "decode JPEGs at 1/2, 1/4 or 1/8 scale where the\n"
      "fitted size still fits in that (other bytes than a\n"
      "full decode; the manifest gives each scale)",
-     nullptr, nullptr, nullptr, 0, 0, kRefuses},
+     nullptr, nullptr, nullptr, 0, 0, kTakes},
     {"allow-damaged", 0, kSwitch, nullptr, "keep images whose decoder reported corrupt data",
      nullptr, nullptr, nullptr, 0, 0, kTakes},
     {"max-pixels", 0, kWhole, "N",

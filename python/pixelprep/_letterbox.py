@@ -42,7 +42,8 @@ class _Options:
         if not record.minimal:
             return record.width, record.height
         placement = _pipeline.Placement()
-        _pipeline.library().PixelprepPlace(image.width, image.height,
+        _pipeline.library().PixelprepPlace(image.placed_width or image.width,
+                                           image.placed_height or image.height,
                                            ctypes.byref(record), ctypes.byref(placement))
         return placement.canvas_width, placement.canvas_height
 
@@ -182,10 +183,13 @@ def check_options(**options: Any) -> None:
     _options(**options)
 
 
-def _sources_of(images: Sequence[Any], options: _Options,
-                what: str) -> Tuple[Any, List[Any]]:
-    """The library's records of images (what names each by its index), and
+def _sources_of(images: Sequence[Any], options: _Options, what: str,
+                original_sizes: Optional[Sequence[Any]] = None) -> Tuple[Any, List[Any]]:
+    """The library's records of images (what names each by its index), each
+    placed by its original size where one is given (None: its own), and
     what keeps their pixels alive."""
+    if original_sizes is not None and len(original_sizes) != len(images):
+        raise ValueError(f"{len(original_sizes)} original sizes for {len(images)} images")
     pad, alpha_pad = options.record.pad_rgb, options.alpha == "pad"
     sources = (_pipeline.SourceImage * max(len(images), 1))()
     keep = []
@@ -195,6 +199,9 @@ def _sources_of(images: Sequence[Any], options: _Options,
             raise ValueError(f"{what.format(index)}: order is for arrays; PIL images are read "
                              f"as red, green, blue")
         keep.append(pixels)
+        size = None if original_sizes is None else original_sizes[index]
+        if size is not None:
+            sources[index].placed_width, sources[index].placed_height = _size(size)
     return sources, keep
 
 
@@ -242,7 +249,11 @@ _OPTIONS_TEXT = """size is the canvas, one integer for a square or (width, heigh
     keeps the colours, "pad" composites them onto pad, as the program's
     --alpha. The tensor is a new numpy array, a torch tensor with
     output="torch", or out (numpy or torch, of the tensor's shape and dtype)
-    filled in place."""
+    filled in place. original_size (width, height) places an image decoded
+    smaller than its photo (read_image's shrink_to) by the photo's full size
+    (ReadInfo.full_size), so that the placement maps to the photo's pixels
+    and the geometry is the program's with --shrink-on-load
+    (letterbox_batch: original_sizes, one per image or None)."""
 
 
 _PRESETS_TEXT = """preset names a trained pipeline and sets its options; those it sets may
@@ -260,13 +271,14 @@ _PRESETS_TEXT = """preset names a trained pipeline and sets its options; those i
 
 
 def prepare(image: Any, size: Union[int, Sequence[int]], *, out: Any = None,
-            output: str = "numpy", **options: Any) -> Tuple[Any, Placement]:
+            output: str = "numpy", original_size: Optional[Sequence[int]] = None,
+            **options: Any) -> Tuple[Any, Placement]:
     options.setdefault("dtype", None)
     wanted = _outputs.sample_types(options["dtype"], out)[1]
     options["dtype"] = wanted
     prepared, sample = _options(size, **options)
     _outputs.check_output(output)
-    sources, _keep = _sources_of([image], prepared, "image")
+    sources, _keep = _sources_of([image], prepared, "image", [original_size])
     shape = (1,) + prepared.tensor_shape(prepared.canvas(sources[0]))
     target = _outputs.target(shape, sample, out)
     placement = _tensors(sources, 1, prepared, target, 1, "image")[0]
@@ -291,14 +303,15 @@ def letterbox(image: Any, size: Union[int, Sequence[int]] = 640, *,
               filter: str = "pixelprep", align: str = "center", no_upscale: bool = False,
               minimal: bool = False, stride: int = 32, channels: str = "rgb",
               max_pixels: int = _reader.DEFAULT_MAX_PIXELS, alpha: str = "drop",
-              out: Any = None, output: str = "numpy") -> Tuple[Any, Placement]:
+              out: Any = None, output: str = "numpy",
+              original_size: Optional[Sequence[int]] = None) -> Tuple[Any, Placement]:
     # Given, not left to a preset: None is no switch here.
     for name, value in (("gray", gray), ("no_upscale", no_upscale), ("minimal", minimal)):
         _switch(value, name)
     return prepare(image, size, pad=pad, mean=mean, std=std, layout=layout, dtype=dtype,
                    fit=fit, gray=gray, filter=filter, align=align, no_upscale=no_upscale,
                    minimal=minimal, stride=stride, channels=channels, max_pixels=max_pixels,
-                   alpha=alpha, out=out, output=output)
+                   alpha=alpha, out=out, output=output, original_size=original_size)
 
 
 letterbox.__doc__ = f"""prepare without a preset, with the program's defaults
@@ -312,6 +325,7 @@ letterbox.__doc__ = f"""prepare without a preset, with the program's defaults
 
 def letterbox_batch(images: Sequence[Any], size: Union[int, Sequence[int]] = 640, *,
                     out: Any = None, output: str = "numpy", jobs: Optional[int] = None,
+                    original_sizes: Optional[Sequence[Any]] = None,
                     **options: Any) -> Tuple[Any, List[Placement]]:
     if options.get("minimal"):
         raise ValueError("minimal gives each image a canvas of its own: not for a batch")
@@ -324,7 +338,7 @@ def letterbox_batch(images: Sequence[Any], size: Union[int, Sequence[int]] = 640
     if jobs < 1:
         raise ValueError(f"jobs must be 1 or more, got {jobs}")
     images = list(images)
-    sources, _keep = _sources_of(images, prepared, "images[{}]")
+    sources, _keep = _sources_of(images, prepared, "images[{}]", original_sizes)
     shape = (len(images),) + prepared.tensor_shape(prepared.canvas(None))
     target = _outputs.target(shape, sample, out)
     placements = _tensors(sources, len(images), prepared, target, jobs, "images[{}]")

@@ -194,6 +194,10 @@ class Cluster(unittest.TestCase):
             # The 1627 x 40 strip is fitted to 6508 x 160 before the cut:
             # over the limit, skipped for that reason; the photos are not.
             "crop-strip-over-the-limit": ["-s", "160", "--fit", "crop", "--max-pixels", "300000"],
+            # The 640 x 427 JPEGs decoded at 1/4, placed by their
+            # full size; the PNGs in full.
+            "shrink-on-load-letterbox": ["-s", "96", "--shrink-on-load"],
+            "shrink-on-load-crop": ["-s", "120x64", "--fit", "crop", "--shrink-on-load"],
         })
 
     def test_names_that_are_not_utf8_are_written_as_the_program_writes_them(self):

@@ -98,6 +98,43 @@ class EveryOptionAsTheProgram(unittest.TestCase):
                 self.assertEqual(placements, [p for _, p in singles])
 
 
+class ShrinkOnLoad(unittest.TestCase):
+    def test_a_jpeg_read_smaller_and_placed_by_its_full_size_is_the_programs(self):
+        path = os.path.join(PHOTOS, "rocket.jpg")  # 640 x 427
+        with tempfile.TemporaryDirectory() as folder:
+            expected, manifest = run_program(path, ["-s", "96", "--shrink-on-load"], folder)
+        entry = manifest["images"][0]
+        # The fit resizes to 96 x 64: 1/4 (160 x 107) still covers it.
+        image, info = pp.read_image_with_info(path, shrink_to=(96, 64))
+        self.assertEqual((image.shape, info.shrink, info.full_size, entry["shrink"]),
+                         ((107, 160, 3), 4, (640, 427), 4))
+        tensor, placement = pp.prepare(image, 96, original_size=info.full_size)
+        self.assertEqual(tensor.tobytes(), expected.tobytes())
+        self.assertEqual((placement.original, placement.scale[0], list(placement.resized)),
+                         ((640, 427), entry["scale"], entry["resized"]))
+        batch, _ = pp.letterbox_batch([image, image], 96, original_sizes=[info.full_size, None])
+        self.assertEqual(batch[0].tobytes(), expected[0].tobytes())
+        self.assertEqual(batch[1].tobytes(), pp.letterbox(image, 96)[0][0].tobytes())
+
+    def test_the_scale_is_the_smallest_that_covers_the_size(self):
+        jpeg = os.path.join(PHOTOS, "rocket.jpg")
+        with open(jpeg, "rb") as f:
+            data = f.read()
+        cases = [  # (read, shrink, decoded width x height)
+            (lambda: pp.read_image_with_info(jpeg, shrink_to=(80, 54)), 8, (80, 54)),
+            (lambda: pp.read_image_with_info(jpeg, shrink_to=(161, 64)), 2, (320, 214)),
+            (lambda: pp.decode_image_with_info(data, shrink_to=(641, 1)), 1, (640, 427)),
+            (lambda: pp.read_image_with_info(os.path.join(PHOTOS, "coffee.png"),
+                                             shrink_to=(8, 8)), 1, (600, 400)),
+        ]
+        for read, shrink, size in cases:
+            with self.subTest(shrink=shrink, size=size):
+                image, info = read()
+                self.assertEqual((info.shrink, (image.shape[1], image.shape[0])), (shrink, size))
+        with self.assertRaisesRegex(ValueError, "shrink_to: the canvas must be 1 to 16384"):
+            pp.read_image(jpeg, shrink_to=(0, 5))
+
+
 class FittedBeyondTheCanvas(unittest.TestCase):
     # The 64 x 65500 strip at crop 640 is fitted to 640 x 655000 before the
     # cut: more than the default limit of 2^28, refused as the program

@@ -28,7 +28,7 @@ class Config:
         self.gray, self.interleaved = given["gray"], given["interleaved"]
         self.scheduler, self.quiet = given["scheduler"], given["quiet"]
         self.files_from, self.digest = given["files-from"], given["digest"]
-        self.webdataset = given["webdataset"]
+        self.webdataset, self.shrink_on_load = given["webdataset"], given["shrink-on-load"]
         inputs = list(args.inputs)
         try:
             if given["files-from"] is not None:
@@ -104,6 +104,8 @@ class Config:
             settings["preset"] = self.preset
         if r.resize:
             settings["resize"] = r.resize
+        if self.shrink_on_load:
+            settings["shrink_on_load"] = True
         if r.filter:
             settings["filter"] = _pipeline.library().PixelprepFilterName(r.filter).decode()
         if preset or r.normalize:
