@@ -84,7 +84,7 @@ const std::map<std::string, Store>& Stores() {
        }},
       {"shrink-on-load", [](const Value&, const char*, Config* c) { c->shrink_on_load = true; }},
       {"allow-damaged", [](const Value&, const char*, Config* c) { c->read.allow_damaged = true; }},
-      {"max-pixels", [](const Value& v, const char*, Config* c) { c->read.max_pixels = v.whole[0]; }},
+      {"max-pixels", [](const Value& v, const char*, Config* c) { c->read.max_pixels = c->options.max_pixels = v.whole[0]; }},
       {"recursive", [](const Value&, const char*, Config* c) { c->listing.recursive = true; }},
       {"hidden", [](const Value&, const char*, Config* c) { c->listing.hidden = true; }},
       {"files-from", [](const Value&, const char* text, Config* c) { c->files_from = text; }},

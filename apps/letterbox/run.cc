@@ -97,16 +97,6 @@ class MemoryHeld {
   int64_t held_ = 0;
 };
 
-// The core's resize has no window, so an image fitted beyond the canvas
-// (a long strip at --fit crop) is refused when the fitted image alone has
-// more pixels than the limit; "" when it does not.
-std::string FittedTooLarge(const Placement& p, int64_t max_pixels) {
-  const int64_t fitted = int64_t{p.resized_width} * p.resized_height;
-  if (fitted <= max_pixels || fitted <= int64_t{p.canvas_width} * p.canvas_height) return "";
-  return "fitted to " + std::to_string(p.resized_width) + "x" + std::to_string(p.resized_height) +
-         " before the crop, more pixels than the limit of " + std::to_string(max_pixels);
-}
-
 ImageResult LetterboxFile(const std::string& path, const Config& config,
                           bool preview, MemoryGate* gate) {
   const Options& options = config.options;
@@ -132,11 +122,6 @@ ImageResult LetterboxFile(const std::string& path, const Config& config,
             ? Place(image.width, image.height, options)
             : Place(turned ? result.read.stored_height : result.read.stored_width,
                     turned ? result.read.stored_width : result.read.stored_height, options);
-    if (const std::string refused = FittedTooLarge(result.placement, config.read.max_pixels);
-        !refused.empty()) {
-      result.error = path + ": " + refused;
-      return result;
-    }
     const size_t samples = CanvasSamples(result.placement, options);
     result.item_bytes = samples * SampleBytes(options.dtype);
     // Not zeroed: the extraction writes every sample.

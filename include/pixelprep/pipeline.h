@@ -54,6 +54,8 @@ typedef enum PixelprepSixteenBit {
                                    gray without alpha min(v, 255), others v >> 8 */
 } PixelprepSixteenBit;
 
+struct PixelprepTensorOptions;
+
 /* How to decode, as pixelprep-letterbox's options say. */
 typedef struct PixelprepReadOptions {
   int32_t apply_orientation; /* 1: turn upright by the EXIF tag */
@@ -62,6 +64,13 @@ typedef struct PixelprepReadOptions {
   int32_t allow_damaged;     /* 1: keep images the decoder recovered from */
   int64_t max_pixels;        /* refuse larger images; 1 to PIXELPREP_LARGEST_MAX_PIXELS */
   int32_t sixteen_bit;       /* a PixelprepSixteenBit */
+  /* Null: decoded at full scale. Else (pixelprep-letterbox's --shrink-on-load)
+   * a JPEG is decoded at the smallest of 1/8, 1/4 and 1/2 scale (in the DCT
+   * domain; other bytes than a full decode) whose upright result still covers
+   * the size these options' fit resizes the full upright image to; read only
+   * during the call. Place the result by the full size (PixelprepSourceImage's
+   * placed_width, placed_height) for the program's tensor. */
+  const struct PixelprepTensorOptions* shrink_fit;
 } PixelprepReadOptions;
 
 /* What the reader found besides the pixels. */
@@ -70,6 +79,7 @@ typedef struct PixelprepReadInfo {
   int32_t stored_height;
   int32_t orientation;  /* the EXIF orientation applied, 1 (none) to 8 */
   int32_t damaged;      /* 1: kept although the decoder reported damage */
+  int32_t shrink;       /* decoded at 1 / shrink of the stored size: 1, 2, 4 or 8 */
 } PixelprepReadInfo;
 
 /* Decodes the PNG, JPEG, WebP, TIFF (its first page), BMP, AVIF or HEIC file
@@ -217,6 +227,10 @@ typedef struct PixelprepTensorOptions {
                             CenterCrop */
   int32_t half_even;     /* 1: resized extents rounded half to even (Python's round) */
   int32_t rgb_image;     /* 1: the image is red, green, blue instead */
+  int64_t max_pixels;    /* refuse an image fitted beyond the canvas (a strip cropped) to
+                            more pixels than this, as the resize has no window: 1 to
+                            PIXELPREP_LARGEST_MAX_PIXELS, PIXELPREP_DEFAULT_MAX_PIXELS by
+                            default (pixelprep-letterbox's --max-pixels) */
 } PixelprepTensorOptions;
 
 /* Where an image lands on the canvas: it is resized to resized_width x
@@ -301,6 +315,8 @@ typedef struct PixelprepSourceImage {
   int32_t rgb;        /* 1: colour stored red, green, blue (and alpha); 0: blue first */
   int32_t alpha_pad;  /* 1: composite alpha onto pad_rgb; 0: drop it (keep the colours) */
   uint8_t pad_rgb[3]; /* red, green, blue */
+  int32_t placed_width;  /* 0, 0: placed by its own size; else the size it is placed */
+  int32_t placed_height; /* by (a photo's full upright size, decoded smaller) */
 } PixelprepSourceImage;
 
 /* source as the three-channel blue-green-red image the reader would give
@@ -317,7 +333,9 @@ int PixelprepSourceToBgr(const PixelprepSourceImage* source, uint8_t* bgr, size_
  * (at most one per image; 1: the calling thread alone). Item i is written
  * at tensors + i * item_bytes (each needing PixelprepTensorBytes of its
  * placement, at most item_bytes) and its placement to placements[i] (may be
- * null). The same bytes as one call per image, whatever jobs is. Returns 0;
+ * null); a source with a placed size is placed by it and resized from its own
+ * size to the placement's, as pixelprep-letterbox does with --shrink-on-load.
+ * The same bytes as one call per image, whatever jobs is. Returns 0;
  * or 1 with *failed (may be null) set to the lowest index of an image that
  * failed (count for a fault of the call itself) and its one-line reason in
  * error; the other items are still written. */

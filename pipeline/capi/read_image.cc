@@ -9,15 +9,24 @@
 #include <string>
 
 #include "image_io.h"
+#include "letterbox.h"
 #include "report.h"
+#include "tensor_records.h"
 
 namespace {
 
 using pixelprep::capi::Report;
 
-// The reader's options from the C record; false when a field is out of
-// its range.
-bool ToReadOptions(const PixelprepReadOptions& in, pixelprep::io::ReadOptions* out) {
+// The reader's options from the C record, the fit a shrunk JPEG must cover
+// kept in fit; false when a field is out of its range.
+bool ToReadOptions(const PixelprepReadOptions& in, pixelprep::io::ReadOptions* out,
+                   pixelprep::letterbox::Options* fit) {
+  if (in.shrink_fit != nullptr) {
+    if (PixelprepCheckTensorOptions(in.shrink_fit, nullptr, 0) != 0) return false;
+    *fit = pixelprep::capi::ToOptions(*in.shrink_fit);
+    out->shrink_target = pixelprep::letterbox::FitTarget;
+    out->shrink_target_context = fit;
+  }
   if (in.max_pixels < 1 || in.max_pixels > pixelprep::io::kLargestMaxPixels ||
       (in.alpha_pad != 0 && in.alpha_pad != 1) || in.sixteen_bit < PixelprepSixteenScale ||
       in.sixteen_bit > PixelprepSixteenPil) {
@@ -41,7 +50,8 @@ int Decode(const char* name, const PixelprepReadOptions* options, DecodeCall dec
            size_t damage_size, char* error, size_t error_size) {
   try {
     pixelprep::io::ReadOptions read;
-    if (options != nullptr && !ToReadOptions(*options, &read)) {
+    pixelprep::letterbox::Options fit;
+    if (options != nullptr && !ToReadOptions(*options, &read, &fit)) {
       Report(std::string(name) + ": read options out of range", error, error_size);
       return 1;
     }
@@ -57,7 +67,7 @@ int Decode(const char* name, const PixelprepReadOptions* options, DecodeCall dec
                                    decoded->pixels.data(), decoded};
     if (info != nullptr) {
       *info = PixelprepReadInfo{found.stored_width, found.stored_height,
-                                found.orientation, found.damaged ? 1 : 0};
+                                found.orientation, found.damaged ? 1 : 0, found.shrink};
     }
     Report(found.damage, damage, damage_size);
     return 0;

@@ -25,6 +25,11 @@ std::string SourceRefusal(const PixelprepSourceImage& source) {
   if ((source.rgb != 0 && source.rgb != 1) || (source.alpha_pad != 0 && source.alpha_pad != 1)) {
     return "a switch is neither 0 nor 1";
   }
+  if ((source.placed_width == 0) != (source.placed_height == 0) || source.placed_width < 0 ||
+      source.placed_height < 0) {
+    return "the placed size must be 0 x 0 or positive, got " +
+           std::to_string(source.placed_width) + "x" + std::to_string(source.placed_height);
+  }
   return "";
 }
 

@@ -10,6 +10,7 @@
 #include "letterbox.h"
 #include "pixelprep/pipeline.h"
 #include "report.h"
+#include "tensor.h"
 #include "tensor_records.h"
 
 namespace {
@@ -51,6 +52,10 @@ std::string Refusal(const PixelprepTensorOptions& o) {
   if (o.resize != 0 && o.fit != PixelprepFitCrop) return "a resize is for the crop fit";
   if (o.resize != 0 && (o.no_upscale || o.align != PixelprepAlignCenter)) {
     return "a resize sets the scale and centres the crop (no no_upscale, no top-left)";
+  }
+  if (o.max_pixels < 1 || o.max_pixels > PIXELPREP_LARGEST_MAX_PIXELS) {
+    return "the pixel limit must be 1 to " + std::to_string(PIXELPREP_LARGEST_MAX_PIXELS) +
+           ", got " + std::to_string(o.max_pixels);
   }
   if (o.normalize == PixelprepNormalizeTorch && o.gray) {
     return "torch normalisation is of red, green, blue (no gray)";
@@ -127,9 +132,11 @@ extern "C" size_t PixelprepTensorBytes(const PixelprepPlacement* placement,
          placement->canvas_height * lb::SampleBytes(o.dtype);
 }
 
-extern "C" int PixelprepTensor(const ImageBuffer* image, const PixelprepTensorOptions* options,
-                               PixelprepPlacement* placement, void* tensor,
-                               size_t tensor_bytes, char* error, size_t error_size) {
+namespace pixelprep::capi {
+
+int TensorPlacedBy(const ImageBuffer* image, int32_t placed_width, int32_t placed_height,
+                   const PixelprepTensorOptions* options, PixelprepPlacement* placement,
+                   void* tensor, size_t tensor_bytes, char* error, size_t error_size) {
   Report("", error, error_size);
   try {
     if (image == nullptr || options == nullptr || tensor == nullptr) {
@@ -147,8 +154,8 @@ extern "C" int PixelprepTensor(const ImageBuffer* image, const PixelprepTensorOp
       return 1;
     }
     const lb::Options o = ToOptions(*options);
-    const lb::Placement p = lb::Place(image->width, image->height, o);
-    const PixelprepPlacement record = ToRecord(p);
+    const lb::Placement p = lb::Place(placed_width, placed_height, o);
+    const PixelprepPlacement record = ::ToRecord(p);
     if (tensor_bytes < PixelprepTensorBytes(&record, options)) {
       Report("the tensor buffer is smaller than the tensor", error, error_size);
       return 1;
@@ -167,4 +174,14 @@ extern "C" int PixelprepTensor(const ImageBuffer* image, const PixelprepTensorOp
     Report(e.what(), error, error_size);
   }
   return 1;
+}
+
+}  // namespace pixelprep::capi
+
+extern "C" int PixelprepTensor(const ImageBuffer* image, const PixelprepTensorOptions* options,
+                               PixelprepPlacement* placement, void* tensor,
+                               size_t tensor_bytes, char* error, size_t error_size) {
+  return pixelprep::capi::TensorPlacedBy(image, image == nullptr ? 0 : image->width,
+                                         image == nullptr ? 0 : image->height, options,
+                                         placement, tensor, tensor_bytes, error, error_size);
 }

@@ -16,6 +16,7 @@
 #include "pixelprep/pipeline.h"
 #include "report.h"
 #include "source.h"
+#include "tensor.h"
 
 namespace {
 
@@ -58,7 +59,11 @@ void Item(const PixelprepSourceImage& source, const PixelprepTensorOptions& opti
     pixelprep::capi::ToBgr(source, scratch->data());
     bgr = ImageBuffer{source.image.width, source.image.height, 3, scratch->data()};
   }
-  if (PixelprepTensor(&bgr, &options, placement, tensor, item_bytes, reason, sizeof reason) != 0) {
+  const bool placed = source.placed_width != 0;
+  if (pixelprep::capi::TensorPlacedBy(&bgr, placed ? source.placed_width : bgr.width,
+                                      placed ? source.placed_height : bgr.height, &options,
+                                      placement, tensor, item_bytes, reason,
+                                      sizeof reason) != 0) {
     failure->Record(index, reason);
   }
 }

@@ -30,6 +30,7 @@ lb::Options ToOptions(const PixelprepTensorOptions& in) {
   out.resize = in.resize;
   out.half_even = in.half_even != 0;
   out.rgb_image = in.rgb_image != 0;
+  out.max_pixels = in.max_pixels;
   return out;
 }
 
@@ -57,6 +58,7 @@ PixelprepTensorOptions ToRecord(const lb::Options& in) {
   out.resize = in.resize;
   out.half_even = in.half_even;
   out.rgb_image = in.rgb_image;
+  out.max_pixels = in.max_pixels;
   return out;
 }
 

@@ -299,6 +299,15 @@ bool Extract(ImageBuffer canvas, const Options& options, float* values,
 
 }  // namespace
 
+std::string FittedTooLarge(const Placement& p, const Options& options) {
+  const int64_t fitted = int64_t{p.resized_width} * p.resized_height;
+  if (fitted <= options.max_pixels || fitted <= int64_t{p.canvas_width} * p.canvas_height) {
+    return "";
+  }
+  return "fitted to " + std::to_string(p.resized_width) + "x" + std::to_string(p.resized_height) +
+         " before the crop, more pixels than the limit of " + std::to_string(options.max_pixels);
+}
+
 bool Letterbox(const ImageBuffer& image, const Options& options,
                const Placement& p, io::Bgr8Image* canvas, float* values,
                std::string* error) {
@@ -311,6 +320,10 @@ bool Letterbox(const ImageBuffer& image, const Options& options,
   }
   if (!FitsARecord(p.resized_width, p.resized_height)) {
     return TooLarge("resized image", p.resized_width, p.resized_height, error);
+  }
+  if (std::string refused = FittedTooLarge(p, options); !refused.empty()) {
+    *error = std::move(refused);
+    return false;
   }
   canvas->width = p.canvas_width;
   canvas->height = p.canvas_height;

@@ -54,6 +54,10 @@ struct Options {
   int resize = 0;
   bool half_even = false;  // resized extents rounded half to even, not away
   bool rgb_image = false;  // the image's channels are red, green, blue
+  // The core's resize has no window: an image fitted beyond the canvas (a
+  // long strip cropped) is refused when the fitted image alone has more
+  // pixels than this.
+  int64_t max_pixels = io::kDefaultMaxPixels;
 };
 
 const char* FitName(Fit fit);  // "letterbox", "crop", "stretch"
@@ -89,6 +93,10 @@ struct Placement {
 // With a crop's resize, the extents are those of options.resize and the
 // scales their ratios to the original's, resized / original on each axis.
 Placement Place(int width, int height, const Options& options);
+
+// Why placement is refused under options.max_pixels (an image fitted
+// beyond the canvas to more pixels than that), or "" when it is not.
+std::string FittedTooLarge(const Placement& placement, const Options& options);
 
 // Channels of the tensor: 1 for gray, 3 otherwise.
 int TensorChannels(const Options& options);

@@ -80,7 +80,7 @@ constexpr PixelprepOption kOptions[] = {
     {"gray", 0, kSwitch, nullptr, "one gray channel instead of red, green, blue", nullptr,
      nullptr, nullptr, 0, 0, kTakes},
     {"bgr", 0, kSwitch, nullptr, "blue, green, red: the order photos are stored in", nullptr,
-     nullptr, nullptr, 0, 0, kRefuses},
+     nullptr, nullptr, 0, 0, kTakes},
     {"interleaved", 0, kSwitch, nullptr, "N x H x W x C instead of N x C x H x W", nullptr,
      nullptr, nullptr, 0, 0, kTakes},
     {"dtype", 0, kChoice, "TYPE",
@@ -131,7 +131,7 @@ constexpr PixelprepOption kOptions[] = {
      "decode JPEGs at 1/2, 1/4 or 1/8 scale where the\n"
      "fitted size still fits in that (other bytes than a\n"
      "full decode; the manifest gives each scale)",
-     nullptr, nullptr, nullptr, 0, 0, kRefuses},
+     nullptr, nullptr, nullptr, 0, 0, kTakes},
     {"allow-damaged", 0, kSwitch, nullptr, "keep images whose decoder reported corrupt data",
      nullptr, nullptr, nullptr, 0, 0, kTakes},
     {"max-pixels", 0, kWhole, "N",

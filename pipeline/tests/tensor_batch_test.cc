@@ -158,6 +158,22 @@ TEST(TensorBatch, ReportsTheLowestFailureAndWritesTheOthers) {
     EXPECT_EQ(std::vector<uint8_t>(got.begin() + 3 * item, got.begin() + 4 * item),
               std::vector<uint8_t>(item, 0xa5));
   }
+  // An image of the batch fitted beyond the pixel limit fails alone.
+  options.fit = PixelprepFitCrop;
+  options.max_pixels = 8 * 800 - 1;  // the 2x200 gray strip (item 7) is fitted to 8x800
+  std::vector<uint8_t> got(item * count, 0xa5);
+  {
+    size_t failed = 0;
+    char error[256];
+    EXPECT_EQ(PixelprepTensorBatch(batch.sources.data() + 7, 2, &options, 2, nullptr,
+                                   got.data(), item, &failed, error, sizeof error),
+              1);
+    EXPECT_EQ(failed, 0u);
+    EXPECT_STREQ(error, "fitted to 8x800 before the crop, more pixels than the limit of 6399");
+    EXPECT_NE(got[item], 0xa5);  // the 64x3 image after it is written
+  }
+  options.fit = PixelprepFitLetterbox;
+  options.max_pixels = PIXELPREP_DEFAULT_MAX_PIXELS;
   // Faults of the call itself: count as the index.
   const char* reasons[] = {"jobs must be 1 or more, got 0", "the tensor buffer is smaller than the tensor"};
   std::vector<uint8_t> room(item * count);

@@ -140,6 +140,10 @@ TEST(TensorCApi, RefusesUnsoundOptionsWithTheReason) {
          o->minimal = 1;
          o->fit = PixelprepFitCrop;
        }},
+      {"the pixel limit must be 1 to 715827881, got 0",
+       [](PixelprepTensorOptions* o) { o->max_pixels = 0; }},
+      {"the pixel limit must be 1 to 715827881, got 715827882",
+       [](PixelprepTensorOptions* o) { o->max_pixels = PIXELPREP_LARGEST_MAX_PIXELS + 1; }},
       {"deviations must be positive", [](PixelprepTensorOptions* o) { o->std_rgb[1] = 0; }},
       {"deviations must be positive", [](PixelprepTensorOptions* o) { o->std_rgb[2] = -1; }},
       {"means and deviations must be finite",
@@ -209,6 +213,39 @@ TEST(TensorCApi, RefusesUnfitImagesAndBuffersWithoutWriting) {
   PixelprepPlacement placement;
   EXPECT_EQ(PixelprepPlace(0, 5, &options, &placement), 1);
   EXPECT_EQ(PixelprepPlace(5, 5, nullptr, &placement), 1);
+}
+
+// The resize has no window: a strip cropped is fitted whole first, so the
+// fitted image, not the canvas, is held to the pixel limit; one fitted
+// within the canvas never is.
+TEST(TensorCApi, AnImageFittedBeyondTheCanvasIsHeldToThePixelLimit) {
+  struct Limit {
+    int fit;
+    int64_t max_pixels;
+    const char* reason;  // "" when accepted
+  };
+  const Limit cases[] = {
+      {PixelprepFitCrop, 64 * 1600 - 1,
+       "fitted to 64x1600 before the crop, more pixels than the limit of 102399"},
+      {PixelprepFitCrop, 64 * 1600, ""},
+      {PixelprepFitLetterbox, 1, ""},  // 3x64, within the canvas
+  };
+  const io::Bgr8Image strip = Pattern(8, 200);
+  const ImageBuffer buffer = View(strip);
+  for (const Limit& test : cases) {
+    SCOPED_TRACE(test.max_pixels);
+    PixelprepTensorOptions o = PixelprepDefaultTensorOptions();
+    o.width = o.height = 64;
+    o.fit = test.fit;
+    o.max_pixels = test.max_pixels;
+    std::vector<float> tensor(3 * 64 * 64, 7.0f);
+    char error[256];
+    EXPECT_EQ(PixelprepTensor(&buffer, &o, nullptr, tensor.data(), tensor.size() * 4, error,
+                              sizeof error),
+              *test.reason != '\0' ? 1 : 0);
+    EXPECT_STREQ(error, test.reason);
+    EXPECT_EQ(tensor.front() == 7.0f, *test.reason != '\0');  // written only when accepted
+  }
 }
 
 TEST(TensorCApi, NormalisationIsWhatTheTensorApplies) {

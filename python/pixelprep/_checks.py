@@ -8,6 +8,7 @@ from typing import Any, List, Tuple
 
 INT32 = ("int32", -2**31, 2**31 - 1)
 UINT8 = ("uint8", 0, 255)
+INT64 = ("int64", -2**63, 2**63 - 1)
 
 
 def integer(value: Any, name: str, ctype: Tuple[str, int, int] = INT32) -> int:

@@ -7,7 +7,7 @@ from typing import Any, Dict, Iterator, List, Sequence, Tuple
 
 from . import _shardfiles
 from ._digest import Digest
-from ._letterbox import letterbox_batch
+from ._letterbox import _options, letterbox_batch
 from ._reader import ImageReadError, read_image_with_info
 
 # Images letterboxed at once: a part is written in steps of this many, so
@@ -26,20 +26,23 @@ def _reason(path: str, error: BaseException) -> str:
 def _letterboxed(read: List[Tuple[int, str, Any, Dict[str, Any]]],
                  letterbox_options: Dict[str, Any], threads: int,
                  outcomes: List[Tuple[str, Any]]) -> Iterator[Tuple[int, str, Any, Any, Any]]:
-    """(slot, path, item, placement, info) of each read image; an image the
-    library refuses (one the batch cannot take) is marked skipped in
-    outcomes instead."""
+    """(slot, path, item, placement, info) of each read image, placed by
+    its full size when it was decoded smaller, as the program places it; an
+    image the library refuses (one the batch cannot take) is marked skipped
+    in outcomes instead."""
     if not read:
         return
+    sizes = [info.full_size if info.shrink > 1 else None for _, _, _, info in read]
     try:
         batch, placements = letterbox_batch([image for _, _, image, _ in read], jobs=threads,
-                                            **letterbox_options)
+                                            original_sizes=sizes, **letterbox_options)
     except ValueError:
-        for slot, path, image, info in read:
+        for (slot, path, image, info), size in zip(read, sizes):
             try:
-                items, placement = letterbox_batch([image], jobs=1, **letterbox_options)
-            except ValueError as error:
-                outcomes[slot] = ("skipped", str(error))
+                items, placement = letterbox_batch([image], jobs=1, original_sizes=[size],
+                                                   **letterbox_options)
+            except ValueError as error:  # its reason after the image's name
+                outcomes[slot] = ("skipped", _reason("images[0]", error))
                 continue
             yield slot, path, items[0], placement[0], info
         return
@@ -50,13 +53,16 @@ def _letterboxed(read: List[Tuple[int, str, Any, Dict[str, Any]]],
 def letterbox_piece(files: Sequence[str], letterbox_options: Dict[str, Any],
                     read_options: Dict[str, Any], part_path: str, descr: str,
                     item_shape: Sequence[int], threads: int, may_be_shard: bool,
-                    fit: str, digest: str) -> Dict[str, Any]:
+                    fit: str, digest: str, shrink_on_load: bool) -> Dict[str, Any]:
     """Letterboxes files in order into the part file part_path (a .npy of
     the successful items, its header for their count). Returns the outcome
     per file (("ok", manifest entry) or ("skipped", reason)), the count and,
     if may_be_shard and every file succeeded, the digest (named by digest,
     as the items') of the whole part file. fit names the fit the options
-    make, for the entries."""
+    make, for the entries; with shrink_on_load, JPEGs are decoded at the
+    scale the fit needs, as the program's --shrink-on-load decodes them."""
+    if shrink_on_load:
+        read_options = {**read_options, "shrink_to": _options(**letterbox_options)[0].record}
     fd = os.open(part_path, os.O_RDWR | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW | os.O_CLOEXEC,
                  0o666)
     outcomes: List[Tuple[str, Any]] = []
@@ -82,7 +88,8 @@ def letterbox_piece(files: Sequence[str], letterbox_options: Dict[str, Any],
                     if whole is not None:
                         whole.update(item)
                     outcomes[slot] = ("ok", _shardfiles.image_entry(
-                        path, fit, placement, Digest(digest, item).hexdigest(), info))
+                        path, fit, placement, Digest(digest, item).hexdigest(), info,
+                        shrink_on_load))
                     part.write(item)
                     count += 1
             part.seek(0)

@@ -15,8 +15,10 @@ _LAYOUTS = ("nchw", "nhwc")
 _FITS = tuple(_pipeline.FITS)
 _ALIGNS = tuple(_pipeline.ALIGNS)
 _ORDERS = ("bgr", "rgb")
+# The tensor's colour channels, in order (the program's default, and --bgr).
+_CHANNELS = ("rgb", "bgr")
 # The program's names of the options whose Python names differ.
-_PROGRAM_NAMES = {"layout": "interleaved", "no_upscale": "no-upscale"}
+_PROGRAM_NAMES = {"layout": "interleaved", "no_upscale": "no-upscale", "channels": "bgr"}
 
 
 @dataclass(frozen=True)
@@ -40,7 +42,8 @@ class _Options:
         if not record.minimal:
             return record.width, record.height
         placement = _pipeline.Placement()
-        _pipeline.library().PixelprepPlace(image.width, image.height,
+        _pipeline.library().PixelprepPlace(image.placed_width or image.width,
+                                           image.placed_height or image.height,
                                            ctypes.byref(record), ctypes.byref(placement))
         return placement.canvas_width, placement.canvas_height
 
@@ -92,15 +95,16 @@ def _options(size: Any = 640, *, preset: Any = None, fit: Any = None, resize: An
              filter: Any = None, normalize: Any = None, mean: Any = None, std: Any = None,
              pad: Any = None, layout: Any = None, gray: Any = None, align: Any = None,
              no_upscale: Any = None, minimal: Any = None, stride: Any = None,
-             order: Any = "bgr", alpha: Any = "drop",
-             dtype: Any = numpy.float32) -> Tuple[_Options, numpy.dtype]:
+             channels: Any = None, max_pixels: Any = None, order: Any = "bgr",
+             alpha: Any = "drop", dtype: Any = numpy.float32) -> Tuple[_Options, numpy.dtype]:
     """The checked options and the dtype the library writes (dtype itself,
     or float32 for another floating-point dtype). None stands for an option
     not given: the preset's value, or the program's default."""
     number = preset_number(preset)
     named = {"fit": fit, "resize": resize, "filter": filter, "normalize": normalize,
              "mean": mean, "std": std, "pad": pad, "layout": layout, "gray": gray,
-             "align": align, "no_upscale": no_upscale, "minimal": minimal, "stride": stride}
+             "align": align, "no_upscale": no_upscale, "minimal": minimal, "stride": stride,
+             "channels": channels}
     fixed = set(_pipeline.library().PixelprepPresetFixes(number).decode().split(","))
     refused = sorted(name for name, value in named.items()
                      if value is not None and _PROGRAM_NAMES.get(name, name) in fixed)
@@ -147,6 +151,10 @@ def _options(size: Any = 640, *, preset: Any = None, fit: Any = None, resize: An
         record.minimal = _switch(minimal, "minimal")
     if stride is not None:
         record.stride = _checks.integer(stride, "stride")
+    if channels is not None:
+        record.bgr = _choice(channels, "channels", _CHANNELS) == "bgr"
+    if max_pixels is not None:
+        record.max_pixels = _checks.integer(max_pixels, "max_pixels", _checks.INT64)
     # Arrays in red, green, blue order are swapped on the canvas, not copied.
     record.rgb_image = _choice(order, "order", _ORDERS) == "rgb"
     _reader.check_alpha(alpha)
@@ -175,10 +183,13 @@ def check_options(**options: Any) -> None:
     _options(**options)
 
 
-def _sources_of(images: Sequence[Any], options: _Options,
-                what: str) -> Tuple[Any, List[Any]]:
-    """The library's records of images (what names each by its index), and
+def _sources_of(images: Sequence[Any], options: _Options, what: str,
+                original_sizes: Optional[Sequence[Any]] = None) -> Tuple[Any, List[Any]]:
+    """The library's records of images (what names each by its index), each
+    placed by its original size where one is given (None: its own), and
     what keeps their pixels alive."""
+    if original_sizes is not None and len(original_sizes) != len(images):
+        raise ValueError(f"{len(original_sizes)} original sizes for {len(images)} images")
     pad, alpha_pad = options.record.pad_rgb, options.alpha == "pad"
     sources = (_pipeline.SourceImage * max(len(images), 1))()
     keep = []
@@ -188,6 +199,9 @@ def _sources_of(images: Sequence[Any], options: _Options,
             raise ValueError(f"{what.format(index)}: order is for arrays; PIL images are read "
                              f"as red, green, blue")
         keep.append(pixels)
+        size = None if original_sizes is None else original_sizes[index]
+        if size is not None:
+            sources[index].placed_width, sources[index].placed_height = _size(size)
     return sources, keep
 
 
@@ -219,19 +233,27 @@ _OPTIONS_TEXT = """size is the canvas, one integer for a square or (width, heigh
     the letterboxed image. The samples are (v - 255 mean) / (255 std), each
     product and the quotient rounded to single precision, mean and std on
     the [0, 1] scale like the program's --mean and --std (this differs from
-    (v / 255 - mean) / std in the last bits), red, green, blue or, with
-    gray, one gray channel; dtype float32 (default), float16 (those values
+    (v / 255 - mean) / std in the last bits), red, green, blue (channels
+    "rgb", default), blue, green, red (channels "bgr", the program's --bgr)
+    or, with gray, one gray channel; dtype float32 (default), float16 (those values
     rounded to nearest even) or uint8 (the canvas bytes themselves, without
     mean, std or gray) are the program's bytes, another floating-point dtype
     is the float32 result converted. layout "nchw" or "nhwc"; filter names
-    the resize, as for resize and the program's --filter. The image: a
+    the resize, as for resize and the program's --filter. An image fitted
+    beyond the canvas (a long strip cropped) to more than max_pixels pixels
+    (default 2^28, the program's --max-pixels) is refused, as the resize
+    has no window. The image: a
     uint8 array (height, width, 3) blue, green, red, (height, width, 4) with
     alpha, or (height, width) gray, numpy or torch (used in place when
     contiguous), or a PIL image (red, green, blue); alpha "drop" (default)
     keeps the colours, "pad" composites them onto pad, as the program's
     --alpha. The tensor is a new numpy array, a torch tensor with
     output="torch", or out (numpy or torch, of the tensor's shape and dtype)
-    filled in place."""
+    filled in place. original_size (width, height) places an image decoded
+    smaller than its photo (read_image's shrink_to) by the photo's full size
+    (ReadInfo.full_size), so that the placement maps to the photo's pixels
+    and the geometry is the program's with --shrink-on-load
+    (letterbox_batch: original_sizes, one per image or None)."""
 
 
 _PRESETS_TEXT = """preset names a trained pipeline and sets its options; those it sets may
@@ -249,13 +271,14 @@ _PRESETS_TEXT = """preset names a trained pipeline and sets its options; those i
 
 
 def prepare(image: Any, size: Union[int, Sequence[int]], *, out: Any = None,
-            output: str = "numpy", **options: Any) -> Tuple[Any, Placement]:
+            output: str = "numpy", original_size: Optional[Sequence[int]] = None,
+            **options: Any) -> Tuple[Any, Placement]:
     options.setdefault("dtype", None)
     wanted = _outputs.sample_types(options["dtype"], out)[1]
     options["dtype"] = wanted
     prepared, sample = _options(size, **options)
     _outputs.check_output(output)
-    sources, _keep = _sources_of([image], prepared, "image")
+    sources, _keep = _sources_of([image], prepared, "image", [original_size])
     shape = (1,) + prepared.tensor_shape(prepared.canvas(sources[0]))
     target = _outputs.target(shape, sample, out)
     placement = _tensors(sources, 1, prepared, target, 1, "image")[0]
@@ -278,14 +301,17 @@ def letterbox(image: Any, size: Union[int, Sequence[int]] = 640, *,
               std: Optional[Union[float, Sequence[float]]] = None, layout: str = "nchw",
               dtype: Any = None, fit: str = "letterbox", gray: bool = False,
               filter: str = "pixelprep", align: str = "center", no_upscale: bool = False,
-              minimal: bool = False, stride: int = 32, alpha: str = "drop",
-              out: Any = None, output: str = "numpy") -> Tuple[Any, Placement]:
+              minimal: bool = False, stride: int = 32, channels: str = "rgb",
+              max_pixels: int = _reader.DEFAULT_MAX_PIXELS, alpha: str = "drop",
+              out: Any = None, output: str = "numpy",
+              original_size: Optional[Sequence[int]] = None) -> Tuple[Any, Placement]:
     # Given, not left to a preset: None is no switch here.
     for name, value in (("gray", gray), ("no_upscale", no_upscale), ("minimal", minimal)):
         _switch(value, name)
     return prepare(image, size, pad=pad, mean=mean, std=std, layout=layout, dtype=dtype,
                    fit=fit, gray=gray, filter=filter, align=align, no_upscale=no_upscale,
-                   minimal=minimal, stride=stride, alpha=alpha, out=out, output=output)
+                   minimal=minimal, stride=stride, channels=channels, max_pixels=max_pixels,
+                   alpha=alpha, out=out, output=output, original_size=original_size)
 
 
 letterbox.__doc__ = f"""prepare without a preset, with the program's defaults
@@ -299,6 +325,7 @@ letterbox.__doc__ = f"""prepare without a preset, with the program's defaults
 
 def letterbox_batch(images: Sequence[Any], size: Union[int, Sequence[int]] = 640, *,
                     out: Any = None, output: str = "numpy", jobs: Optional[int] = None,
+                    original_sizes: Optional[Sequence[Any]] = None,
                     **options: Any) -> Tuple[Any, List[Placement]]:
     if options.get("minimal"):
         raise ValueError("minimal gives each image a canvas of its own: not for a batch")
@@ -311,7 +338,7 @@ def letterbox_batch(images: Sequence[Any], size: Union[int, Sequence[int]] = 640
     if jobs < 1:
         raise ValueError(f"jobs must be 1 or more, got {jobs}")
     images = list(images)
-    sources, _keep = _sources_of(images, prepared, "images[{}]")
+    sources, _keep = _sources_of(images, prepared, "images[{}]", original_sizes)
     shape = (len(images),) + prepared.tensor_shape(prepared.canvas(None))
     target = _outputs.target(shape, sample, out)
     placements = _tensors(sources, len(images), prepared, target, jobs, "images[{}]")

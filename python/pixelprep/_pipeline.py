@@ -35,15 +35,10 @@ class DecodedImage(ctypes.Structure):
                 ("pixels", ctypes.POINTER(ctypes.c_uint8)), ("owner", ctypes.c_void_p)]
 
 
-class ReadOptions(ctypes.Structure):
-    _fields_ = [("apply_orientation", ctypes.c_int32), ("alpha_pad", ctypes.c_int32),
-                ("pad_rgb", ctypes.c_uint8 * 3), ("allow_damaged", ctypes.c_int32),
-                ("max_pixels", ctypes.c_int64), ("sixteen_bit", ctypes.c_int32)]
-
-
 class ReadInfo(ctypes.Structure):
     _fields_ = [("stored_width", ctypes.c_int32), ("stored_height", ctypes.c_int32),
-                ("orientation", ctypes.c_int32), ("damaged", ctypes.c_int32)]
+                ("orientation", ctypes.c_int32), ("damaged", ctypes.c_int32),
+                ("shrink", ctypes.c_int32)]
 
 
 class TensorOptions(ctypes.Structure):
@@ -56,7 +51,15 @@ class TensorOptions(ctypes.Structure):
                 ("interleaved", ctypes.c_int32), ("bgr", ctypes.c_int32),
                 ("dtype", ctypes.c_int32), ("filter", ctypes.c_int32),
                 ("normalize", ctypes.c_int32), ("resize", ctypes.c_int32),
-                ("half_even", ctypes.c_int32), ("rgb_image", ctypes.c_int32)]
+                ("half_even", ctypes.c_int32), ("rgb_image", ctypes.c_int32),
+                ("max_pixels", ctypes.c_int64)]
+
+
+class ReadOptions(ctypes.Structure):
+    _fields_ = [("apply_orientation", ctypes.c_int32), ("alpha_pad", ctypes.c_int32),
+                ("pad_rgb", ctypes.c_uint8 * 3), ("allow_damaged", ctypes.c_int32),
+                ("max_pixels", ctypes.c_int64), ("sixteen_bit", ctypes.c_int32),
+                ("shrink_fit", ctypes.POINTER(TensorOptions))]
 
 
 class Placement(ctypes.Structure):
@@ -75,7 +78,8 @@ class SourceImage(ctypes.Structure):
     _fields_ = [("width", ctypes.c_int32), ("height", ctypes.c_int32),
                 ("channels", ctypes.c_int32), ("data", ctypes.c_void_p),
                 ("rgb", ctypes.c_int32), ("alpha_pad", ctypes.c_int32),
-                ("pad_rgb", ctypes.c_uint8 * 3)]
+                ("pad_rgb", ctypes.c_uint8 * 3), ("placed_width", ctypes.c_int32),
+                ("placed_height", ctypes.c_int32)]
 
 
 class Normalisation(ctypes.Structure):

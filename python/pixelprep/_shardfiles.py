@@ -206,9 +206,10 @@ def _put_name(entry: Dict[str, Any], key: str, name: str) -> None:
 
 
 def image_entry(file: str, fit: str, placement: Any, hash_hex: str,
-                read: Any) -> Dict[str, Any]:
+                read: Any, shrink_on_load: bool) -> Dict[str, Any]:
     """A manifest entry of an image, without its shard and index; placement
-    from prepare, read the ReadInfo of read_image_with_info."""
+    from prepare, read the ReadInfo of read_image_with_info; the scale it
+    was decoded at given with shrink_on_load."""
     entry: Dict[str, Any] = {}
     _put_name(entry, "file", file)
     entry["width"], entry["height"] = placement.original
@@ -220,6 +221,8 @@ def image_entry(file: str, fit: str, placement: Any, hash_hex: str,
     entry["fit"] = fit
     scale_x, scale_y = placement.scale
     entry["scale"] = scale_x if scale_x == scale_y else [scale_x, scale_y]
+    if shrink_on_load:
+        entry["shrink"] = read.shrink
     entry["resized"] = list(placement.resized)
     if fit == "crop":
         entry["crop"] = [*placement.crop,

@@ -190,6 +190,14 @@ class Cluster(unittest.TestCase):
                                 "--align", "top-left"],
             "stretch-uint8-nhwc": ["-s", "40x72", "--fit", "stretch", "--dtype", "uint8",
                                    "--interleaved"],
+            "bgr": ["-s", "48", "--bgr", "--mean", "0.5,0.4,0.3"],
+            # The 1627 x 40 strip is fitted to 6508 x 160 before the cut:
+            # over the limit, skipped for that reason; the photos are not.
+            "crop-strip-over-the-limit": ["-s", "160", "--fit", "crop", "--max-pixels", "300000"],
+            # The 640 x 427 JPEGs decoded at 1/4, placed by their
+            # full size; the PNGs in full.
+            "shrink-on-load-letterbox": ["-s", "96", "--shrink-on-load"],
+            "shrink-on-load-crop": ["-s", "120x64", "--fit", "crop", "--shrink-on-load"],
         })
 
     def test_names_that_are_not_utf8_are_written_as_the_program_writes_them(self):

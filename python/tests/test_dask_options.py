@@ -63,7 +63,7 @@ class Options(unittest.TestCase):
     def test_the_programs_other_options_are_refused(self):
         refused = [o for o in RECORDS.values() if o.dask == _pipeline.DASK_REFUSES]
         self.assertEqual({o.name.decode() for o in refused},
-                         {"minimal", "stride", "bgr", "preview", "shrink-on-load"})
+                         {"minimal", "stride", "preview"})
         for option in refused:
             for form in forms(option):
                 with self.subTest(option=form):

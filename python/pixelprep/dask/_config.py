@@ -12,7 +12,8 @@ from ._command_line import fail
 # The program's options that are prepare's, by their names there.
 _PREPARE_NAMES = {"fit": "fit", "resize": "resize", "filter": "filter",
                   "normalize": "normalize", "pad": "pad", "mean": "mean", "std": "std",
-                  "gray": "gray", "align": "align", "no-upscale": "no_upscale"}
+                  "gray": "gray", "align": "align", "no-upscale": "no_upscale",
+                  "bgr": "channels", "max-pixels": "max_pixels"}
 
 
 class Config:
@@ -27,7 +28,7 @@ class Config:
         self.gray, self.interleaved = given["gray"], given["interleaved"]
         self.scheduler, self.quiet = given["scheduler"], given["quiet"]
         self.files_from, self.digest = given["files-from"], given["digest"]
-        self.webdataset = given["webdataset"]
+        self.webdataset, self.shrink_on_load = given["webdataset"], given["shrink-on-load"]
         inputs = list(args.inputs)
         try:
             if given["files-from"] is not None:
@@ -50,7 +51,7 @@ class Config:
         # their defaults.
         kept = [name for name in _PREPARE_NAMES if name not in fixed]
         self.letterbox = {"size": self.size, "dtype": self.dtype,
-                          **{_PREPARE_NAMES[name]: _python_value(given[name]) for name in kept}}
+                          **{_PREPARE_NAMES[name]: _python_value(name, given[name]) for name in kept}}
         if number:
             self.letterbox["preset"] = self.preset
         if "interleaved" not in fixed:
@@ -95,13 +96,16 @@ class Config:
         # chosen or set by a preset.
         settings: Dict[str, Any] = {
             "dtype": self.dtype, "layout": "NHWC" if r.interleaved else "NCHW",
-            "channels": "gray" if r.gray else "rgb", "size": list(self.size),
+            "channels": "gray" if r.gray else "bgr" if r.bgr else "rgb",
+            "size": list(self.size),
             "fit": self.fit}
         preset = self.preset != "none"
         if preset:
             settings["preset"] = self.preset
         if r.resize:
             settings["resize"] = r.resize
+        if self.shrink_on_load:
+            settings["shrink_on_load"] = True
         if r.filter:
             settings["filter"] = _pipeline.library().PixelprepFilterName(r.filter).decode()
         if preset or r.normalize:
@@ -120,8 +124,11 @@ class Config:
         return settings
 
 
-def _python_value(value: Any) -> Any:
-    """A value of the command line as prepare takes it (triples as tuples)."""
+def _python_value(name: str, value: Any) -> Any:
+    """The value of option name as prepare takes it (triples as tuples,
+    --bgr as channels)."""
+    if name == "bgr":
+        return "bgr" if value else "rgb"
     return tuple(value) if isinstance(value, list) else value
 
 

@@ -179,7 +179,7 @@ class Job:
                 _dask_tasks.letterbox_piece, files, self.config.letterbox, self.config.read,
                 self.part_path(number), self.descr, self.item_shape, self.config.jobs,
                 self.piece_size == self.config.shard_size, self.config.fit, self.config.digest,
-                pure=False, key=f"letterbox-piece-{number}-{self.journal.key[:8]}-{os.getpid()}")
+                self.config.shrink_on_load, pure=False, key=f"letterbox-piece-{number}-{self.journal.key[:8]}-{os.getpid()}")
             futures[future] = number
         progress = None if self.config.quiet else Progress(len(pieces))
         results: Dict[int, Dict[str, Any]] = {}
