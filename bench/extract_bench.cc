@@ -20,10 +20,10 @@
 namespace {
 
 using pixelprep::bench::AlignedBytes;
-using pixelprep::test::PhotoContent;
 using pixelprep::detail::ForceKernelsForTest;
 using pixelprep::detail::Isa;
 using pixelprep::detail::ResetKernelsForTest;
+using pixelprep::test::PhotoContent;
 
 constexpr int kSide = 640;
 constexpr int kPixels = kSide * kSide;
@@ -45,8 +45,7 @@ struct Buffers {
 
 void SetThroughput(benchmark::State& state, int values_per_pixel) {
   state.SetItemsProcessed(state.iterations() * kPixels);
-  state.SetBytesProcessed(state.iterations() * kPixels *
-                          (3 + sizeof(float) * values_per_pixel));
+  state.SetBytesProcessed(state.iterations() * kPixels * (3 + sizeof(float) * values_per_pixel));
 }
 
 ExtractParams ColorParams(bool from_image) {
@@ -65,8 +64,7 @@ ExtractParams ColorParams(bool from_image) {
 // Runs extract with the kernels of isa forced, so that the sets can be
 // compared in one run.
 void RunExtraction(benchmark::State& state, Isa isa, int values_per_pixel,
-                   int (*extract)(const ImageBuffer*, float*,
-                                  const ExtractParams*),
+                   int (*extract)(const ImageBuffer*, float*, const ExtractParams*),
                    const ExtractParams& params) {
   if (!ForceKernelsForTest(isa)) {
     state.SkipWithError("instruction set not supported");
@@ -111,8 +109,7 @@ void BM_ExtractColor_InterleavedGivenStats(benchmark::State& state, Isa isa) {
   RunExtraction(state, isa, 3, ExtractRGB24AsColor, p);
 }
 
-void BM_ExtractColor_InterleavedReversedGivenStats(benchmark::State& state,
-                                                   Isa isa) {
+void BM_ExtractColor_InterleavedReversedGivenStats(benchmark::State& state, Isa isa) {
   ExtractParams p = ColorParams(false);
   p.layout = LayoutInterleaved;
   p.keepChannelOrder = 0;
@@ -167,8 +164,7 @@ void BM_ExtractFloor_Read3NBytes(benchmark::State& state) {
   for (auto _ : state) {
     __m128i sum = _mm_setzero_si128();
     for (size_t i = 0; i + 16 <= b.src.size; i += 16) {
-      const __m128i v =
-          _mm_load_si128(reinterpret_cast<const __m128i*>(b.src.data + i));
+      const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(b.src.data + i));
       sum = _mm_add_epi64(sum, _mm_sad_epu8(v, _mm_setzero_si128()));
     }
     benchmark::DoNotOptimize(sum);
@@ -183,8 +179,7 @@ void BM_ExtractFloor_Widen3NBytesTo3NFloats(benchmark::State& state) {
   for (auto _ : state) {
     const __m128i zero = _mm_setzero_si128();
     for (size_t i = 0; i + 16 <= b.src.size; i += 16) {
-      const __m128i v =
-          _mm_load_si128(reinterpret_cast<const __m128i*>(b.src.data + i));
+      const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(b.src.data + i));
       const __m128i lo = _mm_unpacklo_epi8(v, zero);
       const __m128i hi = _mm_unpackhi_epi8(v, zero);
       _mm_store_ps(out + i, _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)));
@@ -196,14 +191,12 @@ void BM_ExtractFloor_Widen3NBytesTo3NFloats(benchmark::State& state) {
   }
   SetThroughput(state, 3);
 }
-BENCHMARK(BM_ExtractFloor_Widen3NBytesTo3NFloats)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExtractFloor_Widen3NBytesTo3NFloats)->Unit(benchmark::kMicrosecond);
 
 // The same with AVX2 (eight bytes widened per 32-byte store), the floor the
 // AVX2 rows are held to.
-[[gnu::target("avx2")]] void Widen3NBytesTo3NFloatsAvx2(const uint8_t* src,
-                                                         size_t size,
-                                                         float* out) {
+[[gnu::target("avx2")]] void Widen3NBytesTo3NFloatsAvx2(const uint8_t* src, size_t size,
+                                                        float* out) {
   for (size_t i = 0; i + 8 <= size; i += 8) {
     const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
     _mm256_store_ps(out + i, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(v)));
@@ -222,8 +215,7 @@ void BM_ExtractFloor_Widen3NBytesTo3NFloatsAvx2(benchmark::State& state) {
   }
   SetThroughput(state, 3);
 }
-BENCHMARK(BM_ExtractFloor_Widen3NBytesTo3NFloatsAvx2)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExtractFloor_Widen3NBytesTo3NFloatsAvx2)->Unit(benchmark::kMicrosecond);
 
 // The gray floor: 3N bytes read, N floats written (the first byte of each
 // pixel widened, so that every byte is loaded and every float stored).
@@ -234,10 +226,10 @@ void BM_ExtractFloor_Read3NBytesWriteNFloats(benchmark::State& state) {
     const __m128i zero = _mm_setzero_si128();
     for (size_t i = 0; i + 48 <= b.src.size; i += 48) {
       const uint8_t* s = b.src.data + i;
-      const __m128i v = _mm_or_si128(
-          _mm_or_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(s)),
-                       _mm_load_si128(reinterpret_cast<const __m128i*>(s + 16))),
-          _mm_load_si128(reinterpret_cast<const __m128i*>(s + 32)));
+      const __m128i v =
+          _mm_or_si128(_mm_or_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(s)),
+                                    _mm_load_si128(reinterpret_cast<const __m128i*>(s + 16))),
+                       _mm_load_si128(reinterpret_cast<const __m128i*>(s + 32)));
       const __m128i lo = _mm_unpacklo_epi8(v, zero);
       const __m128i hi = _mm_unpackhi_epi8(v, zero);
       float* d = out + i / 3;
@@ -250,8 +242,7 @@ void BM_ExtractFloor_Read3NBytesWriteNFloats(benchmark::State& state) {
   }
   SetThroughput(state, 1);
 }
-BENCHMARK(BM_ExtractFloor_Read3NBytesWriteNFloats)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExtractFloor_Read3NBytesWriteNFloats)->Unit(benchmark::kMicrosecond);
 
 #ifdef PIXELPREP_HAVE_OPENCV
 
@@ -264,14 +255,12 @@ void BM_ExtractColorPeer_OpenCvBlobFromImage(benchmark::State& state) {
   cv::Mat blob;
   for (auto _ : state) {
     cv::dnn::blobFromImage(image, blob, 1.0 / 57.5, cv::Size(),
-                           cv::Scalar(kMean[0], kMean[1], kMean[2]), true,
-                           false, CV_32F);
+                           cv::Scalar(kMean[0], kMean[1], kMean[2]), true, false, CV_32F);
     benchmark::DoNotOptimize(blob.data);
   }
   SetThroughput(state, 3);
 }
-BENCHMARK(BM_ExtractColorPeer_OpenCvBlobFromImage)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExtractColorPeer_OpenCvBlobFromImage)->Unit(benchmark::kMicrosecond);
 
 // Peer: split into planes, then one convertTo per plane with that channel's
 // scale and offset, written straight into the red, green, blue planes.
@@ -280,14 +269,12 @@ void SplitAndConvert(const cv::Mat& image, float* out, const double mean[3],
   cv::split(image, planes);
   for (int c = 0; c < 3; ++c) {  // c: red, green, blue
     cv::Mat plane(kSide, kSide, CV_32F, out + c * kPixels);
-    planes[2 - c].convertTo(plane, CV_32F, 1.0 / std_dev[c],
-                            -mean[c] / std_dev[c]);
+    planes[2 - c].convertTo(plane, CV_32F, 1.0 / std_dev[c], -mean[c] / std_dev[c]);
   }
 }
 
 // Peer with the given statistics.
-void BM_ExtractColorPeer_OpenCvSplitConvertTo(benchmark::State& state,
-                                              const double* mean,
+void BM_ExtractColorPeer_OpenCvSplitConvertTo(benchmark::State& state, const double* mean,
                                               const double* std_dev) {
   cv::setNumThreads(1);
   Buffers b(3);
@@ -303,11 +290,9 @@ constexpr double kPeerMean[3] = {kMean[0], kMean[1], kMean[2]};
 constexpr double kPeerStd[3] = {kStd[0], kStd[1], kStd[2]};
 constexpr double kNoMean[3] = {0, 0, 0};
 constexpr double k255[3] = {255, 255, 255};
-BENCHMARK_CAPTURE(BM_ExtractColorPeer_OpenCvSplitConvertTo, GivenStats,
-                  kPeerMean, kPeerStd)
+BENCHMARK_CAPTURE(BM_ExtractColorPeer_OpenCvSplitConvertTo, GivenStats, kPeerMean, kPeerStd)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_ExtractColorPeer_OpenCvSplitConvertTo, Divide255, kNoMean,
-                  k255)
+BENCHMARK_CAPTURE(BM_ExtractColorPeer_OpenCvSplitConvertTo, Divide255, kNoMean, k255)
     ->Unit(benchmark::kMicrosecond);
 
 // Peer of the per-channel range: split, each plane's extremes, then each
@@ -329,12 +314,10 @@ void BM_ExtractColorPeer_OpenCvSplitMinMaxConvertTo(benchmark::State& state) {
   }
   SetThroughput(state, 3);
 }
-BENCHMARK(BM_ExtractColorPeer_OpenCvSplitMinMaxConvertTo)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExtractColorPeer_OpenCvSplitMinMaxConvertTo)->Unit(benchmark::kMicrosecond);
 
 // Peer with the statistics from the image: meanStdDev, then the same.
-void BM_ExtractColorPeer_OpenCvMeanStdDevSplitConvertTo(
-    benchmark::State& state) {
+void BM_ExtractColorPeer_OpenCvMeanStdDevSplitConvertTo(benchmark::State& state) {
   cv::setNumThreads(1);
   Buffers b(3);
   const cv::Mat image(kSide, kSide, CV_8UC3, b.src.data);
@@ -349,12 +332,11 @@ void BM_ExtractColorPeer_OpenCvMeanStdDevSplitConvertTo(
   }
   SetThroughput(state, 3);
 }
-BENCHMARK(BM_ExtractColorPeer_OpenCvMeanStdDevSplitConvertTo)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExtractColorPeer_OpenCvMeanStdDevSplitConvertTo)->Unit(benchmark::kMicrosecond);
 
 // Peer of the gray extraction: OpenCV's gray is rounded to a byte first.
-void BM_ExtractGrayPeer_OpenCvCvtColorConvertTo(benchmark::State& state,
-                                                double scale, double offset) {
+void BM_ExtractGrayPeer_OpenCvCvtColorConvertTo(benchmark::State& state, double scale,
+                                                double offset) {
   cv::setNumThreads(1);
   Buffers b(1);
   const cv::Mat image(kSide, kSide, CV_8UC3, b.src.data);
@@ -367,8 +349,7 @@ void BM_ExtractGrayPeer_OpenCvCvtColorConvertTo(benchmark::State& state,
   }
   SetThroughput(state, 1);
 }
-BENCHMARK_CAPTURE(BM_ExtractGrayPeer_OpenCvCvtColorConvertTo, GivenStats,
-                  1.0 / 57.5, -117.0 / 57.5)
+BENCHMARK_CAPTURE(BM_ExtractGrayPeer_OpenCvCvtColorConvertTo, GivenStats, 1.0 / 57.5, -117.0 / 57.5)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ExtractGrayPeer_OpenCvCvtColorConvertTo, Plain, 1.0, 0.0)
     ->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,7 @@
+#include <benchmark/benchmark.h>
+
 #include <cstring>
 #include <string>
-
-#include <benchmark/benchmark.h>
 
 #include "aligned_bytes.h"
 #include "dispatch.h"
@@ -57,8 +57,8 @@ const int kFillRegistered = [] {
   } sets[] = {{Isa::kScalar, "Scalar"}, {Isa::kSse2, "SSE2"}, {Isa::kAvx2, "AVX2"}};
   for (const auto& set : sets) {
     for (const int channels : {3, 4}) {
-      const std::string name = std::string("BM_Fill/") + set.name + "/1920x1080_c" +
-                               std::to_string(channels);
+      const std::string name =
+          std::string("BM_Fill/") + set.name + "/1920x1080_c" + std::to_string(channels);
       benchmark::RegisterBenchmark(name.c_str(), FillWithIsa, set.isa, channels);
     }
   }

@@ -3,11 +3,10 @@
 // most: from a caller at the default environment (the register is only read)
 // and from one with flush-to-zero and denormals-are-zero (the register is
 // written at entry and again at exit).
+#include <benchmark/benchmark.h>
 #include <xmmintrin.h>
 
 #include <cstdint>
-
-#include <benchmark/benchmark.h>
 
 #include "pixelprep.h"
 
@@ -59,8 +58,8 @@ void GrayExtractionOfSevenPixels(benchmark::State& state, uint32_t mxcsr) {
   for (int i = 0; i < 7 * 3; ++i) pixels[i] = static_cast<uint8_t>(37 * i);
   float out[7];
   const ImageBuffer src{7, 1, 3, pixels};
-  const ExtractParams params{StatImagePerChannel, {0, 0, 0}, StatImagePerChannel,
-                             {1, 1, 1},           RangeGlobal, 1, LayoutPlanar};
+  const ExtractParams params{StatImagePerChannel, {0, 0, 0}, StatImagePerChannel, {1, 1, 1},
+                             RangeGlobal,         1,         LayoutPlanar};
   UnderMxcsr(state, mxcsr, [&] {
     benchmark::DoNotOptimize(ExtractRGB24AsGray(&src, out, &params));
     benchmark::ClobberMemory();

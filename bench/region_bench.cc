@@ -1,9 +1,9 @@
 // CropRect and PasteRect of a 640 x 640 rectangle of a 1920 x 1080 image,
 // against memcpy of the same rows (the floor) and OpenCV's Mat::copyTo.
+#include <benchmark/benchmark.h>
+
 #include <cstring>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "aligned_bytes.h"
 #include "pixelprep.h"
@@ -29,8 +29,7 @@ class RegionFixture : public benchmark::Fixture {
         small_bytes_(size_t{kRect.width} * kRect.height * kChannels) {}
 
   void SetUp(benchmark::State&) override {
-    const std::vector<uint8_t> photo =
-        PhotoContent(kLargeWidth, kLargeHeight, kChannels);
+    const std::vector<uint8_t> photo = PhotoContent(kLargeWidth, kLargeHeight, kChannels);
     std::memcpy(large_bytes_.data, photo.data(), photo.size());
     large_ = {kLargeWidth, kLargeHeight, kChannels, large_bytes_.data};
     small_ = {kRect.width, kRect.height, kChannels, small_bytes_.data};
@@ -97,7 +96,8 @@ BENCHMARK_F(RegionFixture, BM_Crop_OpenCV_CopyTo_1920x1080_to_640x640_c3)(benchm
   Run(state, [&] { large(rect).copyTo(small); });
 }
 
-BENCHMARK_F(RegionFixture, BM_Paste_OpenCV_CopyTo_640x640_into_1920x1080_c3)(benchmark::State& state) {
+BENCHMARK_F(RegionFixture, BM_Paste_OpenCV_CopyTo_640x640_into_1920x1080_c3)
+(benchmark::State& state) {
   cv::Mat large(kLargeHeight, kLargeWidth, CV_8UC3, large_bytes_.data);
   const cv::Mat small(kRect.height, kRect.width, CV_8UC3, small_bytes_.data);
   const cv::Rect rect(kRect.x, kRect.y, kRect.width, kRect.height);

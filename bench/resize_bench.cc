@@ -1,11 +1,11 @@
 // Bilinear resize on the shapes hosts feed to models, against the literal
 // model, the toolkits' bilinear scalers (when installed) and a memcpy of the
 // output as the floor. Names: BM_Resize/<implementation>/<workload>.
+#include <benchmark/benchmark.h>
+
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "dispatch.h"
 #include "pixelprep.h"
@@ -25,9 +25,8 @@ using pixelprep::detail::Isa;
 using pixelprep::test::PhotoContent;
 
 const Workload kWorkloads[] = {
-    {1920, 1080, 640, 640, 3}, {1920, 1080, 224, 224, 3},
-    {640, 480, 1280, 960, 3},  {512, 512, 512, 512, 3},
-    {1920, 1080, 960, 540, 1}, {1280, 720, 640, 360, 4},
+    {1920, 1080, 640, 640, 3},  {1920, 1080, 224, 224, 3}, {640, 480, 1280, 960, 3},
+    {512, 512, 512, 512, 3},    {1920, 1080, 960, 540, 1}, {1280, 720, 640, 360, 4},
     {1920, 1080, 1280, 720, 3}, {640, 480, 1000, 700, 3},
 };
 
@@ -52,9 +51,8 @@ const bool kRegistered = [] {
     RegisterIsa("ResizeBilinear_SSE2", w, Isa::kSse2, ResizeBilinear);
     RegisterIsa("ResizeBilinearParallel_SSE2", w, Isa::kSse2, ResizeBilinearParallel);
     RegisterIsa("ResizeBilinear_Scalar", w, Isa::kScalar, ResizeBilinear);
-    Register("Model", w, [](Images& m) {
-      pixelprep::reference::ModelResizeBilinear(&m.src, &m.dst);
-    });
+    Register("Model", w,
+             [](Images& m) { pixelprep::reference::ModelResizeBilinear(&m.src, &m.dst); });
 #ifdef PIXELPREP_HAVE_OPENCV
     Register("OpenCV_INTER_LINEAR", w, pixelprep::bench::OpenCv(cv::INTER_LINEAR));
     Register("OpenCV_INTER_LINEAR_EXACT", w, pixelprep::bench::OpenCv(cv::INTER_LINEAR_EXACT));
@@ -64,9 +62,8 @@ const bool kRegistered = [] {
     Resizer run;
     if (pixelprep::bench::LibyuvFor(w.ch, &name, &run)) Register(name, w, run);
 #endif
-    Register("memcpy", w, [](Images& m) {
-      std::memcpy(m.dst.data, m.copy_memory.data, m.dst_bytes);
-    });
+    Register("memcpy", w,
+             [](Images& m) { std::memcpy(m.dst.data, m.copy_memory.data, m.dst_bytes); });
   }
   return true;
 }();

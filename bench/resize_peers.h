@@ -5,12 +5,12 @@
 #ifndef PIXELPREP_BENCH_RESIZE_PEERS_H_
 #define PIXELPREP_BENCH_RESIZE_PEERS_H_
 
+#include <benchmark/benchmark.h>
+
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "aligned_bytes.h"
 #include "dispatch.h"
@@ -77,9 +77,8 @@ inline void Measure(benchmark::State& state, const Workload& w, const Resizer& r
 // Registers <prefix>/<impl>/<workload>, timed in microseconds.
 inline void Register(const std::string& prefix, const std::string& impl, const Workload& w,
                      Resizer run) {
-  benchmark::RegisterBenchmark(
-      (prefix + "/" + impl + "/" + w.Name()).c_str(),
-      [w, run](benchmark::State& state) { Measure(state, w, run); })
+  benchmark::RegisterBenchmark((prefix + "/" + impl + "/" + w.Name()).c_str(),
+                               [w, run](benchmark::State& state) { Measure(state, w, run); })
       ->Unit(benchmark::kMicrosecond);
 }
 

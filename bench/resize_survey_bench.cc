@@ -31,10 +31,18 @@ Size Letterbox(Size s, int side) {
 // 2:1 with two more rows (no longer exact on that axis) and the 2x upscale;
 // the upscale only up to full HD, since a host scales 4K down.
 std::vector<Size> Destinations(Size s) {
-  std::vector<Size> d = {{224, 224}, {320, 320}, {416, 416}, {512, 512}, {640, 640},
-                         Letterbox(s, 224), Letterbox(s, 640),
-                         {s.w / 2, s.h / 2}, {s.w / 3, s.h / 3}, {s.w / 4, s.h / 4},
-                         {2 * s.w / 3, 2 * s.h / 3}, {s.w / 2, s.h / 2 + 2}};
+  std::vector<Size> d = {{224, 224},
+                         {320, 320},
+                         {416, 416},
+                         {512, 512},
+                         {640, 640},
+                         Letterbox(s, 224),
+                         Letterbox(s, 640),
+                         {s.w / 2, s.h / 2},
+                         {s.w / 3, s.h / 3},
+                         {s.w / 4, s.h / 4},
+                         {2 * s.w / 3, 2 * s.h / 3},
+                         {s.w / 2, s.h / 2 + 2}};
   if (static_cast<int64_t>(s.w) * s.h <= 1920 * 1080) d.push_back({2 * s.w, 2 * s.h});
   // A fit can be an exact ratio too (1280 x 720 into 640 is 2:1).
   std::vector<Size> unique;
@@ -63,8 +71,7 @@ const bool kRegistered = [] {
         Register("BM_Survey", "ResizeBilinearParallel", w,
                  pixelprep::bench::Ours(ResizeBilinearParallel, isa));
 #ifdef PIXELPREP_HAVE_OPENCV
-        Register("BM_Survey", "OpenCV_INTER_LINEAR", w,
-                 pixelprep::bench::OpenCv(cv::INTER_LINEAR));
+        Register("BM_Survey", "OpenCV_INTER_LINEAR", w, pixelprep::bench::OpenCv(cv::INTER_LINEAR));
 #endif
 #ifdef PIXELPREP_HAVE_LIBYUV
         std::string name;

@@ -50,8 +50,8 @@ using Call = std::function<void(Patch&)>;
 
 void Register(const std::string& call, int width, int height, const Call& ours,
               const Call& literal) {
-  const std::string name = "BM_Small/" + call + "/" + std::to_string(width) + "x" +
-                           std::to_string(height) + "/";
+  const std::string name =
+      "BM_Small/" + call + "/" + std::to_string(width) + "x" + std::to_string(height) + "/";
   for (const auto& [impl, run] : {std::pair{"pixelprep", ours}, std::pair{"literal", literal}}) {
     benchmark::RegisterBenchmark((name + impl).c_str(), [=](benchmark::State& state) {
       Patch patch(width, height);
@@ -67,8 +67,9 @@ void Register(const std::string& call, int width, int height, const Call& ours,
 void RegisterExtract(const std::string& call, int width, int height, const ExtractParams& p,
                      int (*ours)(const ImageBuffer*, float*, const ExtractParams*),
                      int (*model)(const ImageBuffer*, float*, const ExtractParams*)) {
-  Register(call, width, height, [=](Patch& m) { ours(&m.image, m.floats.data(), &p); },
-           [=](Patch& m) { model(&m.image, m.floats.data(), &p); });
+  Register(
+      call, width, height, [=](Patch& m) { ours(&m.image, m.floats.data(), &p); },
+      [=](Patch& m) { model(&m.image, m.floats.data(), &p); });
 }
 
 const bool kRegistered = [] {
@@ -87,8 +88,7 @@ const bool kRegistered = [] {
         "CalcStd", n, 1,
         [](Patch& m) {
           float r, g, b, gray;
-          CalcStd(m.bytes.data(), m.pixels(), kMean[0], kMean[1], kMean[2], 117.0f, r, g, b,
-                  gray);
+          CalcStd(m.bytes.data(), m.pixels(), kMean[0], kMean[1], kMean[2], 117.0f, r, g, b, gray);
           benchmark::DoNotOptimize(gray);
         },
         [](Patch& m) {
@@ -99,8 +99,7 @@ const bool kRegistered = [] {
         "CalcMinMax", n, 1,
         [](Patch& m) {
           float e[8];
-          CalcMinMax(m.bytes.data(), m.pixels(), e[0], e[1], e[2], e[3], e[4], e[5], e[6],
-                     e[7]);
+          CalcMinMax(m.bytes.data(), m.pixels(), e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7]);
           benchmark::DoNotOptimize(e);
         },
         [](Patch& m) { benchmark::DoNotOptimize(ModelMinMax(m.bytes.data(), m.pixels())); });

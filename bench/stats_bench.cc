@@ -1,6 +1,7 @@
 // The statistics per kernel set against the literal loops, OpenCV's
 // statistics (not bit-exact; when installed) and a vectorised read of the
 // same bytes.
+#include <benchmark/benchmark.h>
 #include <immintrin.h>
 
 #include <cstdint>
@@ -8,8 +9,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "aligned_bytes.h"
 #include "dispatch.h"
@@ -79,8 +78,7 @@ void Std(benchmark::State& state, Isa isa, const Image* image) {
     float mr, mg, mb, mgray, r, g, b, gray;
     CalcMean(image->bytes.data, image->pixels(), mr, mg, mb, mgray);
     for (auto _ : state) {
-      CalcStd(image->bytes.data, image->pixels(), mr, mg, mb, mgray, r, g, b,
-              gray);
+      CalcStd(image->bytes.data, image->pixels(), mr, mg, mb, mgray, r, g, b, gray);
       benchmark::DoNotOptimize(gray);
     }
   });
@@ -94,8 +92,7 @@ void MeanStd(benchmark::State& state, Isa isa, const Image* image) {
     float mr, mg, mb, mgray, r, g, b, gray;
     for (auto _ : state) {
       CalcMean(image->bytes.data, image->pixels(), mr, mg, mb, mgray);
-      CalcStd(image->bytes.data, image->pixels(), mr, mg, mb, mgray, r, g, b,
-              gray);
+      CalcStd(image->bytes.data, image->pixels(), mr, mg, mb, mgray, r, g, b, gray);
       benchmark::DoNotOptimize(gray);
     }
   });
@@ -106,8 +103,8 @@ void MinMax(benchmark::State& state, Isa isa, const Image* image) {
   WithIsa(state, isa, [&] {
     float e[8];
     for (auto _ : state) {
-      CalcMinMax(image->bytes.data, image->pixels(), e[0], e[1], e[2], e[3],
-                 e[4], e[5], e[6], e[7]);
+      CalcMinMax(image->bytes.data, image->pixels(), e[0], e[1], e[2], e[3], e[4], e[5], e[6],
+                 e[7]);
       benchmark::DoNotOptimize(e);
     }
   });
@@ -116,26 +113,23 @@ void MinMax(benchmark::State& state, Isa isa, const Image* image) {
 
 void LiteralMean(benchmark::State& state, const Image* image) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        pixelprep::reference::ModelMean(image->bytes.data, image->pixels()));
+    benchmark::DoNotOptimize(pixelprep::reference::ModelMean(image->bytes.data, image->pixels()));
   }
   SetCounters(state, *image);
 }
 
 void LiteralStd(benchmark::State& state, const Image* image) {
-  const auto m =
-      pixelprep::reference::ModelMean(image->bytes.data, image->pixels());
+  const auto m = pixelprep::reference::ModelMean(image->bytes.data, image->pixels());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(pixelprep::reference::ModelStd(
-        image->bytes.data, image->pixels(), m.r, m.g, m.b, m.gray));
+    benchmark::DoNotOptimize(
+        pixelprep::reference::ModelStd(image->bytes.data, image->pixels(), m.r, m.g, m.b, m.gray));
   }
   SetCounters(state, *image);
 }
 
 void LiteralMinMax(benchmark::State& state, const Image* image) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        pixelprep::reference::ModelMinMax(image->bytes.data, image->pixels()));
+    benchmark::DoNotOptimize(pixelprep::reference::ModelMinMax(image->bytes.data, image->pixels()));
   }
   SetCounters(state, *image);
 }
@@ -146,8 +140,7 @@ __attribute__((target("avx2"))) uint64_t ReadAll(const uint8_t* p, size_t n) {
   size_t i = 0;
   for (; i + 64 <= n; i += 64) {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-    const __m256i b =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
     acc = _mm256_add_epi64(acc, _mm256_sad_epu8(a, _mm256_setzero_si256()));
     acc = _mm256_add_epi64(acc, _mm256_sad_epu8(b, _mm256_setzero_si256()));
   }
@@ -231,45 +224,37 @@ const int kRegistered = [] {
     const Image* image = ImageOf(s.width, s.height, s.content);
     const std::string tail = std::string("/") + s.name;
     for (const auto& i : isas) {
-      benchmark::RegisterBenchmark(("BM_CalcMean/" + std::string(i.name) + tail).c_str(),
-                                   Mean, i.isa, image);
+      benchmark::RegisterBenchmark(("BM_CalcMean/" + std::string(i.name) + tail).c_str(), Mean,
+                                   i.isa, image);
     }
-    benchmark::RegisterBenchmark(("BM_CalcMean/Literal" + tail).c_str(),
-                                 LiteralMean, image);
+    benchmark::RegisterBenchmark(("BM_CalcMean/Literal" + tail).c_str(), LiteralMean, image);
 #if defined(PIXELPREP_HAVE_OPENCV)
-    benchmark::RegisterBenchmark(("BM_CalcMean/CvMean" + tail).c_str(), CvMean,
-                                 image);
+    benchmark::RegisterBenchmark(("BM_CalcMean/CvMean" + tail).c_str(), CvMean, image);
 #endif
     for (const auto& i : isas) {
-      benchmark::RegisterBenchmark(("BM_CalcStd/" + std::string(i.name) + tail).c_str(),
-                                   Std, i.isa, image);
+      benchmark::RegisterBenchmark(("BM_CalcStd/" + std::string(i.name) + tail).c_str(), Std, i.isa,
+                                   image);
     }
-    benchmark::RegisterBenchmark(("BM_CalcStd/Literal" + tail).c_str(),
-                                 LiteralStd, image);
+    benchmark::RegisterBenchmark(("BM_CalcStd/Literal" + tail).c_str(), LiteralStd, image);
 #if defined(PIXELPREP_HAVE_OPENCV)
-    benchmark::RegisterBenchmark(("BM_CalcStd/CvMeanStdDev" + tail).c_str(),
-                                 CvMeanStdDev, image);
+    benchmark::RegisterBenchmark(("BM_CalcStd/CvMeanStdDev" + tail).c_str(), CvMeanStdDev, image);
 #endif
     for (const auto& i : isas) {
-      benchmark::RegisterBenchmark(
-          ("BM_CalcMeanStd/" + std::string(i.name) + tail).c_str(), MeanStd,
-          i.isa, image);
+      benchmark::RegisterBenchmark(("BM_CalcMeanStd/" + std::string(i.name) + tail).c_str(),
+                                   MeanStd, i.isa, image);
     }
     if (s.width == 1920) {
       for (const auto& i : isas) {
-        benchmark::RegisterBenchmark(
-            ("BM_CalcMinMax/" + std::string(i.name) + tail).c_str(), MinMax,
-            i.isa, image);
+        benchmark::RegisterBenchmark(("BM_CalcMinMax/" + std::string(i.name) + tail).c_str(),
+                                     MinMax, i.isa, image);
       }
-      benchmark::RegisterBenchmark(("BM_CalcMinMax/Literal" + tail).c_str(),
-                                   LiteralMinMax, image);
+      benchmark::RegisterBenchmark(("BM_CalcMinMax/Literal" + tail).c_str(), LiteralMinMax, image);
 #if defined(PIXELPREP_HAVE_OPENCV)
-      benchmark::RegisterBenchmark(("BM_CalcMinMax/CvMinMaxLoc" + tail).c_str(),
-                                   CvMinMaxLoc, image);
+      benchmark::RegisterBenchmark(("BM_CalcMinMax/CvMinMaxLoc" + tail).c_str(), CvMinMaxLoc,
+                                   image);
 #endif
     }
-    benchmark::RegisterBenchmark(("BM_StatsReadFloor" + tail).c_str(),
-                                 ReadFloor, image);
+    benchmark::RegisterBenchmark(("BM_StatsReadFloor" + tail).c_str(), ReadFloor, image);
   }
   return 0;
 }();

@@ -46,16 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   in.Fill(pixels.data(), pixels.size());
   src.data = pixels.data();
   // Floats per output plane: width * height when both are positive.
-  const std::size_t plane =
-      static_cast<std::size_t>(PromisedBytes(src.width, src.height, 1));
+  const std::size_t plane = static_cast<std::size_t>(PromisedBytes(src.width, src.height, 1));
 
   struct Extraction {
     int (*library)(const ImageBuffer*, float*, const ExtractParams*);
     int (*model)(const ImageBuffer*, float*, const ExtractParams*);
     std::size_t planes;
   };
-  for (const Extraction e : {Extraction{ExtractRGB24AsGray, pixelprep::reference::ModelExtractGray, 1},
-                             Extraction{ExtractRGB24AsColor, pixelprep::reference::ModelExtractColor, 3}}) {
+  for (const Extraction e :
+       {Extraction{ExtractRGB24AsGray, pixelprep::reference::ModelExtractGray, 1},
+        Extraction{ExtractRGB24AsColor, pixelprep::reference::ModelExtractColor, 3}}) {
     ExactBuffer<float> want(e.planes * plane);
     want.Poison(kPoison);
     // Copied byte for byte, padding included, so that memcmp shows any write.

@@ -40,9 +40,8 @@ class FuzzInput {
   // A record field (a size, a coordinate or a mode): mostly in [lo, hi], now
   // and then one of the values at the edges of what the type holds.
   int32_t Field(int32_t lo, int32_t hi) {
-    static constexpr int32_t kEdges[] = {0,         1,          2,
-                                         -1,        -2,         INT32_MIN,
-                                         INT32_MAX, INT32_MIN + 1, INT32_MAX - 1};
+    static constexpr int32_t kEdges[] = {
+        0, 1, 2, -1, -2, INT32_MIN, INT32_MAX, INT32_MIN + 1, INT32_MAX - 1};
     const uint8_t selector = Byte();
     if (selector < 200) return Range(lo, hi);
     if (selector < 250) return kEdges[selector % (sizeof kEdges / sizeof kEdges[0])];

@@ -17,13 +17,12 @@
 
 // A wrong result aborts, so that libFuzzer saves the input that caused it
 // and the replay test fails.
-#define PIXELPREP_FUZZ_CHECK(condition)                                    \
-  do {                                                                     \
-    if (!(condition)) {                                                    \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, \
-                   #condition);                                            \
-      std::abort();                                                        \
-    }                                                                      \
+#define PIXELPREP_FUZZ_CHECK(condition)                                                  \
+  do {                                                                                   \
+    if (!(condition)) {                                                                  \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+      std::abort();                                                                      \
+    }                                                                                    \
   } while (0)
 
 namespace pixelprep::fuzz {
@@ -68,8 +67,7 @@ class ExactBuffer {
     return std::vector<uint8_t>(b, b + bytes());
   }
   bool SameBytes(const ExactBuffer& other) const {
-    return bytes() == other.bytes() &&
-           std::memcmp(data_.get(), other.data_.get(), bytes()) == 0;
+    return bytes() == other.bytes() && std::memcmp(data_.get(), other.data_.get(), bytes()) == 0;
   }
 
  private:

@@ -63,7 +63,6 @@ int main(int argc, char** argv) {
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
   }
-  std::printf("replayed %ld corpus inputs and %ld random inputs\n", replayed,
-              random_inputs);
+  std::printf("replayed %ld corpus inputs and %ld random inputs\n", replayed, random_inputs);
   return ok ? 0 : 1;
 }

@@ -20,19 +20,16 @@ struct Stats {
   float minmax[8];
 };
 
-bool SameBits(const Stats& a, const Stats& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool SameBits(const Stats& a, const Stats& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 Stats Compute(const uint8_t* pixels, int32_t count, const float given_means[4],
               bool use_computed_means) {
   Stats s;
   CalcMean(pixels, count, s.mean[0], s.mean[1], s.mean[2], s.mean[3]);
   const float* m = use_computed_means ? s.mean : given_means;
-  CalcStd(pixels, count, m[0], m[1], m[2], m[3], s.std[0], s.std[1], s.std[2],
-          s.std[3]);
-  CalcMinMax(pixels, count, s.minmax[0], s.minmax[1], s.minmax[2], s.minmax[3],
-             s.minmax[4], s.minmax[5], s.minmax[6], s.minmax[7]);
+  CalcStd(pixels, count, m[0], m[1], m[2], m[3], s.std[0], s.std[1], s.std[2], s.std[3]);
+  CalcMinMax(pixels, count, s.minmax[0], s.minmax[1], s.minmax[2], s.minmax[3], s.minmax[4],
+             s.minmax[5], s.minmax[6], s.minmax[7]);
   return s;
 }
 
@@ -46,7 +43,7 @@ Stats Model(const uint8_t* pixels, int32_t count, const float given_means[4],
   const ref::Deviations d = ref::ModelStd(pixels, count, c[0], c[1], c[2], c[3]);
   s.std[0] = d.r, s.std[1] = d.g, s.std[2] = d.b, s.std[3] = d.gray;
   const ref::Extremes e = ref::ModelMinMax(pixels, count);
-  const float extremes[8] = {e.min_r, e.max_r, e.min_g, e.max_g,
+  const float extremes[8] = {e.min_r, e.max_r, e.min_g,   e.max_g,
                              e.min_b, e.max_b, e.min_all, e.max_all};
   std::memcpy(s.minmax, extremes, sizeof extremes);
   return s;

@@ -40,9 +40,8 @@
 #define PIXELPREP_VERSION_MINOR 0
 #define PIXELPREP_VERSION_PATCH 0
 /* Combined version, MAJOR * 10000 + MINOR * 100 + PATCH. */
-#define PIXELPREP_VERSION                                  \
-  (PIXELPREP_VERSION_MAJOR * 10000 + PIXELPREP_VERSION_MINOR * 100 + \
-   PIXELPREP_VERSION_PATCH)
+#define PIXELPREP_VERSION \
+  (PIXELPREP_VERSION_MAJOR * 10000 + PIXELPREP_VERSION_MINOR * 100 + PIXELPREP_VERSION_PATCH)
 
 #if defined(__GNUC__)
 #define PIXELPREP_API __attribute__((visibility("default")))
@@ -74,23 +73,24 @@ typedef struct ImageRect {
 
 /* Where a mean or standard deviation comes from (ExtractParams). */
 enum PixelprepStatMode {
-  StatNone = 0,            /* not applied */
-  StatGiven = 1,           /* the caller's triple (gray output: its gray value) */
-  StatImageGray = 2,       /* computed from the image; its gray value for all channels */
-  StatImagePerChannel = 3  /* computed from the image; each channel its own (gray output: the gray value) */
+  StatNone = 0,      /* not applied */
+  StatGiven = 1,     /* the caller's triple (gray output: its gray value) */
+  StatImageGray = 2, /* computed from the image; its gray value for all channels */
+  StatImagePerChannel =
+      3 /* computed from the image; each channel its own (gray output: the gray value) */
 };
 
 /* Minimum-maximum scaling of the normalised values (ExtractParams). */
 enum PixelprepRangeMode {
-  RangeNone = 0,       /* no scaling */
-  RangeGlobal = 1,     /* one range over every sample of every channel */
-  RangePerChannel = 2  /* each channel its own range (gray output: as RangeGlobal) */
+  RangeNone = 0,      /* no scaling */
+  RangeGlobal = 1,    /* one range over every sample of every channel */
+  RangePerChannel = 2 /* each channel its own range (gray output: as RangeGlobal) */
 };
 
 /* Output layout of ExtractRGB24AsColor (ExtractParams). */
 enum PixelprepLayout {
-  LayoutPlanar = 0,      /* three planes of width * height floats */
-  LayoutInterleaved = 1  /* three floats per pixel */
+  LayoutPlanar = 0,     /* three planes of width * height floats */
+  LayoutInterleaved = 1 /* three floats per pixel */
 };
 
 /* Normalisation of the float extraction. Each output value v is computed in
@@ -104,45 +104,47 @@ enum PixelprepLayout {
  * means in use, which with StatNone are the given ones. The record is only
  * read. */
 typedef struct ExtractParams {
-  int32_t meanMode;         /* PixelprepStatMode for the mean */
-  float mean[3];            /* given means, red, green, blue */
-  int32_t stdMode;          /* PixelprepStatMode for the standard deviation */
-  float stdDev[3];          /* given standard deviations, red, green, blue */
-  int32_t rangeMode;        /* PixelprepRangeMode */
-  uint8_t keepChannelOrder; /* color output only; non-zero: blue, green, red; zero: red, green, blue */
-  int32_t layout;           /* PixelprepLayout; used by the color output, checked by both */
+  int32_t meanMode;  /* PixelprepStatMode for the mean */
+  float mean[3];     /* given means, red, green, blue */
+  int32_t stdMode;   /* PixelprepStatMode for the standard deviation */
+  float stdDev[3];   /* given standard deviations, red, green, blue */
+  int32_t rangeMode; /* PixelprepRangeMode */
+  uint8_t
+      keepChannelOrder; /* color output only; non-zero: blue, green, red; zero: red, green, blue */
+  int32_t layout;       /* PixelprepLayout; used by the color output, checked by both */
 } ExtractParams;
 
 /* Status codes. 103 to 107 mean different checks in different entry points;
  * each has a name per family. */
 enum PixelprepStatus {
-  PIXELPREP_OK = 0,                 /* success */
-  PIXELPREP_ERR_NO_MEMORY = 101,    /* scratch memory could not be obtained */
-  PIXELPREP_ERR_CHANNELS = 102,     /* channel counts differ, are negative (region copy) or are not 3 (extraction) */
+  PIXELPREP_OK = 0,              /* success */
+  PIXELPREP_ERR_NO_MEMORY = 101, /* scratch memory could not be obtained */
+  PIXELPREP_ERR_CHANNELS =
+      102, /* channel counts differ, are negative (region copy) or are not 3 (extraction) */
 
   /* CropRect, PasteRect. */
-  PIXELPREP_ERR_RECT_X = 103,       /* rect.x < 0 or rect.x >= larger width */
-  PIXELPREP_ERR_RECT_RIGHT = 104,   /* rect.x + rect.width < 0 or > larger width, or rect.width < 0 */
-  PIXELPREP_ERR_RECT_Y = 105,       /* rect.y < 0 or rect.y >= larger height */
-  PIXELPREP_ERR_RECT_BOTTOM = 106,  /* rect.y + rect.height < 0 or > larger height */
-  PIXELPREP_ERR_RECT_SIZE = 107,    /* smaller image's width or height differs from the rectangle's */
+  PIXELPREP_ERR_RECT_X = 103,     /* rect.x < 0 or rect.x >= larger width */
+  PIXELPREP_ERR_RECT_RIGHT = 104, /* rect.x + rect.width < 0 or > larger width, or rect.width < 0 */
+  PIXELPREP_ERR_RECT_Y = 105,     /* rect.y < 0 or rect.y >= larger height */
+  PIXELPREP_ERR_RECT_BOTTOM = 106, /* rect.y + rect.height < 0 or > larger height */
+  PIXELPREP_ERR_RECT_SIZE = 107, /* smaller image's width or height differs from the rectangle's */
 
   /* ResizeBilinear, ResizeBilinearParallel. */
   PIXELPREP_ERR_EMPTY_SOURCE = 103, /* source has no pixels but the destination has */
 
   /* ExtractRGB24AsGray, ExtractRGB24AsColor. */
-  PIXELPREP_ERR_MEAN_MODE = 103,    /* meanMode outside StatNone..StatImagePerChannel */
-  PIXELPREP_ERR_STD_MODE = 104,     /* stdMode outside StatNone..StatImagePerChannel */
-  PIXELPREP_ERR_RANGE_MODE = 105,   /* rangeMode outside RangeNone..RangePerChannel */
-  PIXELPREP_ERR_LAYOUT = 106        /* layout outside LayoutPlanar..LayoutInterleaved */
+  PIXELPREP_ERR_MEAN_MODE = 103,  /* meanMode outside StatNone..StatImagePerChannel */
+  PIXELPREP_ERR_STD_MODE = 104,   /* stdMode outside StatNone..StatImagePerChannel */
+  PIXELPREP_ERR_RANGE_MODE = 105, /* rangeMode outside RangeNone..RangePerChannel */
+  PIXELPREP_ERR_LAYOUT = 106      /* layout outside LayoutPlanar..LayoutInterleaved */
 };
 
 /* The families of entry points, which name their statuses apart. */
 enum PixelprepFamily {
-  PIXELPREP_FAMILY_FILL = 0,    /* FillWithPadValue */
-  PIXELPREP_FAMILY_REGION = 1,  /* CropRect, PasteRect */
-  PIXELPREP_FAMILY_RESIZE = 2,  /* ResizeBilinear, ResizeBilinearParallel */
-  PIXELPREP_FAMILY_EXTRACT = 3  /* ExtractRGB24AsGray, ExtractRGB24AsColor */
+  PIXELPREP_FAMILY_FILL = 0,   /* FillWithPadValue */
+  PIXELPREP_FAMILY_REGION = 1, /* CropRect, PasteRect */
+  PIXELPREP_FAMILY_RESIZE = 2, /* ResizeBilinear, ResizeBilinearParallel */
+  PIXELPREP_FAMILY_EXTRACT = 3 /* ExtractRGB24AsGray, ExtractRGB24AsColor */
 };
 
 /* A status's constant name and a one-line meaning. */
@@ -157,42 +159,44 @@ typedef struct PixelprepStatusText {
 static inline PixelprepStatusText PixelprepDescribeStatus(int family, int status) {
   /* Each row names its status once: the code is the enum constant, the
    * name its spelling. */
-#define PIXELPREP_STATUS_ROW_(family, status, meaning) {family, status, {#status, meaning}}
+#define PIXELPREP_STATUS_ROW_(family, status, meaning) \
+  {                                                    \
+    family, status, { #status, meaning }               \
+  }
   static const struct {
     int family;
     int status;
     PixelprepStatusText text;
-  } rows[] = {
-      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_REGION, PIXELPREP_ERR_CHANNELS,
-                            "channel counts differ, or the shared count is negative"),
-      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_REGION, PIXELPREP_ERR_RECT_X,
-                            "rect.x outside the larger image"),
-      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_REGION, PIXELPREP_ERR_RECT_RIGHT,
-                            "right edge outside the larger image, or a negative width"),
-      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_REGION, PIXELPREP_ERR_RECT_Y,
-                            "rect.y outside the larger image"),
-      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_REGION, PIXELPREP_ERR_RECT_BOTTOM,
-                            "bottom edge outside the larger image"),
-      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_REGION, PIXELPREP_ERR_RECT_SIZE,
-                            "the smaller image's size differs from the rectangle's"),
-      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_RESIZE, PIXELPREP_ERR_NO_MEMORY,
-                            "scratch memory could not be obtained"),
-      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_RESIZE, PIXELPREP_ERR_CHANNELS,
-                            "channel counts differ"),
-      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_RESIZE, PIXELPREP_ERR_EMPTY_SOURCE,
-                            "the source has no pixels but the destination has"),
-      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_EXTRACT, PIXELPREP_ERR_NO_MEMORY,
-                            "scratch memory could not be obtained"),
-      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_EXTRACT, PIXELPREP_ERR_CHANNELS,
-                            "the image does not have 3 channels"),
-      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_EXTRACT, PIXELPREP_ERR_MEAN_MODE,
-                            "meanMode outside StatNone..StatImagePerChannel"),
-      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_EXTRACT, PIXELPREP_ERR_STD_MODE,
-                            "stdMode outside StatNone..StatImagePerChannel"),
-      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_EXTRACT, PIXELPREP_ERR_RANGE_MODE,
-                            "rangeMode outside RangeNone..RangePerChannel"),
-      PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_EXTRACT, PIXELPREP_ERR_LAYOUT,
-                            "layout outside LayoutPlanar..LayoutInterleaved")};
+  } rows[] = {PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_REGION, PIXELPREP_ERR_CHANNELS,
+                                    "channel counts differ, or the shared count is negative"),
+              PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_REGION, PIXELPREP_ERR_RECT_X,
+                                    "rect.x outside the larger image"),
+              PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_REGION, PIXELPREP_ERR_RECT_RIGHT,
+                                    "right edge outside the larger image, or a negative width"),
+              PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_REGION, PIXELPREP_ERR_RECT_Y,
+                                    "rect.y outside the larger image"),
+              PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_REGION, PIXELPREP_ERR_RECT_BOTTOM,
+                                    "bottom edge outside the larger image"),
+              PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_REGION, PIXELPREP_ERR_RECT_SIZE,
+                                    "the smaller image's size differs from the rectangle's"),
+              PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_RESIZE, PIXELPREP_ERR_NO_MEMORY,
+                                    "scratch memory could not be obtained"),
+              PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_RESIZE, PIXELPREP_ERR_CHANNELS,
+                                    "channel counts differ"),
+              PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_RESIZE, PIXELPREP_ERR_EMPTY_SOURCE,
+                                    "the source has no pixels but the destination has"),
+              PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_EXTRACT, PIXELPREP_ERR_NO_MEMORY,
+                                    "scratch memory could not be obtained"),
+              PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_EXTRACT, PIXELPREP_ERR_CHANNELS,
+                                    "the image does not have 3 channels"),
+              PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_EXTRACT, PIXELPREP_ERR_MEAN_MODE,
+                                    "meanMode outside StatNone..StatImagePerChannel"),
+              PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_EXTRACT, PIXELPREP_ERR_STD_MODE,
+                                    "stdMode outside StatNone..StatImagePerChannel"),
+              PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_EXTRACT, PIXELPREP_ERR_RANGE_MODE,
+                                    "rangeMode outside RangeNone..RangePerChannel"),
+              PIXELPREP_STATUS_ROW_(PIXELPREP_FAMILY_EXTRACT, PIXELPREP_ERR_LAYOUT,
+                                    "layout outside LayoutPlanar..LayoutInterleaved")};
 #undef PIXELPREP_STATUS_ROW_
   const PixelprepStatusText ok = {"PIXELPREP_OK", "success"};
   const PixelprepStatusText unknown = {"unknown status", "not a status of this family"};
@@ -222,15 +226,13 @@ PIXELPREP_API int FillWithPadValue(ImageBuffer* image, const uint8_t* value);
  * 107 dst width or height differs from the rectangle's. On failure nothing is
  * written. A negative rect.height that passes the checks copies nothing and
  * returns 0. The two pixel buffers must not overlap. */
-PIXELPREP_API int CropRect(const ImageBuffer* src, const ImageRect* rect,
-                           ImageBuffer* dst);
+PIXELPREP_API int CropRect(const ImageBuffer* src, const ImageRect* rect, ImageBuffer* dst);
 
 /* Copies src (the smaller image, of the rectangle's size) into the pixels of
  * rect in dst (the larger image); nothing else of dst is read or written.
  * Checks and statuses as for CropRect, with dst as the larger image and src
  * as the one whose size must be the rectangle's. */
-PIXELPREP_API int PasteRect(const ImageBuffer* src, const ImageRect* rect,
-                            ImageBuffer* dst);
+PIXELPREP_API int PasteRect(const ImageBuffer* src, const ImageRect* rect, ImageBuffer* dst);
 
 /* Resizes src into dst with a fixed-point bilinear filter (pixel centres
  * aligned, 11-bit weights, truncating), for any channel count. The caller
@@ -248,8 +250,7 @@ PIXELPREP_API int ResizeBilinear(const ImageBuffer* src, ImageBuffer* dst);
 /* Same bytes and statuses as ResizeBilinear, with scratch memory obtained and
  * released for every destination row: on 101 the rows before the failing one
  * are written and the rest untouched. Runs on the calling thread. */
-PIXELPREP_API int ResizeBilinearParallel(const ImageBuffer* src,
-                                         ImageBuffer* dst);
+PIXELPREP_API int ResizeBilinearParallel(const ImageBuffer* src, ImageBuffer* dst);
 
 /* Converts a three-channel image into width * height gray floats at out:
  * gray = 0.299 red + 0.587 green + 0.114 blue, then normalised as params
@@ -289,26 +290,24 @@ PIXELPREP_API float PixelRGBToGray(float r, float g, float b);
  * order; past 2^24 the sums round, and that rounding is part of the result),
  * and the gray value of the means. A count of 0 gives NaN in all four. Each
  * output is written once, after every pixel is read. */
-PIXELPREP_API void CalcMean(const unsigned char* data, int count, float& meanR,
-                            float& meanG, float& meanB, float& meanGray);
+PIXELPREP_API void CalcMean(const unsigned char* data, int count, float& meanR, float& meanG,
+                            float& meanB, float& meanGray);
 
 /* Population standard deviations around the given means (which need not be
  * the image's own); stdGray measures all three samples of every pixel from
  * meanGray. Red accumulates in single precision, the others in double. A
  * count of 0 gives NaN in all four. Each output is written once, after every
  * pixel is read. */
-PIXELPREP_API void CalcStd(const unsigned char* data, int count, float meanR,
-                           float meanG, float meanB, float meanGray,
-                           float& stdR, float& stdG, float& stdB,
+PIXELPREP_API void CalcStd(const unsigned char* data, int count, float meanR, float meanG,
+                           float meanB, float meanGray, float& stdR, float& stdG, float& stdB,
                            float& stdGray);
 
 /* Per-channel extremes, and minAll / maxAll over every sample. A count of 0
  * or less reads no pixel and gives NaN in all eight. Each output is written
  * once, after every pixel is read. */
-PIXELPREP_API void CalcMinMax(const unsigned char* data, int count,
-                              float& minR, float& maxR, float& minG,
-                              float& maxG, float& minB, float& maxB,
-                              float& minAll, float& maxAll);
+PIXELPREP_API void CalcMinMax(const unsigned char* data, int count, float& minR, float& maxR,
+                              float& minG, float& maxG, float& minB, float& maxB, float& minAll,
+                              float& maxAll);
 
 #endif /* __cplusplus */
 

@@ -23,8 +23,8 @@ Isa DetectIsa() { return HasAvx2Level() ? Isa::kAvx2 : Isa::kSse2; }
 bool StringCopyOutrunsStores() {
   unsigned eax, ebx, ecx, edx;
   // "AuthenticAMD" in ebx, edx, ecx.
-  if (!__get_cpuid(0, &eax, &ebx, &ecx, &edx) || ebx != 0x68747541 ||
-      edx != 0x69746e65 || ecx != 0x444d4163) {
+  if (!__get_cpuid(0, &eax, &ebx, &ecx, &edx) || ebx != 0x68747541 || edx != 0x69746e65 ||
+      ecx != 0x444d4163) {
     return false;
   }
   if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;

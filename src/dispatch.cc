@@ -24,8 +24,6 @@ bool ForceKernelsForTest(Isa isa) {
   return true;
 }
 
-void ResetKernelsForTest() {
-  forced_isa.store(kNotForced, std::memory_order_relaxed);
-}
+void ResetKernelsForTest() { forced_isa.store(kNotForced, std::memory_order_relaxed); }
 
 }  // namespace pixelprep::detail

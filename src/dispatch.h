@@ -53,8 +53,7 @@ bool HasAvx512Registers();
 // lacks gives the scalar one.
 #if PIXELPREP_HAS_SSE2
 template <typename PerIsa>
-const PerIsa& ForIsa(Isa isa, const PerIsa& scalar, const PerIsa& sse2,
-                     const PerIsa& avx2) {
+const PerIsa& ForIsa(Isa isa, const PerIsa& scalar, const PerIsa& sse2, const PerIsa& avx2) {
   switch (isa) {
     case Isa::kScalar:
       return scalar;

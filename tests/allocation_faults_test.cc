@@ -6,14 +6,14 @@
 // another exception type, so the guard around each call is shown to catch
 // everything. The entry points documented to use no scratch memory are
 // shown to ask for none.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "pixelprep.h"
 #include "support/failing_allocator.h"
@@ -152,8 +152,13 @@ std::vector<ExtractParams> EveryParamCombination() {
       for (int32_t range_mode = RangeNone; range_mode <= RangePerChannel; ++range_mode)
         for (int32_t layout = LayoutPlanar; layout <= LayoutInterleaved; ++layout)
           for (uint8_t keep = 0; keep <= 1; ++keep)
-            all.push_back({mean_mode, {120.5f, 110.25f, 100.0f}, std_mode, {60.0f, 55.5f, 50.0f},
-                           range_mode, keep, layout});
+            all.push_back({mean_mode,
+                           {120.5f, 110.25f, 100.0f},
+                           std_mode,
+                           {60.0f, 55.5f, 50.0f},
+                           range_mode,
+                           keep,
+                           layout});
   return all;
 }
 
@@ -162,9 +167,9 @@ TEST_P(AllocationFaults, ExtractionReturns101AndLeavesTheOutputUntouchedAtEveryS
   std::vector<uint8_t> pixels = RandomBytes(kWidth * kHeight * 3, 3);
   const ImageBuffer src{kWidth, kHeight, 3, pixels.data()};
   for (const ExtractParams& params : EveryParamCombination()) {
-    SCOPED_TRACE(testing::Message() << "modes " << params.meanMode << params.stdMode
-                                    << params.rangeMode << " layout " << params.layout
-                                    << " keep " << int{params.keepChannelOrder});
+    SCOPED_TRACE(testing::Message()
+                 << "modes " << params.meanMode << params.stdMode << params.rangeMode << " layout "
+                 << params.layout << " keep " << int{params.keepChannelOrder});
     ExtractParams record = params;
     GuardedArray<float> out(3 * kWidth * kHeight, kPoison);
     const long color_sites =
@@ -173,9 +178,10 @@ TEST_P(AllocationFaults, ExtractionReturns101AndLeavesTheOutputUntouchedAtEveryS
     for (AllocationFailure failure : kFailures) {
       for (long site = 0; site < color_sites; ++site) {
         GuardedArray<float> untouched(out.size(), kPoison);
-        ASSERT_EQ(CallFailingAt(site, failure,
-                                [&] { return ExtractRGB24AsColor(&src, untouched.data(), &record); }),
-                  PIXELPREP_ERR_NO_MEMORY)
+        ASSERT_EQ(
+            CallFailingAt(site, failure,
+                          [&] { return ExtractRGB24AsColor(&src, untouched.data(), &record); }),
+            PIXELPREP_ERR_NO_MEMORY)
             << "site " << site;
         EXPECT_TRUE(untouched.Untouched()) << "site " << site;
         EXPECT_EQ(std::memcmp(&record, &params, sizeof record), 0);

@@ -14,8 +14,7 @@ _Static_assert(offsetof(ImageRect, height) == 12, "ImageRect.height");
 _Static_assert(sizeof(ExtractParams) == 44, "ExtractParams size");
 _Static_assert(offsetof(ExtractParams, stdMode) == 16, "ExtractParams.stdMode");
 _Static_assert(offsetof(ExtractParams, rangeMode) == 32, "ExtractParams.rangeMode");
-_Static_assert(offsetof(ExtractParams, keepChannelOrder) == 36,
-               "ExtractParams.keepChannelOrder");
+_Static_assert(offsetof(ExtractParams, keepChannelOrder) == 36, "ExtractParams.keepChannelOrder");
 _Static_assert(offsetof(ExtractParams, layout) == 40, "ExtractParams.layout");
 
 int main(void) {

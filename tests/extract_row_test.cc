@@ -2,9 +2,6 @@
 // literal per-value rule: every count up to a few vector blocks (so every
 // tail), guarded buffers, and tables and normalisations whose results are
 // NaN, infinities and signed zeros.
-#include "extract/color_lanes.h"
-#include "extract/extract_kernels.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +13,8 @@
 #include <vector>
 
 #include "dispatch.h"
+#include "extract/color_lanes.h"
+#include "extract/extract_kernels.h"
 #include "pixelprep.h"
 #include "support/float_bits.h"
 #include "support/forced_isa.h"
@@ -63,9 +62,7 @@ void Randomise(std::mt19937& rng, GuardedArray<uint8_t>& pixels) {
 
 class ExtractRow : public pixelprep::test::ForcedIsaTest {
  protected:
-  const ExtractKernels& kernels() const {
-    return ExtractKernelsFor(GetParam());
-  }
+  const ExtractKernels& kernels() const { return ExtractKernelsFor(GetParam()); }
 };
 
 TEST_P(ExtractRow, PlanarLooksUpEachByteInItsPositionsTable) {
@@ -75,17 +72,14 @@ TEST_P(ExtractRow, PlanarLooksUpEachByteInItsPositionsTable) {
     GuardedArray<uint8_t> src(3 * count);
     Randomise(rng, src);
     GuardedArray<float> p0(count), p1(count), p2(count);
-    kernels().to_float_planar(src.data(), table.data(), p0.data(), p1.data(),
-                              p2.data(), count);
+    kernels().to_float_planar(src.data(), table.data(), p0.data(), p1.data(), p2.data(), count);
     float* planes[3] = {p0.data(), p1.data(), p2.data()};
     for (int k = 0; k < 3; ++k) {
       std::vector<float> want(count);
       for (int p = 0; p < count; ++p) want[p] = table[256 * k + src[3 * p + k]];
-      EXPECT_TRUE(SameBits(planes[k], want.data(), count))
-          << "count " << count << " plane " << k;
+      EXPECT_TRUE(SameBits(planes[k], want.data(), count)) << "count " << count << " plane " << k;
     }
-    EXPECT_TRUE(p0.FrontGuardIntact() && p1.FrontGuardIntact() &&
-                p2.FrontGuardIntact());
+    EXPECT_TRUE(p0.FrontGuardIntact() && p1.FrontGuardIntact() && p2.FrontGuardIntact());
   }
 }
 
@@ -93,8 +87,8 @@ TEST_P(ExtractRow, InterleavedLooksUpEachByteInEitherOrder) {
   std::mt19937 rng(12);
   const std::vector<float> table = RandomTable(rng);
   for (bool reversed : {false, true}) {
-    const auto kernel = reversed ? kernels().to_float_interleaved_reversed
-                                 : kernels().to_float_interleaved;
+    const auto kernel =
+        reversed ? kernels().to_float_interleaved_reversed : kernels().to_float_interleaved;
     for (int count = 0; count <= kMaxCount; ++count) {
       GuardedArray<uint8_t> src(3 * count);
       Randomise(rng, src);
@@ -103,8 +97,7 @@ TEST_P(ExtractRow, InterleavedLooksUpEachByteInEitherOrder) {
       std::vector<float> want(3 * count);
       for (int p = 0; p < count; ++p) {
         for (int k = 0; k < 3; ++k) {
-          want[3 * p + (reversed ? 2 - k : k)] =
-              table[256 * k + src[3 * p + k]];
+          want[3 * p + (reversed ? 2 - k : k)] = table[256 * k + src[3 * p + k]];
         }
       }
       EXPECT_TRUE(SameBits(out.data(), want.data(), 3 * count))
@@ -179,8 +172,7 @@ float ModelLaneValue(uint8_t byte, int k, const ColorLanes& l) {
 
 // Finite constants for every byte position: means and lower bounds of
 // either sign, deviations of either sign and spans from 0.01 to 300.
-ColorLanes RandomLanes(std::mt19937& rng, bool shift, Quotient scale,
-                       Quotient range) {
+ColorLanes RandomLanes(std::mt19937& rng, bool shift, Quotient scale, Quotient range) {
   std::uniform_real_distribution<float> any(-300.0f, 300.0f);
   std::uniform_real_distribution<float> divisor(0.01f, 300.0f);
   ColorLanes l{};
@@ -203,8 +195,8 @@ TEST_P(ExtractRow, LaneRowsComputeEveryStageAtEveryTier) {
     GTEST_SKIP() << "this set has no lane rows";
   }
   std::mt19937 rng(14);
-  const Quotient tiers[] = {Quotient::kNone, Quotient::kReciprocal,
-                            Quotient::kCorrected, Quotient::kDivided};
+  const Quotient tiers[] = {Quotient::kNone, Quotient::kReciprocal, Quotient::kCorrected,
+                            Quotient::kDivided};
   int compared = 0;
   for (bool shift : {false, true}) {
     for (Quotient scale : tiers) {
@@ -217,14 +209,12 @@ TEST_P(ExtractRow, LaneRowsComputeEveryStageAtEveryTier) {
           for (int i = 0; i < 3 * count; ++i) {
             want[i] = ModelLaneValue(src[i], i % 3, lanes);
           }
-          const std::string where = "count " + std::to_string(count) +
-                                    " shift " + std::to_string(shift) +
-                                    " tiers " +
-                                    std::to_string(static_cast<int>(scale)) +
-                                    std::to_string(static_cast<int>(range));
+          const std::string where =
+              "count " + std::to_string(count) + " shift " + std::to_string(shift) + " tiers " +
+              std::to_string(static_cast<int>(scale)) + std::to_string(static_cast<int>(range));
           GuardedArray<float> p0(count), p1(count), p2(count);
-          kernels().to_float_planar_lanes(src.data(), lanes, p0.data(),
-                                          p1.data(), p2.data(), count);
+          kernels().to_float_planar_lanes(src.data(), lanes, p0.data(), p1.data(), p2.data(),
+                                          count);
           const float* planes[3] = {p0.data(), p1.data(), p2.data()};
           for (int k = 0; k < 3; ++k) {
             for (int p = 0; p < count; ++p) {
@@ -232,19 +222,15 @@ TEST_P(ExtractRow, LaneRowsComputeEveryStageAtEveryTier) {
                   << where << " plane " << k << " pixel " << p;
             }
           }
-          EXPECT_TRUE(p0.FrontGuardIntact() && p1.FrontGuardIntact() &&
-                      p2.FrontGuardIntact());
+          EXPECT_TRUE(p0.FrontGuardIntact() && p1.FrontGuardIntact() && p2.FrontGuardIntact());
           for (bool reversed : {false, true}) {
             GuardedArray<float> out(3 * count);
             (reversed ? kernels().to_float_interleaved_reversed_lanes
-                      : kernels().to_float_interleaved_lanes)(
-                src.data(), lanes, out.data(), count);
+                      : kernels().to_float_interleaved_lanes)(src.data(), lanes, out.data(), count);
             for (int p = 0; p < count; ++p) {
               for (int k = 0; k < 3; ++k) {
-                ASSERT_EQ(Bits(out[3 * p + (reversed ? 2 - k : k)]),
-                          Bits(want[3 * p + k]))
-                    << where << (reversed ? " reversed" : "") << " pixel "
-                    << p << " byte " << k;
+                ASSERT_EQ(Bits(out[3 * p + (reversed ? 2 - k : k)]), Bits(want[3 * p + k]))
+                    << where << (reversed ? " reversed" : "") << " pixel " << p << " byte " << k;
               }
             }
             EXPECT_TRUE(out.FrontGuardIntact());
@@ -279,8 +265,7 @@ std::vector<float> LiteralTable(const ColorLanes& l) {
 bool ModelReproduces(const ColorLanes& l, const std::vector<float>& table) {
   for (int k = 0; k < 3; ++k) {
     for (int b = 0; b < 256; ++b) {
-      if (Bits(ModelLaneValue(static_cast<uint8_t>(b), k, l)) !=
-          Bits(table[256 * k + b])) {
+      if (Bits(ModelLaneValue(static_cast<uint8_t>(b), k, l)) != Bits(table[256 * k + b])) {
         return false;
       }
     }
@@ -293,13 +278,11 @@ TEST_P(ExtractRow, LaneTiersAreTheCheapestThatGiveEveryTableValue) {
     GTEST_SKIP() << "this set has no lane rows";
   }
   std::mt19937 rng(15);
-  int reciprocal = 0, corrected_scale = 0, corrected_range = 0,
-      divided_range = 0, refused = 0;
+  int reciprocal = 0, corrected_scale = 0, corrected_range = 0, divided_range = 0, refused = 0;
   for (int trial = 0; trial < 300; ++trial) {
     const bool range = trial % 3 != 0;
-    ColorLanes lanes = RandomLanes(
-        rng, trial % 2 == 0, Quotient::kReciprocal,
-        range ? Quotient::kReciprocal : Quotient::kNone);
+    ColorLanes lanes = RandomLanes(rng, trial % 2 == 0, Quotient::kReciprocal,
+                                   range ? Quotient::kReciprocal : Quotient::kNone);
     if (trial % 10 == 0) {  // divisors whose reciprocals are exact
       for (int k = 0; k < 3; ++k) {
         lanes.dev[k] = std::ldexp(1.0f, k - 2);
@@ -314,8 +297,7 @@ TEST_P(ExtractRow, LaneTiersAreTheCheapestThatGiveEveryTableValue) {
     for (float v : table) finite = finite && std::isfinite(v);
     for (int k = 0; k < 3; ++k) finite = finite && std::isfinite(lanes.mean[k]);
     // The cheapest tiers by the model, in the chooser's order.
-    const Quotient R = Quotient::kReciprocal, C = Quotient::kCorrected,
-                   D = Quotient::kDivided;
+    const Quotient R = Quotient::kReciprocal, C = Quotient::kCorrected, D = Quotient::kDivided;
     const Quotient order[][2] = {{R, R}, {R, C}, {C, R}, {C, D}};
     bool want_lanes = false;
     ColorLanes want = lanes;
@@ -338,8 +320,7 @@ TEST_P(ExtractRow, LaneTiersAreTheCheapestThatGiveEveryTableValue) {
         p.keepChannelOrder = keep;
         const ColorRows rows = ColorRowsFor(kernels(), p);
         ColorLanes got = lanes;
-        ASSERT_EQ(ChooseQuotients(rows, table.data(), got), want_lanes)
-            << "trial " << trial;
+        ASSERT_EQ(ChooseQuotients(rows, table.data(), got), want_lanes) << "trial " << trial;
         if (!want_lanes) continue;
         EXPECT_EQ(got.scale, want.scale) << "trial " << trial;
         EXPECT_EQ(got.range, want.range) << "trial " << trial;

@@ -24,9 +24,9 @@ namespace {
 
 using pixelprep::reference::ModelExtractColor;
 using pixelprep::reference::ModelExtractGray;
+using pixelprep::test::Bits;
 using pixelprep::test::FailingAllocatorScope;
 using pixelprep::test::FromBits;
-using pixelprep::test::Bits;
 using pixelprep::test::GuardedArray;
 using pixelprep::test::SameBits;
 
@@ -39,13 +39,11 @@ struct EntryPoint {
   int values_per_pixel;
 };
 
-const EntryPoint kGray{"ExtractRGB24AsGray", ExtractRGB24AsGray,
-                       ModelExtractGray, 1};
-const EntryPoint kColor{"ExtractRGB24AsColor", ExtractRGB24AsColor,
-                        ModelExtractColor, 3};
+const EntryPoint kGray{"ExtractRGB24AsGray", ExtractRGB24AsGray, ModelExtractGray, 1};
+const EntryPoint kColor{"ExtractRGB24AsColor", ExtractRGB24AsColor, ModelExtractColor, 3};
 
-ExtractParams Params(int mean_mode, int std_mode, int range_mode,
-                     int layout = LayoutPlanar, uint8_t keep = 1) {
+ExtractParams Params(int mean_mode, int std_mode, int range_mode, int layout = LayoutPlanar,
+                     uint8_t keep = 1) {
   ExtractParams p;
   std::memset(&p, 0, sizeof p);
   p.meanMode = mean_mode;
@@ -57,9 +55,8 @@ ExtractParams Params(int mean_mode, int std_mode, int range_mode,
 }
 
 std::string Describe(const ExtractParams& p) {
-  return "meanMode " + std::to_string(p.meanMode) + " stdMode " +
-         std::to_string(p.stdMode) + " rangeMode " +
-         std::to_string(p.rangeMode) + " layout " + std::to_string(p.layout) +
+  return "meanMode " + std::to_string(p.meanMode) + " stdMode " + std::to_string(p.stdMode) +
+         " rangeMode " + std::to_string(p.rangeMode) + " layout " + std::to_string(p.layout) +
          " keep " + std::to_string(p.keepChannelOrder);
 }
 
@@ -68,11 +65,10 @@ const float kSentinel = FromBits(0x7FA5A5A5u);
 
 // Runs the library's entry point on a copy of the pixels and returns what it
 // wrote into an output array of the entry point's size.
-std::vector<float> Extract(const EntryPoint& e, std::vector<uint8_t> pixels,
-                           int width, int height, const ExtractParams& p) {
+std::vector<float> Extract(const EntryPoint& e, std::vector<uint8_t> pixels, int width, int height,
+                           const ExtractParams& p) {
   ImageBuffer image{width, height, 3, pixels.data()};
-  std::vector<float> out(static_cast<size_t>(width) * height *
-                         e.values_per_pixel);
+  std::vector<float> out(static_cast<size_t>(width) * height * e.values_per_pixel);
   EXPECT_EQ(e.library(&image, out.data(), &p), PIXELPREP_OK) << Describe(p);
   return out;
 }
@@ -88,16 +84,11 @@ struct CheckCase {
 TEST(ExtractValidation, ChecksRunInOrderAndLeaveOutAndTheRecordAlone) {
   const CheckCase cases[] = {
       {4, 4, -1, 3, 2, PIXELPREP_ERR_CHANNELS},  // channels come first
-      {1, 0, 0, 0, 0, PIXELPREP_ERR_CHANNELS},
-      {0, 0, 0, 0, 0, PIXELPREP_ERR_CHANNELS},
-      {-3, 0, 0, 0, 0, PIXELPREP_ERR_CHANNELS},
-      {3, 4, -1, 3, 2, PIXELPREP_ERR_MEAN_MODE},
-      {3, -1, 0, 0, 0, PIXELPREP_ERR_MEAN_MODE},
-      {3, 0, 4, 3, 2, PIXELPREP_ERR_STD_MODE},
-      {3, 3, -1, 0, 0, PIXELPREP_ERR_STD_MODE},
-      {3, 0, 0, 3, 2, PIXELPREP_ERR_RANGE_MODE},
-      {3, 0, 3, -1, 0, PIXELPREP_ERR_RANGE_MODE},
-      {3, 0, 0, 0, 2, PIXELPREP_ERR_LAYOUT},
+      {1, 0, 0, 0, 0, PIXELPREP_ERR_CHANNELS},    {0, 0, 0, 0, 0, PIXELPREP_ERR_CHANNELS},
+      {-3, 0, 0, 0, 0, PIXELPREP_ERR_CHANNELS},   {3, 4, -1, 3, 2, PIXELPREP_ERR_MEAN_MODE},
+      {3, -1, 0, 0, 0, PIXELPREP_ERR_MEAN_MODE},  {3, 0, 4, 3, 2, PIXELPREP_ERR_STD_MODE},
+      {3, 3, -1, 0, 0, PIXELPREP_ERR_STD_MODE},   {3, 0, 0, 3, 2, PIXELPREP_ERR_RANGE_MODE},
+      {3, 0, 3, -1, 0, PIXELPREP_ERR_RANGE_MODE}, {3, 0, 0, 0, 2, PIXELPREP_ERR_LAYOUT},
       {3, 3, 3, 2, -1, PIXELPREP_ERR_LAYOUT},
   };
   std::vector<uint8_t> pixels(2 * 2 * 4, 50);
@@ -124,8 +115,7 @@ TEST(ExtractValidation, KeepChannelOrderIsNotCheckedAndAnyNonZeroByteKeeps) {
   for (uint8_t keep : {1, 2, 0x80, 0xFF}) {
     const ExtractParams p = Params(0, 0, 0, LayoutInterleaved, keep);
     const std::vector<uint8_t> px(pixel, pixel + 3);
-    EXPECT_EQ(Extract(kColor, px, 1, 1, p), (std::vector<float>{10, 20, 30}))
-        << int{keep};
+    EXPECT_EQ(Extract(kColor, px, 1, 1, p), (std::vector<float>{10, 20, 30})) << int{keep};
   }
 }
 
@@ -155,8 +145,7 @@ TEST(ExtractEmpty, RecordsWithoutPixelsWriteNothingInAnyMode) {
   struct Size {
     int width, height;
   };
-  const Size sizes[] = {{0, 0},  {0, 4},   {4, 0},  {-2, 3},
-                        {3, -2}, {-2, -3}, {-1, -1}};
+  const Size sizes[] = {{0, 0}, {0, 4}, {4, 0}, {-2, 3}, {3, -2}, {-2, -3}, {-1, -1}};
   uint8_t pixels[3] = {1, 2, 3};
   for (const EntryPoint& e : {kGray, kColor}) {
     for (const Size& s : sizes) {
@@ -176,8 +165,7 @@ TEST(ExtractEmpty, RecordsWithoutPixelsWriteNothingInAnyMode) {
 // Worked values of the gray extraction.
 
 TEST(ExtractGray, PlainWeightingOfAPureRedPixel) {
-  const std::vector<float> out =
-      Extract(kGray, {0, 0, 255}, 1, 1, Params(0, 0, 0));
+  const std::vector<float> out = Extract(kGray, {0, 0, 255}, 1, 1, Params(0, 0, 0));
   EXPECT_EQ(out[0], 76.2449951171875f);
 }
 
@@ -202,8 +190,7 @@ TEST(ExtractGray, GivenMeanShiftsByTheGrayValueOfTheTriple) {
 
 TEST(ExtractGray, FullRangeImageScalesByOneOver255) {
   std::vector<uint8_t> pixels = {0, 17, 99, 255, 3, 40, 7, 7, 7};
-  const std::vector<float> out =
-      Extract(kGray, pixels, 3, 1, Params(0, 0, RangeGlobal));
+  const std::vector<float> out = Extract(kGray, pixels, 3, 1, Params(0, 0, RangeGlobal));
   for (int p = 0; p < 3; ++p) {
     const uint8_t* px = &pixels[3 * p];
     EXPECT_EQ(out[p], PixelRGBToGray(px[2], px[1], px[0]) / 255.0f) << p;
@@ -214,12 +201,10 @@ TEST(ExtractGray, ModesThatMeanTheSameForGrayGiveTheSameBits) {
   std::mt19937 rng(7);
   std::vector<uint8_t> pixels(5 * 4 * 3);
   for (uint8_t& b : pixels) b = static_cast<uint8_t>(rng());
-  const std::vector<float> base =
-      Extract(kGray, pixels, 5, 4, Params(2, 2, 1, 0, 1));
+  const std::vector<float> base = Extract(kGray, pixels, 5, 4, Params(2, 2, 1, 0, 1));
   EXPECT_EQ(Extract(kGray, pixels, 5, 4, Params(3, 3, 1)), base);
   EXPECT_EQ(Extract(kGray, pixels, 5, 4, Params(2, 2, 2)), base);
-  EXPECT_EQ(Extract(kGray, pixels, 5, 4, Params(2, 2, 1, LayoutInterleaved, 0)),
-            base);
+  EXPECT_EQ(Extract(kGray, pixels, 5, 4, Params(2, 2, 1, LayoutInterleaved, 0)), base);
 }
 
 // ---------------------------------------------------------------------------
@@ -241,9 +226,7 @@ TEST(ExtractColor, PlainValuesInEveryLayoutAndOrder) {
       {LayoutPlanar, 0, {30, 60, 20, 50, 10, 40}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(
-        Extract(kColor, kTwoPixels, 2, 1, Params(0, 0, 0, c.layout, c.keep)),
-        c.want)
+    EXPECT_EQ(Extract(kColor, kTwoPixels, 2, 1, Params(0, 0, 0, c.layout, c.keep)), c.want)
         << c.layout << " " << int{c.keep};
   }
 }
@@ -253,8 +236,7 @@ TEST(ExtractColor, GivenMeansShiftEachChannelAndImageGrayShiftsAllByOne) {
   p.mean[0] = 3;  // red
   p.mean[1] = 2;  // green
   p.mean[2] = 1;  // blue
-  EXPECT_EQ(Extract(kColor, kTwoPixels, 2, 1, p),
-            (std::vector<float>{9, 18, 27, 39, 48, 57}));
+  EXPECT_EQ(Extract(kColor, kTwoPixels, 2, 1, p), (std::vector<float>{9, 18, 27, 39, 48, 57}));
 
   float mr, mg, mb, gray;
   CalcMean(kTwoPixels.data(), 2, mr, mg, mb, gray);
@@ -290,8 +272,7 @@ TEST(ExtractColor, ImageDeviationsDivideByGrayOrByEachChannelsOwn) {
 }
 
 // Per channel (byte position), the smallest and largest output value.
-void ChannelExtremes(const std::vector<float>& interleaved, float lo[3],
-                     float hi[3]) {
+void ChannelExtremes(const std::vector<float>& interleaved, float lo[3], float hi[3]) {
   for (int k = 0; k < 3; ++k) {
     lo[k] = INFINITY;
     hi[k] = -INFINITY;
@@ -306,11 +287,9 @@ TEST(ExtractColor, PerChannelRangeMapsEachChannelOntoZeroToOne) {
   // The bounds take the same shift and division as the samples, so every
   // channel's darkest sample lands on 0 and its brightest on 1 exactly, in
   // the modes that shift and divide each channel by its own statistics.
-  std::vector<uint8_t> pixels = {12, 200, 31,  90, 7,  64,
-                                 45, 128, 250, 3,  99, 100};
+  std::vector<uint8_t> pixels = {12, 200, 31, 90, 7, 64, 45, 128, 250, 3, 99, 100};
   for (int stat_mode : {0, 1, 3}) {
-    ExtractParams p =
-        Params(stat_mode, stat_mode, RangePerChannel, LayoutInterleaved);
+    ExtractParams p = Params(stat_mode, stat_mode, RangePerChannel, LayoutInterleaved);
     p.mean[0] = 5;
     p.mean[1] = 60;
     p.mean[2] = 20;
@@ -328,8 +307,7 @@ TEST(ExtractColor, PerChannelRangeMapsEachChannelOntoZeroToOne) {
 
 TEST(ExtractColor, GlobalRangeMapsTheImagesExtremesOntoZeroAndOne) {
   std::vector<uint8_t> pixels = {12, 200, 31, 90, 7, 64, 45, 128, 250};
-  const std::vector<float> out =
-      Extract(kColor, pixels, 3, 1, Params(0, 0, 1, LayoutInterleaved));
+  const std::vector<float> out = Extract(kColor, pixels, 3, 1, Params(0, 0, 1, LayoutInterleaved));
   for (int i = 0; i < 9; ++i) {
     EXPECT_EQ(out[i], (pixels[i] - 7.0f) / (250.0f - 7.0f)) << i;
   }
@@ -345,33 +323,28 @@ TEST(ExtractColor, RangeBoundsMoveWithStatisticsOtherThanTheSamples) {
   float m[3], gray;
   CalcMean(pixels.data(), 3, m[0], m[1], m[2], gray);
   float cmin[3], cmax[3], min_all, max_all;
-  CalcMinMax(pixels.data(), 3, cmin[0], cmax[0], cmin[1], cmax[1], cmin[2],
-             cmax[2], min_all, max_all);
+  CalcMinMax(pixels.data(), 3, cmin[0], cmax[0], cmin[1], cmax[1], cmin[2], cmax[2], min_all,
+             max_all);
   const std::vector<float> global =
       Extract(kColor, pixels, 3, 1, Params(3, 0, 1, LayoutInterleaved));
-  const std::vector<float> own =
-      Extract(kColor, pixels, 3, 1, Params(2, 0, 2, LayoutInterleaved));
+  const std::vector<float> own = Extract(kColor, pixels, 3, 1, Params(2, 0, 2, LayoutInterleaved));
   // The same with the caller's means: the bounds shift by their gray value.
   const float given[3] = {50, 120, 9};  // red, green, blue
   const float given_gray = PixelRGBToGray(given[0], given[1], given[2]);
   ExtractParams given_params = Params(StatGiven, 0, 1, LayoutInterleaved);
   std::memcpy(given_params.mean, given, sizeof given);
-  const std::vector<float> global_given =
-      Extract(kColor, pixels, 3, 1, given_params);
+  const std::vector<float> global_given = Extract(kColor, pixels, 3, 1, given_params);
   for (int i = 0; i < 9; ++i) {
     const int c = 2 - i % 3;  // red, green, blue index of byte position i % 3
     const float all_lower = min_all - gray, all_upper = max_all - gray;
-    EXPECT_EQ(Bits(global[i]),
-              Bits(((pixels[i] - m[c]) - all_lower) / (all_upper - all_lower)))
+    EXPECT_EQ(Bits(global[i]), Bits(((pixels[i] - m[c]) - all_lower) / (all_upper - all_lower)))
         << i;
     const float lower = cmin[c] - m[c], upper = cmax[c] - m[c];
-    EXPECT_EQ(Bits(own[i]), Bits(((pixels[i] - gray) - lower) / (upper - lower)))
-        << i;
+    EXPECT_EQ(Bits(own[i]), Bits(((pixels[i] - gray) - lower) / (upper - lower))) << i;
     const float given_lower = min_all - given_gray;
     const float given_upper = max_all - given_gray;
     EXPECT_EQ(Bits(global_given[i]),
-              Bits(((pixels[i] - given[c]) - given_lower) /
-                   (given_upper - given_lower)))
+              Bits(((pixels[i] - given[c]) - given_lower) / (given_upper - given_lower)))
         << i;
   }
 }
@@ -443,12 +416,10 @@ const Given kGivens[] = {
 
 // Compares library and model over all 48 mode combinations, both layouts
 // and both orders; returns the number of calls compared.
-int CompareAllModes(const std::vector<uint8_t>& pixels, int width, int height,
-                    const Given& given) {
+int CompareAllModes(const std::vector<uint8_t>& pixels, int width, int height, const Given& given) {
   int compared = 0;
   for (const EntryPoint& e : {kGray, kColor}) {
-    const size_t values =
-        static_cast<size_t>(width) * height * e.values_per_pixel;
+    const size_t values = static_cast<size_t>(width) * height * e.values_per_pixel;
     GuardedArray<uint8_t> src(pixels.size());
     std::copy(pixels.begin(), pixels.end(), src.data());
     GuardedArray<float> out(values);
@@ -458,8 +429,7 @@ int CompareAllModes(const std::vector<uint8_t>& pixels, int width, int height,
         for (int range_mode = 0; range_mode < 3; ++range_mode)
           for (int layout = 0; layout < 2; ++layout)
             for (uint8_t keep : {0, 1}) {
-              ExtractParams p =
-                  Params(mean_mode, std_mode, range_mode, layout, keep);
+              ExtractParams p = Params(mean_mode, std_mode, range_mode, layout, keep);
               std::memcpy(p.mean, given.mean, sizeof p.mean);
               std::memcpy(p.stdDev, given.std_dev, sizeof p.stdDev);
               ImageBuffer image{width, height, 3, src.data()};
@@ -468,8 +438,7 @@ int CompareAllModes(const std::vector<uint8_t>& pixels, int width, int height,
               EXPECT_EQ(e.library(&image, out.data(), &p), PIXELPREP_OK);
               EXPECT_EQ(e.model(&image, want.data(), &p), PIXELPREP_OK);
               EXPECT_TRUE(SameBits(out.data(), want.data(), values))
-                  << e.name << " " << width << "x" << height << " "
-                  << Describe(p);
+                  << e.name << " " << width << "x" << height << " " << Describe(p);
               ++compared;
             }
     EXPECT_TRUE(out.FrontGuardIntact());
@@ -488,8 +457,7 @@ TEST_P(ExtractMatchesModel, RandomImagesEndingOnEveryVectorTail) {
   for (const auto& [width, height] : sizes) {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
     for (uint8_t& b : pixels) b = static_cast<uint8_t>(rng());
-    compared +=
-        CompareAllModes(pixels, width, height, kGivens[(width + height) % 3]);
+    compared += CompareAllModes(pixels, width, height, kGivens[(width + height) % 3]);
   }
   EXPECT_EQ(compared, static_cast<int>(sizes.size()) * 2 * 192);
 }
@@ -523,11 +491,9 @@ TEST_P(ExtractMatchesModel, InfinitiesAndNaNFromZeroDivisorsAreBitIdentical) {
   }
   // The divisions really do give NaN and infinities here.
   std::vector<uint8_t> flat(3 * 9, 77);
-  const std::vector<float> nan_out =
-      Extract(kColor, flat, 9, 1, Params(0, 0, 2));
+  const std::vector<float> nan_out = Extract(kColor, flat, 9, 1, Params(0, 0, 2));
   for (float v : nan_out) EXPECT_TRUE(std::isnan(v));
-  const std::vector<float> inf_out =
-      Extract(kGray, flat, 9, 1, Params(0, 1, 0));
+  const std::vector<float> inf_out = Extract(kGray, flat, 9, 1, Params(0, 1, 0));
   for (float v : inf_out) EXPECT_TRUE(std::isinf(v));
 }
 
@@ -543,8 +509,7 @@ TEST_P(ExtractMatchesModel, StatisticsForEveryQuotientTierAreBitIdentical) {
       {{-3.5f, 300.0f, 1e6f}, {-0.7f, 3e-6f, 1e4f}},
   };
   std::mt19937 rng(4321);
-  for (const auto& [width, height] :
-       std::vector<std::pair<int, int>>{{37, 3}, {5, 1}, {64, 2}}) {
+  for (const auto& [width, height] : std::vector<std::pair<int, int>>{{37, 3}, {5, 1}, {64, 2}}) {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
     for (uint8_t& b : pixels) b = static_cast<uint8_t>(rng());
     for (const Given& given : givens) {

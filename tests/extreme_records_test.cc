@@ -7,13 +7,13 @@
 // megabytes are left out (INT32_MAX x 1 x 1 is a valid image, but 2 GiB),
 // except where a call reads or writes only a little of them: those get zero
 // pages that cost memory only where touched.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "pixelprep.h"
 #include "reference/extract_model.h"
@@ -100,8 +100,8 @@ TEST_P(ExtremeRecords, StatisticsOfNoPixelsReadNothing) {
     EXPECT_TRUE(SameFloat(std[3], static_cast<float>(std::sqrt(0.0 / (3.0 * count)))));
 
     float extremes[8];
-    CalcMinMax(none.data(), count, extremes[0], extremes[1], extremes[2], extremes[3],
-               extremes[4], extremes[5], extremes[6], extremes[7]);
+    CalcMinMax(none.data(), count, extremes[0], extremes[1], extremes[2], extremes[3], extremes[4],
+               extremes[5], extremes[6], extremes[7]);
     for (float e : extremes) EXPECT_TRUE(std::isnan(e));
   }
 }
@@ -131,57 +131,109 @@ const RegionCase kRegionCases[] = {
     {"y -1", Image(4, 3, 3), {1, -1, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_Y},
     {"y 0", Image(4, 3, 3), {1, 0, 2, 1}, Image(2, 1, 3), PIXELPREP_OK},
     {"y INT32_MAX", Image(4, 3, 3), {1, INT32_MAX, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_Y},
-    {"width INT32_MIN", Image(4, 3, 3), {1, 1, INT32_MIN, 1}, Image(INT32_MIN, 1, 3),
+    {"width INT32_MIN",
+     Image(4, 3, 3),
+     {1, 1, INT32_MIN, 1},
+     Image(INT32_MIN, 1, 3),
      PIXELPREP_ERR_RECT_RIGHT},
     {"width -1", Image(4, 3, 3), {1, 1, -1, 1}, Image(-1, 1, 3), PIXELPREP_ERR_RECT_RIGHT},
     {"width 0", Image(4, 3, 3), {1, 1, 0, 1}, Image(0, 1, 3), PIXELPREP_OK},
-    {"width INT32_MAX", Image(4, 3, 3), {1, 1, INT32_MAX, 1}, Image(INT32_MAX, 1, 3),
+    {"width INT32_MAX",
+     Image(4, 3, 3),
+     {1, 1, INT32_MAX, 1},
+     Image(INT32_MAX, 1, 3),
      PIXELPREP_ERR_RECT_RIGHT},
-    {"x + width past INT32_MAX", Image(4, 3, 3), {3, 1, INT32_MAX, 1}, Image(INT32_MAX, 1, 3),
+    {"x + width past INT32_MAX",
+     Image(4, 3, 3),
+     {3, 1, INT32_MAX, 1},
+     Image(INT32_MAX, 1, 3),
      PIXELPREP_ERR_RECT_RIGHT},
-    {"height INT32_MIN", Image(4, 3, 3), {1, 1, 2, INT32_MIN}, Image(2, INT32_MIN, 3),
+    {"height INT32_MIN",
+     Image(4, 3, 3),
+     {1, 1, 2, INT32_MIN},
+     Image(2, INT32_MIN, 3),
      PIXELPREP_ERR_RECT_BOTTOM},
     {"height -1", Image(4, 3, 3), {1, 1, 2, -1}, Image(2, -1, 3), PIXELPREP_OK},
     {"height 0", Image(4, 3, 3), {1, 1, 2, 0}, Image(2, 0, 3), PIXELPREP_OK},
-    {"height INT32_MAX", Image(4, 3, 3), {1, 1, 2, INT32_MAX}, Image(2, INT32_MAX, 3),
+    {"height INT32_MAX",
+     Image(4, 3, 3),
+     {1, 1, 2, INT32_MAX},
+     Image(2, INT32_MAX, 3),
      PIXELPREP_ERR_RECT_BOTTOM},
-    {"y + height past INT32_MAX", Image(4, 3, 3), {1, 2, 2, INT32_MAX}, Image(2, INT32_MAX, 3),
+    {"y + height past INT32_MAX",
+     Image(4, 3, 3),
+     {1, 2, 2, INT32_MAX},
+     Image(2, INT32_MAX, 3),
      PIXELPREP_ERR_RECT_BOTTOM},
-    {"small width INT32_MIN", Image(4, 3, 3), {1, 1, 2, 1}, Image(INT32_MIN, 1, 3),
+    {"small width INT32_MIN",
+     Image(4, 3, 3),
+     {1, 1, 2, 1},
+     Image(INT32_MIN, 1, 3),
      PIXELPREP_ERR_RECT_SIZE},
     {"small width -1", Image(4, 3, 3), {1, 1, 2, 1}, Image(-1, 1, 3), PIXELPREP_ERR_RECT_SIZE},
     {"small width 0", Image(4, 3, 3), {1, 1, 2, 1}, Image(0, 1, 3), PIXELPREP_ERR_RECT_SIZE},
-    {"small width INT32_MAX", Image(4, 3, 3), {1, 1, 2, 1}, Image(INT32_MAX, 1, 3),
+    {"small width INT32_MAX",
+     Image(4, 3, 3),
+     {1, 1, 2, 1},
+     Image(INT32_MAX, 1, 3),
      PIXELPREP_ERR_RECT_SIZE},
-    {"small height INT32_MIN", Image(4, 3, 3), {1, 1, 2, 1}, Image(2, INT32_MIN, 3),
+    {"small height INT32_MIN",
+     Image(4, 3, 3),
+     {1, 1, 2, 1},
+     Image(2, INT32_MIN, 3),
      PIXELPREP_ERR_RECT_SIZE},
-    {"small height INT32_MAX", Image(4, 3, 3), {1, 1, 2, 1}, Image(2, INT32_MAX, 3),
+    {"small height INT32_MAX",
+     Image(4, 3, 3),
+     {1, 1, 2, 1},
+     Image(2, INT32_MAX, 3),
      PIXELPREP_ERR_RECT_SIZE},
-    {"large width INT32_MIN", Image(INT32_MIN, 3, 3), {1, 1, 2, 1}, Image(2, 1, 3),
+    {"large width INT32_MIN",
+     Image(INT32_MIN, 3, 3),
+     {1, 1, 2, 1},
+     Image(2, 1, 3),
      PIXELPREP_ERR_RECT_X},
     {"large width -1", Image(-1, 3, 3), {1, 1, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_X},
     {"large width 0", Image(0, 3, 3), {0, 0, 0, 0}, Image(0, 0, 3), PIXELPREP_ERR_RECT_X},
-    {"large width INT32_MAX, height 0", Image(INT32_MAX, 0, 3), {1, 0, 2, 0}, Image(2, 0, 3),
+    {"large width INT32_MAX, height 0",
+     Image(INT32_MAX, 0, 3),
+     {1, 0, 2, 0},
+     Image(2, 0, 3),
      PIXELPREP_ERR_RECT_Y},
-    {"large height INT32_MIN", Image(4, INT32_MIN, 3), {1, 1, 2, 1}, Image(2, 1, 3),
+    {"large height INT32_MIN",
+     Image(4, INT32_MIN, 3),
+     {1, 1, 2, 1},
+     Image(2, 1, 3),
      PIXELPREP_ERR_RECT_Y},
     {"large height -1", Image(4, -1, 3), {1, 1, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_Y},
     {"large height 0", Image(4, 0, 3), {1, 0, 2, 0}, Image(2, 0, 3), PIXELPREP_ERR_RECT_Y},
-    {"large height INT32_MAX, width 0", Image(0, INT32_MAX, 3), {0, 1, 0, 1}, Image(0, 1, 3),
+    {"large height INT32_MAX, width 0",
+     Image(0, INT32_MAX, 3),
+     {0, 1, 0, 1},
+     Image(0, 1, 3),
      PIXELPREP_ERR_RECT_X},
     {"both sides negative", Image(-4, -3, 3), {1, 1, 2, 1}, Image(2, 1, 3), PIXELPREP_ERR_RECT_X},
-    {"channels INT32_MIN on both", Image(4, 3, INT32_MIN), {1, 1, 2, 1}, Image(2, 1, INT32_MIN),
+    {"channels INT32_MIN on both",
+     Image(4, 3, INT32_MIN),
+     {1, 1, 2, 1},
+     Image(2, 1, INT32_MIN),
      PIXELPREP_ERR_CHANNELS},
     {"channels -1 on both", Image(4, 3, -1), {1, 1, 2, 1}, Image(2, 1, -1), PIXELPREP_ERR_CHANNELS},
     {"channels 0 on both", Image(4, 3, 0), {1, 1, 2, 1}, Image(2, 1, 0), PIXELPREP_OK},
-    {"channels INT32_MAX against 3", Image(4, 3, 3), {1, 1, 2, 1}, Image(2, 1, INT32_MAX),
+    {"channels INT32_MAX against 3",
+     Image(4, 3, 3),
+     {1, 1, 2, 1},
+     Image(2, 1, INT32_MAX),
      PIXELPREP_ERR_CHANNELS},
     {"channels 0 against 3", Image(4, 3, 3), {1, 1, 2, 1}, Image(2, 1, 0), PIXELPREP_ERR_CHANNELS},
-    {"every field INT32_MIN", Image(INT32_MIN, INT32_MIN, INT32_MIN),
-     {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}, Image(INT32_MIN, INT32_MIN, INT32_MIN),
+    {"every field INT32_MIN",
+     Image(INT32_MIN, INT32_MIN, INT32_MIN),
+     {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+     Image(INT32_MIN, INT32_MIN, INT32_MIN),
      PIXELPREP_ERR_CHANNELS},
-    {"every field INT32_MAX but the large image", Image(4, 3, 3),
-     {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, Image(INT32_MAX, INT32_MAX, 3),
+    {"every field INT32_MAX but the large image",
+     Image(4, 3, 3),
+     {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+     Image(INT32_MAX, INT32_MAX, 3),
      PIXELPREP_ERR_RECT_X},
 };
 
@@ -267,9 +319,9 @@ const ResizeCase kResizeCases[] = {
 TEST_P(ExtremeRecords, ResizeGivesTheDocumentedStatusAndTouchesNothingElse) {
   for (const ResizeCase& c : kResizeCases) {
     for (auto resize : {ResizeBilinear, ResizeBilinearParallel}) {
-      SCOPED_TRACE(testing::Message() << (resize == ResizeBilinear ? "ResizeBilinear, "
-                                                                   : "ResizeBilinearParallel, ")
-                                      << c.what);
+      SCOPED_TRACE(testing::Message()
+                   << (resize == ResizeBilinear ? "ResizeBilinear, " : "ResizeBilinearParallel, ")
+                   << c.what);
       ImageBuffer src = c.src;
       ImageBuffer dst = c.dst;
       GuardedArray<uint8_t> src_pixels(GivenBytes(src));
@@ -301,8 +353,8 @@ struct ExtractCase {
 
 constexpr ExtractParams Params(int32_t mean_mode, int32_t std_mode, int32_t range_mode,
                                int32_t layout, uint8_t keep = 0) {
-  return {mean_mode, {100.0f, 110.0f, 120.0f}, std_mode, {50.0f, 55.0f, 60.0f},
-          range_mode, keep, layout};
+  return {mean_mode, {100.0f, 110.0f, 120.0f}, std_mode, {50.0f, 55.0f, 60.0f}, range_mode, keep,
+          layout};
 }
 
 const ExtractCase kExtractCases[] = {
@@ -375,14 +427,22 @@ TEST_P(ExtremeRecords, ExtractionGivesTheDocumentedStatusAndTouchesNothingElse) 
 // 65536, 2 and 1), reads no pixel and writes no float, whatever statistics
 // its modes ask for.
 TEST_P(ExtremeRecords, ExtractionOfNoPixelsReadsAndWritesNothingInEveryMode) {
-  const ImageBuffer empty[] = {Image(0, 4, 3),           Image(5, 0, 3),
-                               Image(-1, 4, 3),          Image(5, -1, 3),
-                               Image(-1, -1, 3),         Image(-4, -3, 3),
-                               Image(INT32_MIN, 4, 3),   Image(INT32_MIN, INT32_MIN, 3),
-                               Image(INT32_MAX, 0, 3),   Image(0, INT32_MAX, 3),
-                               Image(INT32_MAX, -1, 3),  Image(INT32_MIN, INT32_MAX, 3),
-                               Image(65536, 32768, 3),   Image(46341, 46341, 3),
-                               Image(65536, 65537, 3),   Image(2, 1073741825, 3),
+  const ImageBuffer empty[] = {Image(0, 4, 3),
+                               Image(5, 0, 3),
+                               Image(-1, 4, 3),
+                               Image(5, -1, 3),
+                               Image(-1, -1, 3),
+                               Image(-4, -3, 3),
+                               Image(INT32_MIN, 4, 3),
+                               Image(INT32_MIN, INT32_MIN, 3),
+                               Image(INT32_MAX, 0, 3),
+                               Image(0, INT32_MAX, 3),
+                               Image(INT32_MAX, -1, 3),
+                               Image(INT32_MIN, INT32_MAX, 3),
+                               Image(65536, 32768, 3),
+                               Image(46341, 46341, 3),
+                               Image(65536, 65537, 3),
+                               Image(2, 1073741825, 3),
                                Image(INT32_MAX, INT32_MAX, 3)};
   for (const ImageBuffer& record : empty) {
     for (int32_t mean_mode = StatNone; mean_mode <= StatImagePerChannel; ++mean_mode)
@@ -456,9 +516,9 @@ TEST_P(ExtremeRecords, ResizeOfRecordsBeyondTheSizeRuleReadsWhereTheRulesSay) {
     ASSERT_NE(std::count(want.data(), want.data() + want.size(), 0), int64_t{RecordBytes(c.dst)})
         << "the marks must reach the output";
     for (auto resize : {ResizeBilinear, ResizeBilinearParallel}) {
-      SCOPED_TRACE(testing::Message() << (resize == ResizeBilinear ? "ResizeBilinear, "
-                                                                   : "ResizeBilinearParallel, ")
-                                      << c.what);
+      SCOPED_TRACE(testing::Message()
+                   << (resize == ResizeBilinear ? "ResizeBilinear, " : "ResizeBilinearParallel, ")
+                   << c.what);
       GuardedArray<uint8_t> got(want.size());
       ImageBuffer dst = c.dst;
       dst.data = got.data();

@@ -1,11 +1,11 @@
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "dispatch.h"
 #include "pixelprep.h"
@@ -34,11 +34,8 @@ TEST_P(PadFill, WritesTheTupleIntoEveryPixelForEachChannelCount) {
         GuardedArray<uint8_t> buffer(width * height * channels);
         ImageBuffer image{width, height, channels, buffer.data()};
         ASSERT_EQ(FillWithPadValue(&image, value), PIXELPREP_OK);
-        const std::vector<uint8_t> want =
-            ModelFill(width, height, channels, value);
-        ASSERT_EQ(std::vector<uint8_t>(buffer.data(),
-                                       buffer.data() + buffer.size()),
-                  want)
+        const std::vector<uint8_t> want = ModelFill(width, height, channels, value);
+        ASSERT_EQ(std::vector<uint8_t>(buffer.data(), buffer.data() + buffer.size()), want)
             << width << "x" << height << "x" << channels;
         EXPECT_TRUE(buffer.FrontGuardIntact());
       }
@@ -53,11 +50,9 @@ TEST_P(PadFill, WritesTheTupleIntoEveryPixelForEachChannelCount) {
 TEST_P(PadFill, MatchesTheLiteralFillAcrossBlockBoundaries) {
   std::mt19937 rng(99);
   const size_t block = kFillBlockBytes;
-  const size_t channel_counts[] = {1,         2,         3,         4,
-                                   5,         6,         7,         8,
-                                   9,         12,        15,        16,
-                                   17,        31,        64,        block / 3,
-                                   block - 1, block,     block + 1, 3 * block};
+  const size_t channel_counts[] = {1,  2,         3,         4,     5,         6,        7,
+                                   8,  9,         12,        15,    16,        17,       31,
+                                   64, block / 3, block - 1, block, block + 1, 3 * block};
   for (const size_t channels : channel_counts) {
     const size_t block_pixels = std::max<size_t>(block / channels, 1);
     const size_t max_pixels = 2 * block_pixels + 2;
@@ -68,15 +63,12 @@ TEST_P(PadFill, MatchesTheLiteralFillAcrossBlockBoundaries) {
       for (uint8_t& v : value) v = rng() & 0xFF;
       const size_t bytes = pixels * channels;
       uint8_t* begin = buffer.data() + buffer.size() - bytes;
-      ImageBuffer image{static_cast<int>(pixels), 1, static_cast<int>(channels),
-                        begin};
+      ImageBuffer image{static_cast<int>(pixels), 1, static_cast<int>(channels), begin};
       ASSERT_EQ(FillWithPadValue(&image, value.data()), PIXELPREP_OK);
-      const std::vector<uint8_t> want =
-          ModelFill(image.width, 1, image.channels, value.data());
+      const std::vector<uint8_t> want = ModelFill(image.width, 1, image.channels, value.data());
       ASSERT_EQ(0, std::memcmp(begin, want.data(), bytes))
           << pixels << " pixels of " << channels << " channels";
-      ASSERT_EQ(0, std::memcmp(buffer.data(), poison.data(),
-                               buffer.size() - bytes))
+      ASSERT_EQ(0, std::memcmp(buffer.data(), poison.data(), buffer.size() - bytes))
           << pixels << " pixels of " << channels
           << " channels: a byte before the image was written";
     }
@@ -97,16 +89,14 @@ TEST_P(PadFill, RecordsWithoutPixelsAreLeftUntouched) {
   struct Case {
     int width, height, channels;
   };
-  const Case cases[] = {{0, 0, 3},  {0, 5, 3},  {5, 0, 3},   {4, 4, 0},
-                        {-2, 3, 3}, {3, -2, 3}, {-2, -3, 3}, {-1, -1, 1},
-                        {4, 4, -3}};
+  const Case cases[] = {{0, 0, 3},  {0, 5, 3},   {5, 0, 3},   {4, 4, 0}, {-2, 3, 3},
+                        {3, -2, 3}, {-2, -3, 3}, {-1, -1, 1}, {4, 4, -3}};
   const uint8_t value[3] = {1, 2, 3};
   for (const Case& c : cases) {
     GuardedArray<uint8_t> buffer(64);
     ImageBuffer image{c.width, c.height, c.channels, buffer.data()};
     EXPECT_EQ(FillWithPadValue(&image, value), PIXELPREP_OK);
-    EXPECT_TRUE(buffer.Untouched())
-        << c.width << "x" << c.height << "x" << c.channels;
+    EXPECT_TRUE(buffer.Untouched()) << c.width << "x" << c.height << "x" << c.channels;
   }
 }
 
@@ -119,12 +109,12 @@ TEST(FillRow, EveryKernelMatchesTheModelAtEveryLengthAndAlignment) {
     Isa isa;
     pixelprep::detail::FillRowFn row;
     const char* name;
-  } kernels[] = {{Isa::kScalar, pixelprep::detail::FillRow_C, "C"},
+  } kernels[] = {
+    {Isa::kScalar, pixelprep::detail::FillRow_C, "C"},
 #if PIXELPREP_HAS_AVX2
-                 {Isa::kSse2, pixelprep::detail::FillRow_SSE2, "SSE2"},
-                 {Isa::kAvx2, pixelprep::detail::FillRow_AVX2, "AVX2"},
-                 {Isa::kAvx2, pixelprep::detail::FillRowStringCopy_AVX2,
-                  "AVX2 string copy"},
+    {Isa::kSse2, pixelprep::detail::FillRow_SSE2, "SSE2"},
+    {Isa::kAvx2, pixelprep::detail::FillRow_AVX2, "AVX2"},
+    {Isa::kAvx2, pixelprep::detail::FillRowStringCopy_AVX2, "AVX2 string copy"},
 #endif
   };
   constexpr size_t kMargin = 64, kMaxTuple = 70, kMaxTuples = 40;
@@ -138,21 +128,17 @@ TEST(FillRow, EveryKernelMatchesTheModelAtEveryLengthAndAlignment) {
         for (uint8_t& v : tuple) v = rng() & 0xFF;
         const size_t bytes = tuple_bytes * tuples;
         const std::vector<uint8_t> want =
-            ModelFill(static_cast<int>(tuples), 1, static_cast<int>(tuple_bytes),
-                      tuple.data());
+            ModelFill(static_cast<int>(tuples), 1, static_cast<int>(tuple_bytes), tuple.data());
         for (size_t offset = 0; offset < 32; ++offset) {
           uint8_t* out = buffer.data() + kMargin + offset;
           k.row(out, bytes, tuple.data(), tuple_bytes);
           ASSERT_EQ(0, std::memcmp(out, want.data(), bytes))
-              << k.name << " tuple " << tuple_bytes << " x " << tuples
-              << " at offset " << offset;
+              << k.name << " tuple " << tuple_bytes << " x " << tuples << " at offset " << offset;
           // A stray vector store lands within one vector of the row.
           for (size_t i = 1; i <= kMargin; ++i) {
-            ASSERT_TRUE(out[-static_cast<std::ptrdiff_t>(i)] == 0x5C &&
-                        out[bytes - 1 + i] == 0x5C)
-                << k.name << " tuple " << tuple_bytes << " x " << tuples
-                << " at offset " << offset << ": byte " << i
-                << " before or after the row written";
+            ASSERT_TRUE(out[-static_cast<std::ptrdiff_t>(i)] == 0x5C && out[bytes - 1 + i] == 0x5C)
+                << k.name << " tuple " << tuple_bytes << " x " << tuples << " at offset " << offset
+                << ": byte " << i << " before or after the row written";
           }
           std::memset(out, 0x5C, bytes);
         }
@@ -180,9 +166,8 @@ TEST(FillRow, StringCopyRowMatchesTheModelAroundItsLead) {
     GuardedArray<uint8_t> buffer(kMargin + 64 + most + kMargin, 0x3C);
     std::vector<uint8_t> tuple(tuple_bytes);
     for (uint8_t& v : tuple) v = rng() & 0xFF;
-    const std::vector<uint8_t> want =
-        ModelFill(static_cast<int>(most / tuple_bytes), 1, static_cast<int>(tuple_bytes),
-                  tuple.data());
+    const std::vector<uint8_t> want = ModelFill(static_cast<int>(most / tuple_bytes), 1,
+                                                static_cast<int>(tuple_bytes), tuple.data());
     std::vector<size_t> sizes = {2 * lead - tuple_bytes};
     for (size_t k = 0; k <= 40; ++k) sizes.push_back(2 * lead + k * tuple_bytes);
     for (const size_t bytes : sizes) {
@@ -193,10 +178,9 @@ TEST(FillRow, StringCopyRowMatchesTheModelAroundItsLead) {
         ASSERT_EQ(0, std::memcmp(out, want.data(), bytes))
             << "tuple " << tuple_bytes << " bytes " << bytes << " offset " << offset;
         for (size_t i = 1; i <= kMargin; ++i) {
-          ASSERT_TRUE(out[-static_cast<std::ptrdiff_t>(i)] == 0x3C &&
-                      out[bytes - 1 + i] == 0x3C)
-              << "tuple " << tuple_bytes << " bytes " << bytes << " offset " << offset
-              << ": byte " << i << " before or after the row written";
+          ASSERT_TRUE(out[-static_cast<std::ptrdiff_t>(i)] == 0x3C && out[bytes - 1 + i] == 0x3C)
+              << "tuple " << tuple_bytes << " bytes " << bytes << " offset " << offset << ": byte "
+              << i << " before or after the row written";
         }
         std::memset(out, 0x3C, bytes);
       }

@@ -13,6 +13,8 @@
 #include <xmmintrin.h>
 #endif
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,8 +23,6 @@
 #include <string>
 #include <type_traits>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "pixelprep.h"
 #include "support/call_output.h"
@@ -190,8 +190,8 @@ struct ResizeShape {
   int sw, sh, dw, dh, ch;
 };
 const ResizeShape kResizeShapes[] = {
-    {37, 23, 61, 17, 3}, {61, 17, 37, 23, 3}, {29, 13, 7, 5, 1},    {16, 12, 8, 6, 3},
-    {24, 9, 8, 3, 4},    {13, 11, 13, 11, 3}, {1, 9, 5, 4, 2},      {9, 1, 4, 5, 3},
+    {37, 23, 61, 17, 3}, {61, 17, 37, 23, 3}, {29, 13, 7, 5, 1},     {16, 12, 8, 6, 3},
+    {24, 9, 8, 3, 4},    {13, 11, 13, 11, 3}, {1, 9, 5, 4, 2},       {9, 1, 4, 5, 3},
     {2, 2, 2, 50, 1},    {3, 7, 1000, 3, 1},  {5, 3, 1048577, 1, 1}, {1, 1, 1, 1, 3},
     {640, 3, 224, 5, 3},
 };
@@ -201,8 +201,8 @@ void AddResizeCalls(std::vector<Call>* calls) {
     for (auto resize : {ResizeBilinear, ResizeBilinearParallel}) {
       char name[96];
       std::snprintf(name, sizeof name, "%s %dx%d to %dx%d c%d",
-                    resize == ResizeBilinear ? "ResizeBilinear" : "ResizeBilinearParallel",
-                    s.sw, s.sh, s.dw, s.dh, s.ch);
+                    resize == ResizeBilinear ? "ResizeBilinear" : "ResizeBilinearParallel", s.sw,
+                    s.sh, s.dw, s.dh, s.ch);
       calls->push_back({name, [s, resize](CallerEnvironment& env) {
                           std::vector<uint8_t> pixels =
                               RandomBytes(size_t{1} * s.sw * s.sh * s.ch, s.sw * 31 + s.dw);
@@ -219,21 +219,20 @@ void AddResizeCalls(std::vector<Call>* calls) {
 void AddStatisticsCalls(Inputs& in, std::vector<Call>* calls) {
   // Gray values of triples whose products and sums round differently under
   // other rounding, of subnormal inputs, and of sums that are subnormal.
-  calls->push_back({"PixelRGBToGray", [](CallerEnvironment& env) {
-                      std::vector<float> rgb = {255,    0,       0,      0,      255,   0,
-                                                0,      0,       255,    255,    255,   255,
-                                                1e-40f, 2e-39f,  3e-45f, 1e-38f, -1e-38f, 1e-39f,
-                                                3e38f,  3e38f,   3e38f};
-                      std::mt19937 rng(9);
-                      std::uniform_real_distribution<float> any(-300.0f, 300.0f);
-                      for (int i = 0; i < 3 * 64; ++i) rgb.push_back(any(rng));
-                      std::vector<float> out;
-                      for (size_t i = 0; i < rgb.size(); i += 3) {
-                        out.push_back(
-                            env([&] { return PixelRGBToGray(rgb[i], rgb[i + 1], rgb[i + 2]); }));
-                      }
-                      return StatusAndBytes(0, out.data(), out.size());
-                    }});
+  calls->push_back(
+      {"PixelRGBToGray", [](CallerEnvironment& env) {
+         std::vector<float> rgb = {255,    0,      0,       0,      255,   0,      0,
+                                   0,      255,    255,     255,    255,   1e-40f, 2e-39f,
+                                   3e-45f, 1e-38f, -1e-38f, 1e-39f, 3e38f, 3e38f,  3e38f};
+         std::mt19937 rng(9);
+         std::uniform_real_distribution<float> any(-300.0f, 300.0f);
+         for (int i = 0; i < 3 * 64; ++i) rgb.push_back(any(rng));
+         std::vector<float> out;
+         for (size_t i = 0; i < rgb.size(); i += 3) {
+           out.push_back(env([&] { return PixelRGBToGray(rgb[i], rgb[i + 1], rgb[i + 2]); }));
+         }
+         return StatusAndBytes(0, out.data(), out.size());
+       }});
   struct Pixels {
     const char* name;
     const std::vector<uint8_t>* data;
@@ -244,20 +243,17 @@ void AddStatisticsCalls(Inputs& in, std::vector<Call>* calls) {
                            {"no pixel", &in.bgr, 0},
                            {"past 2^24", &in.bright, 70001}};
   for (const Pixels& p : images) {
-    calls->push_back({std::string("CalcMean, CalcStd, CalcMinMax of ") + p.name,
-                      [p](CallerEnvironment& env) {
-                        const unsigned char* data = p.data->data();
-                        float r[16];
-                        env([&] { CalcMean(data, p.count, r[0], r[1], r[2], r[3]); });
-                        env([&] {
-                          CalcStd(data, p.count, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]);
-                        });
-                        env([&] {
-                          CalcMinMax(data, p.count, r[8], r[9], r[10], r[11], r[12], r[13], r[14],
-                                     r[15]);
-                        });
-                        return StatusAndBytes(0, r, 16);
-                      }});
+    calls->push_back(
+        {std::string("CalcMean, CalcStd, CalcMinMax of ") + p.name, [p](CallerEnvironment& env) {
+           const unsigned char* data = p.data->data();
+           float r[16];
+           env([&] { CalcMean(data, p.count, r[0], r[1], r[2], r[3]); });
+           env([&] { CalcStd(data, p.count, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]); });
+           env([&] {
+             CalcMinMax(data, p.count, r[8], r[9], r[10], r[11], r[12], r[13], r[14], r[15]);
+           });
+           return StatusAndBytes(0, r, 16);
+         }});
   }
   // Deviations around centres that do not lie on the samples, subnormal ones
   // among them (a flushed centre gives a zero deviation).
@@ -302,13 +298,17 @@ void AddExtractionCalls(Inputs& in, std::vector<Call>* calls) {
       for (int range = RangeNone; range <= RangePerChannel; ++range) {
         for (int form = 0; form < 5; ++form) {
           const bool gray = form == 4;
-          const ExtractParams params{mean,  {101.3f, 97.7f, 120.1f}, dev,
-                                     {51.1f, 60.3f, 49.9f}, range,
-                                     static_cast<uint8_t>(form % 2), gray ? 0 : form / 2};
-          const std::string name = std::string(gray ? "ExtractRGB24AsGray" : "ExtractRGB24AsColor") +
-                                   " modes " + std::to_string(mean) + std::to_string(dev) +
-                                   std::to_string(range) +
-                                   (gray ? "" : ", form " + std::to_string(form));
+          const ExtractParams params{mean,
+                                     {101.3f, 97.7f, 120.1f},
+                                     dev,
+                                     {51.1f, 60.3f, 49.9f},
+                                     range,
+                                     static_cast<uint8_t>(form % 2),
+                                     gray ? 0 : form / 2};
+          const std::string name =
+              std::string(gray ? "ExtractRGB24AsGray" : "ExtractRGB24AsColor") + " modes " +
+              std::to_string(mean) + std::to_string(dev) + std::to_string(range) +
+              (gray ? "" : ", form " + std::to_string(form));
           calls->push_back(ExtractCall(in, name, gray ? ExtractRGB24AsGray : ExtractRGB24AsColor,
                                        gray ? 1 : 3, &in.bgr, params));
         }
@@ -316,7 +316,7 @@ void AddExtractionCalls(Inputs& in, std::vector<Call>* calls) {
     }
   }
   for (int range = RangeNone; range <= RangeGlobal; ++range) {
-    const ExtractParams params{StatNone, {0, 0, 0}, StatGiven, {3e38f, 3e38f, 3e38f},
+    const ExtractParams params{StatNone, {0, 0, 0}, StatGiven,        {3e38f, 3e38f, 3e38f},
                                range,    1,         LayoutInterleaved};
     const std::string suffix = " with subnormal values, range " + std::to_string(range);
     calls->push_back(
@@ -327,8 +327,10 @@ void AddExtractionCalls(Inputs& in, std::vector<Call>* calls) {
   // NaN results: a mean's NaN carried with its payload, and 0 / 0 where a
   // byte equals its mean and the deviation is 0 (the default-NaN mode would
   // make both one pattern).
-  const ExtractParams nan_params{StatGiven, {pixelprep::test::FromBits(0x7FC12345u), 7.0f, 3.0f},
-                                 StatGiven, {1.0f, 0.0f, 0.0f}, RangeNone, 1, LayoutPlanar};
+  const ExtractParams nan_params{StatGiven,   {pixelprep::test::FromBits(0x7FC12345u), 7.0f, 3.0f},
+                                 StatGiven,   {1.0f, 0.0f, 0.0f},
+                                 RangeNone,   1,
+                                 LayoutPlanar};
   calls->push_back(ExtractCall(in, "ExtractRGB24AsGray with NaN results", ExtractRGB24AsGray, 1,
                                &in.bgr, nan_params));
   calls->push_back(ExtractCall(in, "ExtractRGB24AsColor with NaN results", ExtractRGB24AsColor, 3,
@@ -397,25 +399,27 @@ TEST(FpEnvironmentPaths, EveryStatusGivesTheCallersControlsBack) {
     cases.push_back({"resize", resize_into(resize, src, {4, 3, 3, out.data()}), 0, false});
     cases.push_back({"resize, 101", resize_into(resize, src, {4, 3, 3, out.data()}), 101, true});
     cases.push_back({"resize, 102", resize_into(resize, src, {4, 3, 1, out.data()}), 102, false});
-    cases.push_back({"resize, 103", resize_into(resize, {0, 5, 3, pixels.data()}, {4, 3, 3, out.data()}),
-                     103, false});
+    cases.push_back({"resize, 103",
+                     resize_into(resize, {0, 5, 3, pixels.data()}, {4, 3, 3, out.data()}), 103,
+                     false});
     cases.push_back({"resize, no destination pixels",
                      resize_into(resize, src, {0, 3, 3, out.data()}), 0, false});
   }
   for (auto extract : {ExtractRGB24AsGray, ExtractRGB24AsColor}) {
     ExtractParams bad = good;
     cases.push_back({"extraction", extract_with(extract, src, good), 0, false});
-    cases.push_back({"extraction, 102", extract_with(extract, {6, 5, 4, pixels.data()}, good), 102,
-                     false});
+    cases.push_back(
+        {"extraction, 102", extract_with(extract, {6, 5, 4, pixels.data()}, good), 102, false});
     bad.meanMode = 4;
     cases.push_back({"extraction, 103", extract_with(extract, src, bad), 103, false});
     bad = good;
     bad.layout = 2;
     cases.push_back({"extraction, 106", extract_with(extract, src, bad), 106, false});
-    cases.push_back({"extraction, no pixels", extract_with(extract, {0, 5, 3, pixels.data()}, good),
-                     0, false});
+    cases.push_back(
+        {"extraction, no pixels", extract_with(extract, {0, 5, 3, pixels.data()}, good), 0, false});
   }
-  cases.push_back({"color extraction, 101", extract_with(ExtractRGB24AsColor, src, good), 101, true});
+  cases.push_back(
+      {"color extraction, 101", extract_with(ExtractRGB24AsColor, src, good), 101, true});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CallerEnvironment env(kDefaultControls | kRoundUp | kFlushToZero);
@@ -434,8 +438,8 @@ TEST(FpEnvironmentPaths, EveryStatusGivesTheCallersControlsBack) {
 TEST(FpEnvironmentCases, TheHugeDeviationGivesSubnormalValues) {
   std::vector<uint8_t> dark = RandomBytes(29 * 13 * 3, 6, 0, 3);
   const ImageBuffer src{29, 13, 3, dark.data()};
-  const ExtractParams params{StatNone, {0, 0, 0}, StatGiven, {3e38f, 3e38f, 3e38f},
-                             RangeNone, 1,        LayoutInterleaved};
+  const ExtractParams params{StatNone,  {0, 0, 0}, StatGiven,        {3e38f, 3e38f, 3e38f},
+                             RangeNone, 1,         LayoutInterleaved};
   std::vector<float> out(29 * 13);
   ASSERT_EQ(ExtractRGB24AsGray(&src, out.data(), &params), PIXELPREP_OK);
   int subnormal = 0;

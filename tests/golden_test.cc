@@ -1,11 +1,11 @@
 // The library's output of every golden case hashes to the digest that the
 // literal models gave (tests/golden/digests.txt), on every kernel set. CI runs
 // this in the g++ and clang builds at -O0 and at the release level.
+#include <gtest/gtest.h>
+
 #include <map>
 #include <set>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "golden/golden_cases.h"
 #include "support/forced_isa.h"
@@ -20,8 +20,8 @@ class Golden : public pixelprep::test::ForcedIsaTest {};
 TEST_P(Golden, EveryCaseHashesToTheModelsDigest) {
   pixelprep::golden::Photos photos;
   std::string error;
-  ASSERT_TRUE(pixelprep::golden::LoadPhotos(PIXELPREP_SOURCE_DIR "/testdata/photos", &photos,
-                                            &error))
+  ASSERT_TRUE(
+      pixelprep::golden::LoadPhotos(PIXELPREP_SOURCE_DIR "/testdata/photos", &photos, &error))
       << error;
   const std::map<std::string, std::string> digests =
       pixelprep::golden::ReadDigests(PIXELPREP_SOURCE_DIR "/tests/golden/digests.txt");

@@ -1,6 +1,7 @@
 // The records' layout as a C++ host sees it, and the shared library as a host
 // loads it: every name of the export map resolves.
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <cstddef>
 #include <fstream>
@@ -8,8 +9,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "pixelprep.h"
 

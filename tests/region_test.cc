@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "pixelprep.h"
 #include "reference/region_model.h"
@@ -102,8 +102,7 @@ TEST(RegionCopy, ChecksRunInOrderAndLeaveTheDestinationUntouched) {
       {"channels differ", {6, 4, 3}, {1, 1, 2, 2}, {2, 2, 4}, 102},
       {"channels differ, x too", {6, 4, 3}, {-1, 1, 2, 2}, {2, 2, 1}, 102},
       {"shared negative channels", {6, 4, -3}, {1, 1, 2, 2}, {2, 2, -3}, 102},
-      {"shared negative channels, size too", {6, 4, -3}, {1, 1, 2, 2},
-       {3, 2, -3}, 102},
+      {"shared negative channels, size too", {6, 4, -3}, {1, 1, 2, 2}, {3, 2, -3}, 102},
       {"x negative", {6, 4, 3}, {-1, 1, 2, 2}, {2, 2, 3}, 103},
       {"x at the width, width 0", {6, 4, 3}, {6, 1, 0, 2}, {0, 2, 3}, 103},
       {"x negative, y too", {6, 4, 3}, {-1, -1, 2, 2}, {2, 2, 3}, 103},
@@ -111,11 +110,9 @@ TEST(RegionCopy, ChecksRunInOrderAndLeaveTheDestinationUntouched) {
       {"x2 one past the width", {6, 4, 3}, {1, 1, 6, 2}, {6, 2, 3}, 104},
       {"x2 negative", {6, 4, 3}, {1, 1, -2, 2}, {-2, 2, 3}, 104},
       {"x2 beyond int32", {6, 4, 3}, {5, 1, kMax, 2}, {kMax, 2, 3}, 104},
-      {"negative width inside the range", {6, 4, 3}, {2, 1, -1, 2},
-       {-1, 2, 3}, 104},
+      {"negative width inside the range", {6, 4, 3}, {2, 1, -1, 2}, {-1, 2, 3}, 104},
       {"negative width, y too", {6, 4, 3}, {2, -1, -1, 2}, {-1, 2, 3}, 104},
-      {"x2 one past the width, y too", {6, 4, 3}, {1, -1, 6, 2}, {6, 2, 3},
-       104},
+      {"x2 one past the width, y too", {6, 4, 3}, {1, -1, 6, 2}, {6, 2, 3}, 104},
       {"y negative", {6, 4, 3}, {1, -1, 2, 2}, {2, 2, 3}, 105},
       {"y at the height, height 0", {6, 4, 3}, {1, 4, 2, 0}, {2, 0, 3}, 105},
       {"y negative, y2 too", {6, 4, 3}, {1, -1, 2, 6}, {2, 6, 3}, 105},
@@ -123,8 +120,7 @@ TEST(RegionCopy, ChecksRunInOrderAndLeaveTheDestinationUntouched) {
       {"y2 one past the height", {6, 4, 3}, {1, 1, 2, 4}, {2, 4, 3}, 106},
       {"y2 negative", {6, 4, 3}, {1, 1, 2, -2}, {2, -2, 3}, 106},
       {"y2 beyond int32", {6, 4, 3}, {1, 3, 2, kMax}, {2, kMax, 3}, 106},
-      {"y2 one past the height, size too", {6, 4, 3}, {1, 1, 2, 4},
-       {3, 3, 3}, 106},
+      {"y2 one past the height, size too", {6, 4, 3}, {1, 1, 2, 4}, {3, 3, 3}, 106},
       {"small width differs", {6, 4, 3}, {1, 1, 2, 2}, {3, 2, 3}, 107},
       {"small height differs", {6, 4, 3}, {1, 1, 2, 2}, {2, 1, 3}, 107},
       {"small size transposed", {6, 4, 3}, {1, 1, 3, 2}, {2, 3, 3}, 107},
@@ -142,8 +138,7 @@ TEST(RegionCopy, AcceptsTheEdgesOfTheRange) {
       {"one column", {6, 4, 1}, {3, 0, 1, 4}, {1, 4, 1}, 0},
       {"width 0, empty small image", {6, 4, 3}, {3, 1, 0, 2}, {0, 2, 3}, 0},
       {"height 0, empty small image", {6, 4, 3}, {1, 2, 2, 0}, {2, 0, 3}, 0},
-      {"negative height inside the range", {6, 4, 3}, {1, 2, 2, -1},
-       {2, -1, 3}, 0},
+      {"negative height inside the range", {6, 4, 3}, {1, 2, 2, -1}, {2, -1, 3}, 0},
       {"no channels", {6, 4, 0}, {1, 1, 2, 2}, {2, 2, 0}, 0},
       {"no channels, whole image", {6, 4, 0}, {0, 0, 6, 4}, {6, 4, 0}, 0},
   };
@@ -186,9 +181,7 @@ TEST(RegionCopy, WholeImageRectangleGivesTheRowByRowBytes) {
 // content against the model, and the crop pasted back restores the image.
 TEST(RegionCopy, RandomCropAndPasteMatchTheModelAndRoundTrip) {
   std::mt19937 rng(2024);
-  auto uniform = [&rng](int lo, int hi) {
-    return std::uniform_int_distribution<int>(lo, hi)(rng);
-  };
+  auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   for (int iteration = 0; iteration < 300; ++iteration) {
     const Shape large_shape{uniform(1, 48), uniform(1, 24), uniform(1, 7)};
     ImageRect rect;
@@ -199,9 +192,8 @@ TEST(RegionCopy, RandomCropAndPasteMatchTheModelAndRoundTrip) {
     if (iteration % 10 == 0) rect = {0, 0, large_shape.width, large_shape.height};
     const Shape small_shape{rect.width, rect.height, large_shape.channels};
     SCOPED_TRACE(testing::Message()
-                 << large_shape.width << "x" << large_shape.height << "x"
-                 << large_shape.channels << " rect " << rect.x << "," << rect.y
-                 << " " << rect.width << "x" << rect.height);
+                 << large_shape.width << "x" << large_shape.height << "x" << large_shape.channels
+                 << " rect " << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height);
 
     TestImage large(large_shape), cropped(small_shape);
     large.Randomize(rng);

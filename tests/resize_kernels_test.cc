@@ -2,6 +2,10 @@
 // rows of every channel count 1 to 8 and widths that end on every SIMD tail.
 // Buffers end at a guard page, so a read or write past a row crashes. The
 // scalar rows themselves are held to the literal model by resize_test.cc.
+#include "resize/resize_kernels.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -11,11 +15,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "dispatch.h"
 #include "resize/resize_coeffs.h"
-#include "resize/resize_kernels.h"
 #include "support/forced_isa.h"
 #include "support/guarded_array.h"
 
@@ -50,12 +51,13 @@ TEST_P(ResizeKernelTest, ColumnTablesMatchTheScalarRow) {
   struct Case {
     int32_t sw, dw, ch, first;
   };
-  std::vector<Case> cases = {{1 << 30, 77, 1, 0},       {(1 << 30) - 1, 77, 1, 0},
-                             {2, 50, 3, 0},             {1000, 7, 3, 3},
+  std::vector<Case> cases = {{1 << 30, 77, 1, 0},
+                             {(1 << 30) - 1, 77, 1, 0},
+                             {2, 50, 3, 0},
+                             {1000, 7, 3, 3},
                              {2147483647, 1 << 20, 1, (1 << 20) - 40}};
   for (int n = 0; n < 300; ++n) {
-    cases.push_back({2 + static_cast<int32_t>(rng() % 3000),
-                     1 + static_cast<int32_t>(rng() % 300),
+    cases.push_back({2 + static_cast<int32_t>(rng() % 3000), 1 + static_cast<int32_t>(rng() % 300),
                      1 + static_cast<int32_t>(rng() % 8), 0});
   }
   // Spans from any column, through the unclamped middle of the row into its
@@ -63,20 +65,18 @@ TEST_P(ResizeKernelTest, ColumnTablesMatchTheScalarRow) {
   // columns.
   for (int n = 0; n < 300; ++n) {
     const int32_t dw = 1 + static_cast<int32_t>(rng() % 1200);
-    const int32_t sw = n % 3 == 0 ? 2 + static_cast<int32_t>(rng() % 12)
-                                  : 2 + static_cast<int32_t>(rng() % 2500);
-    cases.push_back({sw, dw, 1 + static_cast<int32_t>(rng() % 8),
-                     static_cast<int32_t>(rng() % dw)});
+    const int32_t sw =
+        n % 3 == 0 ? 2 + static_cast<int32_t>(rng() % 12) : 2 + static_cast<int32_t>(rng() % 2500);
+    cases.push_back(
+        {sw, dw, 1 + static_cast<int32_t>(rng() % 8), static_cast<int32_t>(rng() % dw)});
   }
   for (const Case& c : cases) {
     const int32_t width = std::min(c.dw - c.first, 40 + static_cast<int32_t>(rng() % 100));
     const float scale = pixelprep::detail::ResizeScale(c.sw, c.dw);
     GuardedArray<int32_t> want_offsets(width), got_offsets(width);
     GuardedArray<int16_t> want_weights(2 * width), got_weights(2 * width);
-    Scalar().columns(scale, c.sw, c.ch, c.first, width, want_offsets.data(),
-                     want_weights.data());
-    Simd().columns(scale, c.sw, c.ch, c.first, width, got_offsets.data(),
-                   got_weights.data());
+    Scalar().columns(scale, c.sw, c.ch, c.first, width, want_offsets.data(), want_weights.data());
+    Simd().columns(scale, c.sw, c.ch, c.first, width, got_offsets.data(), got_weights.data());
     ASSERT_EQ(Contents(got_offsets), Contents(want_offsets)) << c.sw << " -> " << c.dw;
     ASSERT_EQ(Contents(got_weights), Contents(want_weights)) << c.sw << " -> " << c.dw;
   }
@@ -108,8 +108,7 @@ struct RandomTable {
 struct RuleTable {
   RuleTable(int width, int src_width, int ch) : offsets(width), weights(2 * width) {
     pixelprep::detail::ResizeColumnsRow_C(pixelprep::detail::ResizeScale(src_width, width),
-                                          src_width, ch, 0, width, offsets.data(),
-                                          weights.data());
+                                          src_width, ch, 0, width, offsets.data(), weights.data());
   }
   std::vector<int32_t> offsets;
   std::vector<int16_t> weights;
@@ -194,10 +193,10 @@ RowCall HorizontalRuleCall(std::mt19937& rng, int t, int ch, int width,
   // Sources from a fifth of the width to six times it, and the exact ratios
   // 1:2, 2:1 and 4:1.
   const int ratio = static_cast<int>(rng() % 8);
-  const int src_width = std::max(2, ratio < 5 ? width * (1 + static_cast<int>(rng() % 30)) / 5 +
-                                                    static_cast<int>(rng() % 3)
-                                              : ratio == 5 ? (width + 1) / 2
-                                                           : width * 2 * (ratio - 5));
+  const int src_width = std::max(
+      2, ratio < 5    ? width * (1 + static_cast<int>(rng() % 30)) / 5 + static_cast<int>(rng() % 3)
+         : ratio == 5 ? (width + 1) / 2
+                      : width * 2 * (ratio - 5));
   auto src = RandomRow(rng, static_cast<size_t>(src_width) * ch, 5);
   auto table = std::make_shared<RuleTable>(width, src_width, ch);
   for (int16_t& w : table->weights) w = static_cast<int16_t>(w >> t);
@@ -236,36 +235,54 @@ RowCall DoubleRowCall(std::mt19937& rng, int ch, int width, int rows) {
 }
 
 const KernelCase kKernelCases[] = {
-    {"wide horizontal", {0}, EveryChannelCount(), Widths(),
+    {"wide horizontal",
+     {0},
+     EveryChannelCount(),
+     Widths(),
      [](std::mt19937& rng, int t, int ch, int width) {
        return HorizontalCall<int32_t>(rng, t, ch, width, &ResizeKernels::wide);
      }},
-    {"narrow horizontal", {4, 5, 6, 7, 8, 9, 10, 11}, EveryChannelCount(), Widths(),
+    {"narrow horizontal",
+     {4, 5, 6, 7, 8, 9, 10, 11},
+     EveryChannelCount(),
+     Widths(),
      [](std::mt19937& rng, int t, int ch, int width) {
        return HorizontalCall<int16_t>(rng, t, ch, width, &ResizeKernels::narrow);
      }},
-    {"wide horizontal, tables by the column rule", {0}, EveryChannelCount(), Widths(),
+    {"wide horizontal, tables by the column rule",
+     {0},
+     EveryChannelCount(),
+     Widths(),
      [](std::mt19937& rng, int t, int ch, int width) {
        return HorizontalRuleCall<int32_t>(rng, t, ch, width, &ResizeKernels::wide);
      }},
     // Weights shifted right by t, their sums at most 2048 >> t as narrow
     // rows take them.
-    {"narrow horizontal, tables by the column rule", {4, 9}, EveryChannelCount(), Widths(),
+    {"narrow horizontal, tables by the column rule",
+     {4, 9},
+     EveryChannelCount(),
+     Widths(),
      [](std::mt19937& rng, int t, int ch, int width) {
        return HorizontalRuleCall<int16_t>(rng, t, ch, width, &ResizeKernels::narrow);
      }},
-    {"narrow horizontal, three channels, byte weights", {5, 6, 7, 8, 9, 10, 11}, {3}, Widths(),
+    {"narrow horizontal, three channels, byte weights",
+     {5, 6, 7, 8, 9, 10, 11},
+     {3},
+     Widths(),
      [](std::mt19937& rng, int t, int ch, int width) {
        const int src_width = RandomSourceWidth(rng, width);
        auto src = RandomRow(rng, static_cast<size_t>(src_width) * ch);
        auto table = std::make_shared<RandomTable>(rng, width, src_width, ch, t);
        return RowCall{sizeof(int16_t) * width * ch, [=](const ResizeKernels& k, uint8_t* out) {
-                        k.narrow_h3_byte_weights(src->data(), src_width * ch,
-                                                 table->offsets.data(), table->weights.data(),
-                                                 width, ch, reinterpret_cast<int16_t*>(out));
+                        k.narrow_h3_byte_weights(src->data(), src_width * ch, table->offsets.data(),
+                                                 table->weights.data(), width, ch,
+                                                 reinterpret_cast<int16_t*>(out));
                       }};
      }},
-    {"pair sums", {10}, EveryChannelCount(), Widths(),
+    {"pair sums",
+     {10},
+     EveryChannelCount(),
+     Widths(),
      [](std::mt19937& rng, int, int ch, int width) {
        auto src = RandomRow(rng, 2 * static_cast<size_t>(width) * ch);
        return RowCall{sizeof(int16_t) * width * ch, [=](const ResizeKernels& k, uint8_t* out) {
@@ -275,7 +292,10 @@ const KernelCase kKernelCases[] = {
     // Spans of the exact 2x and 3:2 column ratios starting at every phase
     // of the steps, and at the row's start; the width counts destination
     // columns.
-    {"two-column pattern horizontal", {9}, EveryChannelCount(), Widths(),
+    {"two-column pattern horizontal",
+     {9},
+     EveryChannelCount(),
+     Widths(),
      [](std::mt19937& rng, int, int ch, int width) {
        const bool doubling = rng() % 2 == 0;
        const int src_width = doubling ? 3 + static_cast<int>(rng() % (width / 2 + 8))
@@ -292,7 +312,10 @@ const KernelCase kKernelCases[] = {
     // Spans of 3:2 from every phase and from the row's start, rows of every
     // second or third byte 255 (the largest sums), row weights multiples of
     // 2^s for s = 5 to 11, divided by it.
-    {"3:2 pattern, both passes", {9}, EveryChannelCount(), Widths(),
+    {"3:2 pattern, both passes",
+     {9},
+     EveryChannelCount(),
+     Widths(),
      [](std::mt19937& rng, int, int ch, int width) {
        const int src_width = 3 * (1 + static_cast<int>(rng() % (width / 2 + 4)));
        const int dst_width = 2 * src_width / 3;
@@ -304,11 +327,14 @@ const KernelCase kKernelCases[] = {
        const int16_t cy0 = static_cast<int16_t>(rng() % ((2048 >> s) + 1));
        const int16_t cy1 = static_cast<int16_t>((2048 >> s) - cy0);
        return RowCall{static_cast<size_t>(n) * ch, [=](const ResizeKernels& k, uint8_t* out) {
-                        k.three_halves_fused_h3(row0->data(), row1->data(), src_width, ch,
-                                                first, n, cy0, cy1, 13 - s, out);
+                        k.three_halves_fused_h3(row0->data(), row1->data(), src_width, ch, first, n,
+                                                cy0, cy1, 13 - s, out);
                       }};
      }},
-    {"box", {10}, EveryChannelCount(), Widths(),
+    {"box",
+     {10},
+     EveryChannelCount(),
+     Widths(),
      [](std::mt19937& rng, int, int ch, int width) {
        const size_t bytes = 2 * static_cast<size_t>(width) * ch;
        auto row0 = RandomRow(rng, bytes), row1 = RandomRow(rng, bytes, 9);
@@ -317,7 +343,10 @@ const KernelCase kKernelCases[] = {
                       }};
      }},
     // Tables up to the row's last pixel.
-    {"gathered", {11}, EveryChannelCount(), Widths(),
+    {"gathered",
+     {11},
+     EveryChannelCount(),
+     Widths(),
      [](std::mt19937& rng, int t, int ch, int width) {
        const int src_width = RandomSourceWidth(rng, width);
        const int32_t row_bytes = src_width * ch;
@@ -329,17 +358,23 @@ const KernelCase kKernelCases[] = {
      }},
     // Steps of 2 to 9 pixels; the rows end at the last column's second
     // pixel or a little after it.
-    {"box by steps", {10}, EveryChannelCount(), Widths(),
+    {"box by steps",
+     {10},
+     EveryChannelCount(),
+     Widths(),
      [](std::mt19937& rng, int, int ch, int width) {
        const int step = (2 + static_cast<int>(rng() % 8)) * ch;
-       const int32_t row_bytes = std::max(width - 1, 0) * step + 2 * ch +
-                                 static_cast<int>(rng() % 3) * ch;
+       const int32_t row_bytes =
+           std::max(width - 1, 0) * step + 2 * ch + static_cast<int>(rng() % 3) * ch;
        auto row0 = RandomRow(rng, row_bytes), row1 = RandomRow(rng, row_bytes, 9);
        return RowCall{static_cast<size_t>(width) * ch, [=](const ResizeKernels& k, uint8_t* out) {
                         k.box_step(row0->data(), row1->data(), row_bytes, step, width, ch, out);
                       }};
      }},
-    {"gathered vertical", {11}, EveryChannelCount(), Widths(),
+    {"gathered vertical",
+     {11},
+     EveryChannelCount(),
+     Widths(),
      [](std::mt19937& rng, int t, int ch, int width) {
        const int src_width = RandomSourceWidth(rng, width);
        const int32_t row_bytes = src_width * ch;
@@ -353,22 +388,28 @@ const KernelCase kKernelCases[] = {
      }},
     // Steps of 0 (a clamped pixel) to 5 pixels from any first pixel; the
     // row ends at the last column's pixel or a little after it.
-    {"gathered vertical by step", {11}, EveryChannelCount(), Widths(),
+    {"gathered vertical by step",
+     {11},
+     EveryChannelCount(),
+     Widths(),
      [](std::mt19937& rng, int, int ch, int width) {
        const int step = static_cast<int>(rng() % 6);
        const int first = static_cast<int>(rng() % 4);
-       const int src_width = first + step * std::max(width - 1, 0) + 1 +
-                             static_cast<int>(rng() % 3);
+       const int src_width =
+           first + step * std::max(width - 1, 0) + 1 + static_cast<int>(rng() % 3);
        const int32_t row_bytes = src_width * ch;
        auto row0 = RandomRow(rng, row_bytes), row1 = RandomRow(rng, row_bytes, 5);
        const int16_t cy0 = RandomRowWeight(rng);
        return RowCall{static_cast<size_t>(width) * ch, [=](const ResizeKernels& k, uint8_t* out) {
                         k.gather_v_step(row0->data(), row1->data(), row_bytes, first * ch,
-                                        step * ch, width, ch, cy0,
-                                        static_cast<int16_t>(2048 - cy0), out);
+                                        step * ch, width, ch, cy0, static_cast<int16_t>(2048 - cy0),
+                                        out);
                       }};
      }},
-    {"fused", {0}, EveryChannelCount(), Widths(),
+    {"fused",
+     {0},
+     EveryChannelCount(),
+     Widths(),
      [](std::mt19937& rng, int t, int ch, int width) {
        const int src_width = RandomSourceWidth(rng, width);
        const int32_t row_bytes = src_width * ch;
@@ -381,10 +422,13 @@ const KernelCase kKernelCases[] = {
                                 static_cast<int16_t>(2048 - cy0), out);
                       }};
      }},
-    {"fused, downscale by the column rule", {0}, EveryChannelCount(), Widths(),
+    {"fused, downscale by the column rule",
+     {0},
+     EveryChannelCount(),
+     Widths(),
      [](std::mt19937& rng, int, int ch, int width) {
-       const int src_width = std::max(2, width * (2 + static_cast<int>(rng() % 5)) +
-                                             static_cast<int>(rng() % 7));
+       const int src_width =
+           std::max(2, width * (2 + static_cast<int>(rng() % 5)) + static_cast<int>(rng() % 7));
        const int32_t row_bytes = src_width * ch;
        auto row0 = RandomRow(rng, row_bytes), row1 = RandomRow(rng, row_bytes, 5);
        auto table = std::make_shared<RuleTable>(width, src_width, ch);
@@ -395,7 +439,10 @@ const KernelCase kKernelCases[] = {
                                 static_cast<int16_t>(2048 - cy0), out);
                       }};
      }},
-    {"vertical", {0}, {1}, SampleCounts(),
+    {"vertical",
+     {0},
+     {1},
+     SampleCounts(),
      [](std::mt19937& rng, int, int, int count) {
        auto h0 = RandomSamples<int32_t>(rng, count, 255 * 2048, count + 1);
        auto h1 = RandomSamples<int32_t>(rng, count, 255 * 2048, 7);
@@ -405,7 +452,10 @@ const KernelCase kKernelCases[] = {
                             out);
                       }};
      }},
-    {"narrow vertical", {4, 5, 6, 7, 8, 9, 10, 11}, {1}, SampleCounts(),
+    {"narrow vertical",
+     {4, 5, 6, 7, 8, 9, 10, 11},
+     {1},
+     SampleCounts(),
      [](std::mt19937& rng, int t, int, int count) {
        const int32_t top = 255 * (2048 >> t);
        auto h0 = RandomSamples<int16_t>(rng, count, top, count + 1);
@@ -417,7 +467,10 @@ const KernelCase kKernelCases[] = {
                       }};
      }},
     // Row weights multiples of 2^s, divided by it, with t + s >= 14.
-    {"narrow vertical in 16 bits", {4, 5, 6, 7, 8, 9, 10, 11}, {1}, SampleCounts(),
+    {"narrow vertical in 16 bits",
+     {4, 5, 6, 7, 8, 9, 10, 11},
+     {1},
+     SampleCounts(),
      [](std::mt19937& rng, int t, int, int count) {
        const int32_t top = 255 * (2048 >> t);
        auto h0 = RandomSamples<int16_t>(rng, count, top, count + 1);
@@ -429,7 +482,10 @@ const KernelCase kKernelCases[] = {
                         k.v_narrow16(h0->data(), h1->data(), cy0, cy1, 22 - t - s, count, out);
                       }};
      }},
-    {"source vertical", {0}, {1}, SampleCounts(),
+    {"source vertical",
+     {0},
+     {1},
+     SampleCounts(),
      [](std::mt19937& rng, int, int, int count) {
        auto row0 = RandomRow(rng, count), row1 = RandomRow(rng, count, 7);
        const int16_t cy0 = count == 3 ? 0 : RandomRowWeight(rng);
@@ -441,7 +497,10 @@ const KernelCase kKernelCases[] = {
      }},
     // Full weights (t = 0) and the narrow ones of exact ratios, over
     // vertically blended samples up to 255 * 2048.
-    {"blended horizontal", {0, 4, 9, 10}, EveryChannelCount(), Widths(),
+    {"blended horizontal",
+     {0, 4, 9, 10},
+     EveryChannelCount(),
+     Widths(),
      [](std::mt19937& rng, int t, int ch, int width) {
        const int src_width = RandomSourceWidth(rng, width);
        const int v_count = src_width * ch;
@@ -452,7 +511,10 @@ const KernelCase kKernelCases[] = {
                                     table->weights.data(), width, ch, 22 - t, out);
                       }};
      }},
-    {"source vertical to bytes", {0}, {1}, SampleCounts(),
+    {"source vertical to bytes",
+     {0},
+     {1},
+     SampleCounts(),
      [](std::mt19937& rng, int, int, int count) {
        auto row0 = RandomRow(rng, count, 3), row1 = RandomRow(rng, count, 7);
        const int16_t cy0 = count == 3 ? 0 : RandomRowWeight(rng);
@@ -462,7 +524,10 @@ const KernelCase kKernelCases[] = {
                       }};
      }},
     // Row weights multiples of 2^s for s = 5 to 11, divided by it.
-    {"source vertical in 16 bits", {0}, {1}, SampleCounts(),
+    {"source vertical in 16 bits",
+     {0},
+     {1},
+     SampleCounts(),
      [](std::mt19937& rng, int, int, int count) {
        auto row0 = RandomRow(rng, count, 3), row1 = RandomRow(rng, count, 7);
        const int s = 5 + static_cast<int>(rng() % 7);
@@ -475,7 +540,10 @@ const KernelCase kKernelCases[] = {
      }},
     // Byte counts below one vector, on every tail, and around the length
     // from which a set may hand its rows to the C runtime's copy.
-    {"copy", {0}, {1}, CopyByteCounts(),
+    {"copy",
+     {0},
+     {1},
+     CopyByteCounts(),
      [](std::mt19937& rng, int, int, int count) {
        auto src = RandomRow(rng, count);
        return RowCall{static_cast<size_t>(count), [=](const ResizeKernels& k, uint8_t* out) {
@@ -485,7 +553,10 @@ const KernelCase kKernelCases[] = {
     // Spans of the 2x column ratio starting at every phase, over blended
     // samples up to 255 * 2^(11 - s) held from a pixel at or before the
     // span's first one read; the width counts destination columns.
-    {"2x pattern over blended rows", {0}, EveryChannelCount(), Widths(),
+    {"2x pattern over blended rows",
+     {0},
+     EveryChannelCount(),
+     Widths(),
      [](std::mt19937& rng, int, int ch, int width) {
        const int src_width = 3 + static_cast<int>(rng() % (width / 2 + 8));
        const int dst_width = 2 * src_width;
@@ -500,9 +571,15 @@ const KernelCase kKernelCases[] = {
                                             13 - s, out);
                       }};
      }},
-    {"2x rows from source rows", {0}, EveryChannelCount(), Widths(),
+    {"2x rows from source rows",
+     {0},
+     EveryChannelCount(),
+     Widths(),
      [](std::mt19937& rng, int, int ch, int width) { return DoubleRowCall(rng, ch, width, 1); }},
-    {"2x row pairs from source rows", {0}, EveryChannelCount(), Widths(),
+    {"2x row pairs from source rows",
+     {0},
+     EveryChannelCount(),
+     Widths(),
      [](std::mt19937& rng, int, int ch, int width) { return DoubleRowCall(rng, ch, width, 2); }},
 };
 

@@ -1,5 +1,7 @@
 // Whole-call tests of ResizeBilinear and ResizeBilinearParallel against the
 // literal model, once per forced kernel set.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,8 +10,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "pixelprep.h"
 #include "reference/resize_model.h"
@@ -44,8 +44,7 @@ size_t ByteCount(int width, int height, int channels) {
 // The source pixels behind a guard page, so that a read past the last byte
 // crashes.
 struct GuardedImage {
-  GuardedImage(const Bytes& pixels, int width, int height, int channels)
-      : memory(pixels.size()) {
+  GuardedImage(const Bytes& pixels, int width, int height, int channels) : memory(pixels.size()) {
     std::memcpy(memory.data(), pixels.data(), pixels.size());
     image = {width, height, channels, memory.data()};
   }
@@ -60,8 +59,7 @@ struct Output {
 
 // Resizes into a poisoned, guarded destination and checks that nothing was
 // written in front of it.
-Output ResizeInto(ResizeFn fn, const ImageBuffer& src, int width, int height,
-           int channels) {
+Output ResizeInto(ResizeFn fn, const ImageBuffer& src, int width, int height, int channels) {
   GuardedArray<uint8_t> memory(ByteCount(width, height, channels));
   ImageBuffer dst{width, height, channels, memory.data()};
   Output out;
@@ -113,30 +111,46 @@ std::vector<WorkedExample> WorkedExamples() {
   for (int v = 52; v <= 100; v += 4) tall.insert(tall.end(), 2, v);
   for (int v = 4; v <= 100; v += 4) tall.insert(tall.end(), 2, v);
   for (int v = 4; v <= 48; v += 4) tall.insert(tall.end(), 2, v);
-  const Bytes upscale = {30, 55, 105, 151, 193, 215, 215, 215,
-                         10, 35, 85,  133, 181, 205, 205, 205,
-                         30, 55, 105, 151, 193, 215, 215, 215,
-                         10, 35, 85,  133, 181, 205, 205, 205};
+  const Bytes upscale = {30, 55, 105, 151, 193, 215, 215, 215, 10, 35, 85, 133, 181, 205, 205, 205,
+                         30, 55, 105, 151, 193, 215, 215, 215, 10, 35, 85, 133, 181, 205, 205, 205};
   return {
-      {"same size keeps all but the last row and column", 3, 3, 1,
-       {0, 40, 80, 120, 160, 200, 240, 250, 10}, 3, 3,
+      {"same size keeps all but the last row and column",
+       3,
+       3,
+       1,
+       {0, 40, 80, 120, 160, 200, 240, 250, 10},
+       3,
+       3,
        {0, 40, 40, 120, 160, 160, 120, 160, 160}},
-      {"4x2 to 8x4", 4, 2, 1, {0, 100, 200, 240, 40, 140, 220, 250}, 8, 4,
-       upscale},
-      {"first and last rows keep their unclamped fraction", 3, 2, 1,
-       {0, 0, 0, 255, 255, 255}, 3, 4, ConstantRows({191, 63, 191, 63}, 3)},
-      {"a position just below 0 has the fraction 1", 2, 2, 1,
-       {0, 0, 100, 100}, 2, 50, tall},
-      {"a width of 2 takes column 0 only", 2, 2, 1, {0, 200, 100, 50}, 4, 4,
+      {"4x2 to 8x4", 4, 2, 1, {0, 100, 200, 240, 40, 140, 220, 250}, 8, 4, upscale},
+      {"first and last rows keep their unclamped fraction",
+       3,
+       2,
+       1,
+       {0, 0, 0, 255, 255, 255},
+       3,
+       4,
+       ConstantRows({191, 63, 191, 63}, 3)},
+      {"a position just below 0 has the fraction 1", 2, 2, 1, {0, 0, 100, 100}, 2, 50, tall},
+      {"a width of 2 takes column 0 only",
+       2,
+       2,
+       1,
+       {0, 200, 100, 50},
+       4,
+       4,
        ConstantRows({75, 25, 75, 25}, 4)},
-      {"4x4 to 2x2", 4, 4, 1,
+      {"4x4 to 2x2",
+       4,
+       4,
+       1,
        {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150},
-       2, 2, {25, 40, 105, 120}},
+       2,
+       2,
+       {25, 40, 105, 120}},
       {"three channels are blended independently", 4, 2, 3,
-       Interleave({0, 100, 200, 240, 40, 140, 220, 250},
-                  Bytes(8, 7), ConstantRows({0, 255}, 4)),
-       8, 4,
-       Interleave(upscale, Bytes(32, 7), ConstantRows({191, 63, 191, 63}, 8))},
+       Interleave({0, 100, 200, 240, 40, 140, 220, 250}, Bytes(8, 7), ConstantRows({0, 255}, 4)), 8,
+       4, Interleave(upscale, Bytes(32, 7), ConstantRows({191, 63, 191, 63}, 8))},
   };
 }
 
@@ -160,13 +174,21 @@ TEST_P(ResizeTest, WorkedExamples) {
 // Sources one pixel wide or high are stretched by repeating their edge.
 TEST_P(ResizeTest, TinySourcesReplicateTheirEdge) {
   const WorkedExample cases[] = {
-      {"1x1 fills the destination", 1, 1, 3, {9, 8, 7}, 3, 2,
+      {"1x1 fills the destination",
+       1,
+       1,
+       3,
+       {9, 8, 7},
+       3,
+       2,
        {9, 8, 7, 9, 8, 7, 9, 8, 7, 9, 8, 7, 9, 8, 7, 9, 8, 7}},
-      {"1 wide blends rows as usual", 1, 2, 1, {0, 100}, 3, 4,
-       ConstantRows({75, 25, 75, 25}, 3)},
-      {"1 high blends columns as usual", 4, 1, 1, {0, 100, 200, 240}, 8, 3,
-       {0, 25, 75, 125, 175, 200, 200, 200, 0, 25, 75, 125, 175, 200, 200, 200,
-        0, 25, 75, 125, 175, 200, 200, 200}},
+      {"1 wide blends rows as usual", 1, 2, 1, {0, 100}, 3, 4, ConstantRows({75, 25, 75, 25}, 3)},
+      {"1 high blends columns as usual", 4, 1, 1, {0, 100, 200, 240}, 8, 3, {0,   25,  75,  125,
+                                                                             175, 200, 200, 200,
+                                                                             0,   25,  75,  125,
+                                                                             175, 200, 200, 200,
+                                                                             0,   25,  75,  125,
+                                                                             175, 200, 200, 200}},
       {"1x1 downscaled to 1x1", 1, 1, 1, {42}, 1, 1, {42}},
   };
   for (const WorkedExample& c : cases) ExpectExample(c);
@@ -204,9 +226,8 @@ TEST_P(ResizeTest, StatusesWriteNothing) {
     for (const EntryPoint& e : kEntryPoints) {
       GuardedArray<uint8_t> dst_memory(64);
       ImageBuffer dst{c.dw, c.dh, c.dch, dst_memory.data()};
-      EXPECT_EQ(e.fn(&src, &dst), c.want)
-          << e.name << " " << c.sw << "x" << c.sh << "x" << c.sch << " -> "
-          << c.dw << "x" << c.dh << "x" << c.dch;
+      EXPECT_EQ(e.fn(&src, &dst), c.want) << e.name << " " << c.sw << "x" << c.sh << "x" << c.sch
+                                          << " -> " << c.dw << "x" << c.dh << "x" << c.dch;
       EXPECT_TRUE(dst_memory.Untouched()) << e.name;
       EXPECT_TRUE(dst_memory.FrontGuardIntact()) << e.name;
     }
@@ -236,8 +257,8 @@ TEST_P(ResizeTest, RandomImagesMatchTheModel) {
     for (const EntryPoint& e : kEntryPoints) {
       const Output out = ResizeInto(e.fn, src.image, dw, dh, ch);
       ASSERT_EQ(out.status, PIXELPREP_OK);
-      ASSERT_EQ(out.pixels, want) << e.name << " " << sw << "x" << sh << "x"
-                                  << ch << " -> " << dw << "x" << dh;
+      ASSERT_EQ(out.pixels, want) << e.name << " " << sw << "x" << sh << "x" << ch << " -> " << dw
+                                  << "x" << dh;
     }
   }
 }
@@ -265,8 +286,8 @@ TEST_P(ResizeTest, WidthSweepMatchesTheModel) {
         for (const EntryPoint& e : kEntryPoints) {
           const Output out = ResizeInto(e.fn, src.image, dw, dh, ch);
           ASSERT_EQ(out.status, PIXELPREP_OK);
-          ASSERT_EQ(out.pixels, want) << e.name << " " << sw << "x" << sh
-                                      << "x" << ch << " -> " << dw << "x" << dh;
+          ASSERT_EQ(out.pixels, want)
+              << e.name << " " << sw << "x" << sh << "x" << ch << " -> " << dw << "x" << dh;
         }
       }
     }
@@ -298,8 +319,8 @@ TEST_P(ResizeTest, ExactRatiosMatchTheModel) {
     for (const EntryPoint& e : kEntryPoints) {
       const Output out = ResizeInto(e.fn, src.image, dw, dh, ch);
       ASSERT_EQ(out.status, PIXELPREP_OK);
-      ASSERT_EQ(out.pixels, want) << e.name << " " << sw << "x" << sh << "x" << ch
-                                  << " -> " << dw << "x" << dh;
+      ASSERT_EQ(out.pixels, want) << e.name << " " << sw << "x" << sh << "x" << ch << " -> " << dw
+                                  << "x" << dh;
     }
   }
 }
@@ -324,17 +345,15 @@ TEST_P(ResizeTest, FailedScratchAllocationReturns101) {
   struct Shape {
     int sw, sh, ch, dw, dh;
   };
-  const Shape shapes[] = {{13, 9, 3, 29, 17}, {1, 6, 2, 5, 7}, {40, 30, 1, 7, 5},
-                          {5, 3, 1, (1 << 20) + 1, 3}};
+  const Shape shapes[] = {
+      {13, 9, 3, 29, 17}, {1, 6, 2, 5, 7}, {40, 30, 1, 7, 5}, {5, 3, 1, (1 << 20) + 1, 3}};
   for (const Shape& s : shapes) {
-    GuardedImage src(RandomBytes(rng, ByteCount(s.sw, s.sh, s.ch)), s.sw, s.sh,
-                     s.ch);
+    GuardedImage src(RandomBytes(rng, ByteCount(s.sw, s.sh, s.ch)), s.sw, s.sh, s.ch);
     const Bytes want = Model(src.image, s.dw, s.dh, s.ch);
     const size_t row_bytes = static_cast<size_t>(s.dw) * s.ch;
     const Bytes poison_row(row_bytes, 0xA5);
     for (int i = 0; i < s.dh; ++i) {
-      ASSERT_NE(Bytes(want.begin() + i * row_bytes,
-                      want.begin() + (i + 1) * row_bytes),
+      ASSERT_NE(Bytes(want.begin() + i * row_bytes, want.begin() + (i + 1) * row_bytes),
                 poison_row);
     }
     // ResizeBilinear obtains everything before it writes.
@@ -372,17 +391,14 @@ TEST_P(ResizeTest, FailedScratchAllocationReturns101) {
       }
       ASSERT_EQ(status, PIXELPREP_ERR_NO_MEMORY);
       int written = 0;
-      while (written < s.dh &&
-             std::equal(want.begin() + written * row_bytes,
-                        want.begin() + (written + 1) * row_bytes,
-                        got.begin() + written * row_bytes)) {
+      while (written < s.dh && std::equal(want.begin() + written * row_bytes,
+                                          want.begin() + (written + 1) * row_bytes,
+                                          got.begin() + written * row_bytes)) {
         ++written;
       }
       ASSERT_LT(written, s.dh);
       for (int i = written; i < s.dh; ++i) {
-        ASSERT_EQ(Bytes(got.begin() + i * row_bytes,
-                        got.begin() + (i + 1) * row_bytes),
-                  poison_row)
+        ASSERT_EQ(Bytes(got.begin() + i * row_bytes, got.begin() + (i + 1) * row_bytes), poison_row)
             << "row " << i << " after a failure at row " << written;
       }
       failed_at[written] = true;
@@ -433,12 +449,9 @@ TEST(ResizeCoeffs, ExtremeSizesStayInsideTheSource) {
   struct Case {
     int32_t src, dst, index;
   };
-  const Case cases[] = {{kMax, 1, 0},
-                        {kMax, 1 << 30, (1 << 30) - 1},
-                        {kMax, kMax, kMax - 1},
-                        {kMax - 1, 3, 2},
-                        {2, kMax, kMax - 1},
-                        {1, kMax, kMax - 1}};
+  const Case cases[] = {{kMax, 1, 0},           {kMax, 1 << 30, (1 << 30) - 1},
+                        {kMax, kMax, kMax - 1}, {kMax - 1, 3, 2},
+                        {2, kMax, kMax - 1},    {1, kMax, kMax - 1}};
   for (const Case& c : cases) {
     const float scale = ResizeScale(c.src, c.dst);
     const auto col = ResizeColumnCoeff(scale, c.index, c.src);

@@ -2,6 +2,8 @@
 // rounding step, and whole calls of every kernel set against the literal
 // model where the counting is easiest to get wrong: where a sum's rounding
 // step changes, at ties, with means that are not the image's own.
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -12,8 +14,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "dispatch.h"
 #include "pixelprep.h"
@@ -55,8 +55,8 @@ struct Expected {
   Extremes extremes;
 };
 
-void ExpectEveryIsaMatches(const std::vector<unsigned char>& px, int count,
-                           const Means& given, const std::string& what) {
+void ExpectEveryIsaMatches(const std::vector<unsigned char>& px, int count, const Means& given,
+                           const std::string& what) {
   Expected want;
   want.mean = ModelMean(px.data(), count);
   const Means& own = want.mean;
@@ -68,15 +68,12 @@ void ExpectEveryIsaMatches(const std::vector<unsigned char>& px, int count,
     Means m;
     CalcMean(px.data(), count, m.r, m.g, m.b, m.gray);
     Deviations d, e;
-    CalcStd(px.data(), count, own.r, own.g, own.b, own.gray, d.r, d.g, d.b,
-            d.gray);
-    CalcStd(px.data(), count, given.r, given.g, given.b, given.gray, e.r, e.g,
-            e.b, e.gray);
+    CalcStd(px.data(), count, own.r, own.g, own.b, own.gray, d.r, d.g, d.b, d.gray);
+    CalcStd(px.data(), count, given.r, given.g, given.b, given.gray, e.r, e.g, e.b, e.gray);
     Extremes x;
-    CalcMinMax(px.data(), count, x.min_r, x.max_r, x.min_g, x.max_g, x.min_b,
-               x.max_b, x.min_all, x.max_all);
-    const std::string where = what + " count " + std::to_string(count) + " " +
-                              IsaName(isa);
+    CalcMinMax(px.data(), count, x.min_r, x.max_r, x.min_g, x.max_g, x.min_b, x.max_b, x.min_all,
+               x.max_all);
+    const std::string where = what + " count " + std::to_string(count) + " " + IsaName(isa);
     EXPECT_TRUE(SameBits(want.mean, m)) << where << " mean";
     EXPECT_TRUE(SameBits(want.own, d)) << where << " std (own means)";
     EXPECT_TRUE(SameBits(want.given, e)) << where << " std (given means)";
@@ -85,9 +82,7 @@ void ExpectEveryIsaMatches(const std::vector<unsigned char>& px, int count,
   ResetKernelsForTest();
 }
 
-Means GrayOf(float r, float g, float b) {
-  return Means{r, g, b, PixelRGBToGray(r, g, b)};
-}
+Means GrayOf(float r, float g, float b) { return Means{r, g, b, PixelRGBToGray(r, g, b)}; }
 
 // --- The rounding steps the rows count, checked against the processor's
 // own arithmetic. ---
@@ -103,9 +98,8 @@ TEST(SumRule, MatchesSinglePrecisionAdditionAtEveryStepAndParity) {
     const uint64_t u = uint64_t{1} << k;
     // Both parities, at the bottom, inside and as high as a byte can go
     // without leaving the binade.
-    const uint64_t starts[] = {bottom,          bottom + u,
-                               bottom + 777 * u, bottom + 778 * u,
-                               top - 512 * u,   top - 511 * u};
+    const uint64_t starts[] = {bottom,           bottom + u,    bottom + 777 * u,
+                               bottom + 778 * u, top - 512 * u, top - 511 * u};
     for (uint64_t s : starts) {
       for (int a = 0; a <= 255; ++a) {
         if (s + a >= top) continue;
@@ -154,12 +148,10 @@ TEST(RedRule, OneBiasedAdditionEqualsTheTwoRoundings) {
           break;
       }
       if (!(square < bottom) || red + square >= 2 * bottom) continue;
-      const float want =
-          static_cast<float>(static_cast<double>(red) + square);
+      const float want = static_cast<float>(static_cast<double>(red) + square);
       const double rounded = (square + bottom) - bottom;
       const float got = static_cast<float>(((red + bias) + rounded) - bias);
-      ASSERT_EQ(Bits(want), Bits(got))
-          << "e " << e << " red " << red << " square " << square;
+      ASSERT_EQ(Bits(want), Bits(got)) << "e " << e << " red " << red << " square " << square;
       ++checked;
     }
   }
@@ -199,8 +191,8 @@ TEST(SumRow, EveryKernelMatchesLiteralStepsAtEveryShift) {
       }
       kernels.sum_row(px.data(), pixels, shift, sums);
       for (int c = 0; c < 3; ++c) {
-        ASSERT_EQ(want[c], sums[c]) << IsaName(isa) << " trial " << trial
-                                    << " channel " << c << " shift " << shift[c];
+        ASSERT_EQ(want[c], sums[c])
+            << IsaName(isa) << " trial " << trial << " channel " << c << " shift " << shift[c];
       }
       ++random_cases;
     }
@@ -286,8 +278,7 @@ TEST(AddSquareStepsRow, EveryKernelMatchesTheScalarRowForEveryCount) {
   std::mt19937_64 rng(29);
   for (const Isa isa : pixelprep::test::kVectorIsas) {
     if (!pixelprep::detail::CpuSupports(isa)) continue;
-    const pixelprep::detail::AddSquareStepsRowFn row =
-        StatsKernelsFor(isa).add_square_steps_row;
+    const pixelprep::detail::AddSquareStepsRowFn row = StatsKernelsFor(isa).add_square_steps_row;
     ASSERT_NE(row, nullptr) << IsaName(isa);
     pixelprep::detail::SquareStepTables tables;
     for (int trial = 0; trial < 200; ++trial) {
@@ -361,12 +352,12 @@ TEST(AddSquareMomentsRow, VectorRowMatchesTheScalarRowForEveryCountAndStop) {
       if (cuts.gray > 0 && rng() % 3 == 0) cuts.gray_ties = static_cast<unsigned>(rng() % 16);
       pixelprep::detail::SquareMoments want, got;
       want.sum[1] = got.sum[1] = 5;  // added to, not overwritten
-      const int want_pixels = pixelprep::detail::AddSquareMomentsRow_C(px.data(), count, cuts,
-                                                                       tables, &want);
+      const int want_pixels =
+          pixelprep::detail::AddSquareMomentsRow_C(px.data(), count, cuts, tables, &want);
       const int got_pixels = row(px.data(), count, cuts, tables, &got);
       const std::string where = "trial " + std::to_string(trial) + " count " +
-                                std::to_string(count) + " cuts " + std::to_string(cuts.gray) +
-                                "/" + std::to_string(cuts.own);
+                                std::to_string(count) + " cuts " + std::to_string(cuts.gray) + "/" +
+                                std::to_string(cuts.own);
       ASSERT_EQ(want_pixels, got_pixels) << where;
       ASSERT_EQ(0, std::memcmp(&want, &got, sizeof want)) << where;
     }
@@ -404,8 +395,11 @@ TEST(PiecewiseQuadratic, FitsTheTablesOfItsFormAndNoOthers) {
       {4, -900, 1 << 22, {{100, -7, 11}, {102, 3, -1}}, 0},
   };
   for (int k = 0; k < 200; ++k) {
-    Form f{static_cast<int64_t>(rng() % 4096), -static_cast<int64_t>(rng() % 1000000),
-           int64_t{1} << 40, {}, 0};
+    Form f{static_cast<int64_t>(rng() % 4096),
+           -static_cast<int64_t>(rng() % 1000000),
+           int64_t{1} << 40,
+           {},
+           0};
     const int cuts = static_cast<int>(rng() % 3);
     const int64_t first = 3 + static_cast<int64_t>(rng() % 251);
     for (int i = 0; i < cuts; ++i) {
@@ -469,9 +463,9 @@ pixelprep::detail::SquareSums LiteralSquareSums(const unsigned char* data, int c
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure()
-         << std::hexfloat << "blue " << want.blue << " / " << got.blue << ", green "
-         << want.green << " / " << got.green << ", red " << want.red << " / " << got.red
-         << ", gray " << want.gray << " / " << got.gray;
+         << std::hexfloat << "blue " << want.blue << " / " << got.blue << ", green " << want.green
+         << " / " << got.green << ", red " << want.red << " / " << got.red << ", gray " << want.gray
+         << " / " << got.gray;
 }
 
 // The sums of the set in force by the size-aware choice and by both of its
@@ -486,8 +480,9 @@ pixelprep::detail::SquareSums LiteralSquareSums(const unsigned char* data, int c
   for (auto* path : {SumSquares, PlannedSquareSums, DirectSquareSums}) {
     ::testing::AssertionResult same = SameSums(want, path(data, count, centres));
     if (!same) {
-      return same << (path == SumSquares ? " (size-aware)"
-                                         : path == PlannedSquareSums ? " (planned)" : " (direct)");
+      return same << (path == SumSquares          ? " (size-aware)"
+                      : path == PlannedSquareSums ? " (planned)"
+                                                  : " (direct)");
     }
   }
   return ::testing::AssertionSuccess();
@@ -504,17 +499,27 @@ TEST(StatsExact, DeviationsOfManyImagesAndCentres) {
   const auto centre = [&rng](int kind, float own) -> float {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     switch (kind) {
-      case 0: return own;
-      case 1: return std::floor(unit(rng) * 256.0f);
-      case 2: return std::floor(unit(rng) * 512.0f) / 2.0f;
-      case 3: return std::floor(unit(rng) * 16384.0f) / 64.0f;
-      case 4: return unit(rng) * 255.0f;
-      case 5: return unit(rng) * 1e-3f;
-      case 6: return -unit(rng) * 300.0f;
-      case 7: return 256.0f + unit(rng) * 1e5f;
-      case 8: return unit(rng) < 0.5f ? 1e20f : -3e18f;
-      default: return unit(rng) < 0.5f ? std::numeric_limits<float>::quiet_NaN()
-                                       : std::numeric_limits<float>::infinity();
+      case 0:
+        return own;
+      case 1:
+        return std::floor(unit(rng) * 256.0f);
+      case 2:
+        return std::floor(unit(rng) * 512.0f) / 2.0f;
+      case 3:
+        return std::floor(unit(rng) * 16384.0f) / 64.0f;
+      case 4:
+        return unit(rng) * 255.0f;
+      case 5:
+        return unit(rng) * 1e-3f;
+      case 6:
+        return -unit(rng) * 300.0f;
+      case 7:
+        return 256.0f + unit(rng) * 1e5f;
+      case 8:
+        return unit(rng) < 0.5f ? 1e20f : -3e18f;
+      default:
+        return unit(rng) < 0.5f ? std::numeric_limits<float>::quiet_NaN()
+                                : std::numeric_limits<float>::infinity();
     }
   };
   int cases = 0;
@@ -531,12 +536,24 @@ TEST(StatsExact, DeviationsOfManyImagesAndCentres) {
       for (int c = 0; c < 3; ++c) {
         uint8_t& v = px[3 * static_cast<size_t>(i) + c];
         switch (kind) {
-          case 0: v = rng() & 0xFF; break;                         // random
-          case 1: v = a[c]; break;                                  // constant
-          case 2: v = (rng() & 1) ? a[c] : b[c]; break;             // two values
-          case 3: v = static_cast<uint8_t>(a[c] / 2 + rng() % 9); break;  // band
-          case 4: v = rng() % 997 == 0 ? b[c] : a[c]; break;        // rare bytes
-          default: v = static_cast<uint8_t>((i * (c + 1)) / 7); break;    // ramps
+          case 0:
+            v = rng() & 0xFF;
+            break;  // random
+          case 1:
+            v = a[c];
+            break;  // constant
+          case 2:
+            v = (rng() & 1) ? a[c] : b[c];
+            break;  // two values
+          case 3:
+            v = static_cast<uint8_t>(a[c] / 2 + rng() % 9);
+            break;  // band
+          case 4:
+            v = rng() % 997 == 0 ? b[c] : a[c];
+            break;  // rare bytes
+          default:
+            v = static_cast<uint8_t>((i * (c + 1)) / 7);
+            break;  // ramps
         }
       }
     }
@@ -546,8 +563,8 @@ TEST(StatsExact, DeviationsOfManyImagesAndCentres) {
     given.r = centre(centre_kind, own.r);
     given.g = centre(centre_kind, own.g);
     given.b = centre(centre_kind, own.b);
-    given.gray = rng() % 2 ? PixelRGBToGray(given.r, given.g, given.b)
-                           : centre(centre_kind, own.gray);
+    given.gray =
+        rng() % 2 ? PixelRGBToGray(given.r, given.g, given.b) : centre(centre_kind, own.gray);
     const Deviations want = ModelStd(px.data(), count, given.r, given.g, given.b, given.gray);
     // The sums themselves too: a few steps off in a double sum could hide
     // behind the rounding of the deviations to single precision.
@@ -560,9 +577,9 @@ TEST(StatsExact, DeviationsOfManyImagesAndCentres) {
       Deviations d;
       CalcStd(px.data(), count, given.r, given.g, given.b, given.gray, d.r, d.g, d.b, d.gray);
       ASSERT_TRUE(SameBits(want, d))
-          << IsaName(isa) << " trial " << trial << " image kind " << kind << " count "
-          << count << " centre kind " << centre_kind << " centres " << given.r << " "
-          << given.g << " " << given.b << " " << given.gray;
+          << IsaName(isa) << " trial " << trial << " image kind " << kind << " count " << count
+          << " centre kind " << centre_kind << " centres " << given.r << " " << given.g << " "
+          << given.b << " " << given.gray;
     }
     ResetKernelsForTest();
     ++cases;
@@ -589,13 +606,11 @@ TEST(StatsExact, DeviationsWithOneCentreNotFinite) {
         c[which] = odd;
         const Means given{c[0], c[1], c[2], c[3]};
         const Deviations want = ModelStd(px.data(), count, c[0], c[1], c[2], c[3]);
-        const pixelprep::detail::SquareSums want_sums =
-            LiteralSquareSums(px.data(), count, given);
+        const pixelprep::detail::SquareSums want_sums = LiteralSquareSums(px.data(), count, given);
         for (const Isa isa : kEveryIsa) {
           if (!ForceKernelsForTest(isa)) continue;
           const pixelprep::detail::MeanStats centres{c[0], c[1], c[2], c[3]};
-          EXPECT_TRUE(
-              SumsOfEveryPath(want_sums, px.data(), count, centres))
+          EXPECT_TRUE(SumsOfEveryPath(want_sums, px.data(), count, centres))
               << IsaName(isa) << " count " << count << " centre " << which << " " << odd;
           Deviations d;
           CalcStd(px.data(), count, c[0], c[1], c[2], c[3], d.r, d.g, d.b, d.gray);
@@ -623,9 +638,15 @@ TEST(StatsExact, DeviationsAroundCentresOfEveryRounding) {
     const int bright = trial % 3;  // random; dark with bright pixels; one bright channel
     for (size_t i = 0; i < px.size(); ++i) {
       switch (bright) {
-        case 0: px[i] = rng() & 0xFF; break;
-        case 1: px[i] = rng() % 61 == 0 ? 230 + rng() % 26 : rng() % 160; break;
-        default: px[i] = i % 3 == 1 ? 200 + rng() % 56 : rng() % 200; break;
+        case 0:
+          px[i] = rng() & 0xFF;
+          break;
+        case 1:
+          px[i] = rng() % 61 == 0 ? 230 + rng() % 26 : rng() % 160;
+          break;
+        default:
+          px[i] = i % 3 == 1 ? 200 + rng() % 56 : rng() % 200;
+          break;
       }
     }
     float c[4];
@@ -639,8 +660,8 @@ TEST(StatsExact, DeviationsAroundCentresOfEveryRounding) {
       if (!ForceKernelsForTest(isa)) continue;
       const pixelprep::detail::MeanStats centres{c[0], c[1], c[2], c[3]};
       ASSERT_TRUE(SumsOfEveryPath(want, px.data(), count, centres))
-          << IsaName(isa) << " trial " << trial << " count " << count << " centres " << c[0]
-          << " " << c[1] << " " << c[2] << " " << c[3];
+          << IsaName(isa) << " trial " << trial << " count " << count << " centres " << c[0] << " "
+          << c[1] << " " << c[2] << " " << c[3];
     }
     ResetKernelsForTest();
     ++random_cases;
@@ -672,8 +693,7 @@ TEST(StatsExact, RunsThatAddFarMoreThanTheirBinadeHolds) {
         const pixelprep::detail::SquareSums want = LiteralSquareSums(px.data(), count, centre);
         for (const Isa isa : kEveryIsa) {
           if (!ForceKernelsForTest(isa)) continue;
-          EXPECT_TRUE(
-              SumsOfEveryPath(want, px.data(), count, {o, o, 0.0f, o}))
+          EXPECT_TRUE(SumsOfEveryPath(want, px.data(), count, {o, o, 0.0f, o}))
               << IsaName(isa) << " blue " << blue << " others " << other << " quiet " << quiet;
         }
         ResetKernelsForTest();
@@ -705,9 +725,12 @@ TEST(StatsExact, RandomImagesAroundEveryChangeOfStep) {
 // ties in the double sums and, past 2^24, in the single-precision red sum.
 TEST(StatsExact, IntegerHalfAndArbitraryMeansWithManyTies) {
   std::mt19937 rng(5);
-  const Means centres[] = {GrayOf(128, 128, 128), GrayOf(100, 37, 201),
-                           GrayOf(127.5f, 0.5f, 254.5f), GrayOf(0, 0, 0),
-                           GrayOf(255, 255, 255), GrayOf(63.25f, 191.75f, 3.125f),
+  const Means centres[] = {GrayOf(128, 128, 128),
+                           GrayOf(100, 37, 201),
+                           GrayOf(127.5f, 0.5f, 254.5f),
+                           GrayOf(0, 0, 0),
+                           GrayOf(255, 255, 255),
+                           GrayOf(63.25f, 191.75f, 3.125f),
                            GrayOf(1e-3f, 99.999f, 128.0001f),
                            Means{7.0f, 8.5f, 9.0f, 200.0f}};
   for (const Means& c : centres) {
@@ -727,13 +750,13 @@ TEST(StatsExact, ConstantImages) {
     const unsigned char b = static_cast<unsigned char>(v);
     const unsigned char g = static_cast<unsigned char>(255 - v);
     for (int count : {1, 2, 33, 65793, 65794, 131587, 300000}) {
-      ExpectEveryIsaMatches(RepeatedPixel(count, b, g, b), count,
-                            GrayOf(3.5f, 250.0f, 100.25f), "constant " + std::to_string(v));
+      ExpectEveryIsaMatches(RepeatedPixel(count, b, g, b), count, GrayOf(3.5f, 250.0f, 100.25f),
+                            "constant " + std::to_string(v));
     }
   }
   const int count = 70001;
-  ExpectEveryIsaMatches(RepeatedPixel(count, 255, 254, 253), count,
-                        GrayOf(253, 254, 255), "255, 254, 253");
+  ExpectEveryIsaMatches(RepeatedPixel(count, 255, 254, 253), count, GrayOf(253, 254, 255),
+                        "255, 254, 253");
 }
 
 // Dark and bright bands: small bytes approach a change of step slowly,
@@ -751,8 +774,7 @@ TEST(StatsExact, NarrowBandsOfBytes) {
 
 TEST(StatsExact, FullHdPhotograph) {
   const std::vector<uint8_t> photo = pixelprep::test::PhotoContent(1920, 1080, 3);
-  ExpectEveryIsaMatches(photo, 1920 * 1080, GrayOf(123.675f, 116.28f, 103.53f),
-                        "photo 1920x1080");
+  ExpectEveryIsaMatches(photo, 1920 * 1080, GrayOf(123.675f, 116.28f, 103.53f), "photo 1920x1080");
 }
 
 // No pixel: NaN from 0 / 0, or the signed zeros of a negative count.
@@ -773,8 +795,8 @@ TEST(StatsExact, ExtremesForEveryTail) {
     for (const Isa isa : kEveryIsa) {
       if (!ForceKernelsForTest(isa)) continue;
       Extremes x;
-      CalcMinMax(px.data(), count, x.min_r, x.max_r, x.min_g, x.max_g,
-                 x.min_b, x.max_b, x.min_all, x.max_all);
+      CalcMinMax(px.data(), count, x.min_r, x.max_r, x.min_g, x.max_g, x.min_b, x.max_b, x.min_all,
+                 x.max_all);
       EXPECT_TRUE(SameBits(want, x)) << count << " " << IsaName(isa);
     }
     ResetKernelsForTest();
@@ -805,12 +827,10 @@ TEST(StatsExact, ConcurrentCallsOnDisjointImages) {
         Deviations d;
         CalcStd(px.data(), count, m.r, m.g, m.b, m.gray, d.r, d.g, d.b, d.gray);
         Extremes x;
-        CalcMinMax(px.data(), count, x.min_r, x.max_r, x.min_g, x.max_g,
-                   x.min_b, x.max_b, x.min_all, x.max_all);
+        CalcMinMax(px.data(), count, x.min_r, x.max_r, x.min_g, x.max_g, x.min_b, x.max_b,
+                   x.min_all, x.max_all);
         ok = ok && SameBits(want, m) &&
-             SameBits(ModelStd(px.data(), count, want.r, want.g, want.b,
-                               want.gray),
-                      d) &&
+             SameBits(ModelStd(px.data(), count, want.r, want.g, want.b, want.gray), d) &&
              SameBits(ModelMinMax(px.data(), count), x);
       }
       same[t] = ok;

@@ -1,12 +1,12 @@
 // The statistics against their worked values and against the literal model,
 // bit for bit, under every kernel set.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "pixelprep.h"
 #include "reference/stats_model.h"
@@ -42,8 +42,8 @@ Deviations LibraryStd(const unsigned char* data, int count, const Means& c) {
 
 Extremes LibraryMinMax(const unsigned char* data, int count) {
   Extremes e;
-  CalcMinMax(data, count, e.min_r, e.max_r, e.min_g, e.max_g, e.min_b, e.max_b,
-             e.min_all, e.max_all);
+  CalcMinMax(data, count, e.min_r, e.max_r, e.min_g, e.max_g, e.min_b, e.max_b, e.min_all,
+             e.max_all);
   return e;
 }
 
@@ -72,11 +72,10 @@ TEST_P(Stats, WorkedMeans) {
   const std::vector<unsigned char> many = RepeatedPixel(70001, 255, 254, 253);
   const Means big = LibraryMean(many.data(), 70001);
   EXPECT_TRUE(SameBits(Means{252.94735717773438f, 254.0f, 255.06007385253906f,
-                             PixelRGBToGray(252.94735717773438f, 254.0f,
-                                            255.06007385253906f)},
+                             PixelRGBToGray(252.94735717773438f, 254.0f, 255.06007385253906f)},
                        big));
-  std::printf("70001 x (255, 254, 253): meanB %.17g meanG %.17g meanR %.17g\n",
-              big.b, big.g, big.r);
+  std::printf("70001 x (255, 254, 253): meanB %.17g meanG %.17g meanR %.17g\n", big.b, big.g,
+              big.r);
 
   const Means none = LibraryMean(nullptr, 0);
   EXPECT_TRUE(std::isnan(none.r) && std::isnan(none.g) && std::isnan(none.b) &&
@@ -86,17 +85,13 @@ TEST_P(Stats, WorkedMeans) {
 
 TEST_P(Stats, WorkedDeviations) {
   const unsigned char two[] = {0, 0, 0, 2, 2, 2};
-  EXPECT_TRUE(SameBits(Deviations{1, 1, 1, 1},
-                       LibraryStd(two, 2, Means{1, 1, 1, 1})));
+  EXPECT_TRUE(SameBits(Deviations{1, 1, 1, 1}, LibraryStd(two, 2, Means{1, 1, 1, 1})));
 
   for (int v : {0, 1, 77, 128, 255}) {
-    const unsigned char one[] = {static_cast<unsigned char>(v),
-                                 static_cast<unsigned char>(v),
+    const unsigned char one[] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v),
                                  static_cast<unsigned char>(v)};
     const float f = static_cast<float>(v);
-    EXPECT_TRUE(SameBits(Deviations{0, 0, 0, 0},
-                         LibraryStd(one, 1, Means{f, f, f, f})))
-        << v;
+    EXPECT_TRUE(SameBits(Deviations{0, 0, 0, 0}, LibraryStd(one, 1, Means{f, f, f, f}))) << v;
   }
 
   // Every sample is measured from the one gray mean: the three squares are
@@ -111,8 +106,7 @@ TEST_P(Stats, WorkedDeviations) {
 
 TEST_P(Stats, WorkedExtremes) {
   const unsigned char pixel[] = {10, 20, 30};
-  EXPECT_TRUE(SameBits(Extremes{30, 30, 20, 20, 10, 10, 10, 30},
-                       LibraryMinMax(pixel, 1)));
+  EXPECT_TRUE(SameBits(Extremes{30, 30, 20, 20, 10, 10, 10, 30}, LibraryMinMax(pixel, 1)));
 }
 
 // With no pixel to seed the extremes from, nothing is read and every
@@ -137,10 +131,9 @@ TEST_P(Stats, RandomImagesMatchTheModel) {
   struct Case {
     int count, low, high;
   };
-  const Case cases[] = {{1, 0, 255},        {2, 0, 255},       {17, 0, 255},
-                        {1000, 0, 255},     {65793, 250, 255}, {140000, 0, 255},
-                        {140000, 200, 255}, {300000, 0, 255},  {300000, 128, 255},
-                        {600000, 0, 255},   {9999, 0, 3}};
+  const Case cases[] = {{1, 0, 255},        {2, 0, 255},      {17, 0, 255},       {1000, 0, 255},
+                        {65793, 250, 255},  {140000, 0, 255}, {140000, 200, 255}, {300000, 0, 255},
+                        {300000, 128, 255}, {600000, 0, 255}, {9999, 0, 3}};
   std::mt19937 rng(1);
   for (const Case& c : cases) {
     const std::vector<unsigned char> px = RandomPixels(c.count, &rng, c.low, c.high);
@@ -149,8 +142,7 @@ TEST_P(Stats, RandomImagesMatchTheModel) {
     EXPECT_TRUE(SameBits(ModelStd(px.data(), c.count, own.r, own.g, own.b, own.gray),
                          LibraryStd(px.data(), c.count, own)))
         << c.count;
-    EXPECT_TRUE(SameBits(ModelMinMax(px.data(), c.count),
-                         LibraryMinMax(px.data(), c.count)))
+    EXPECT_TRUE(SameBits(ModelMinMax(px.data(), c.count), LibraryMinMax(px.data(), c.count)))
         << c.count;
   }
 }

@@ -1,10 +1,10 @@
 // The header's status lookup names every code by the constant that has its
 // value, per family, and no code a family does not return.
+#include <gtest/gtest.h>
+
 #include <set>
 #include <string>
 #include <utility>
-
-#include <gtest/gtest.h>
 
 #include "pixelprep.h"
 
@@ -15,7 +15,8 @@ struct Named {
   int status;
   const char* constant;  // the spelling of the enumerator whose value status is
 };
-#define PIXELPREP_NAMED(family, constant) {family, constant, #constant}
+#define PIXELPREP_NAMED(family, constant) \
+  { family, constant, #constant }
 
 constexpr Named kEveryStatus[] = {
     PIXELPREP_NAMED(PIXELPREP_FAMILY_FILL, PIXELPREP_OK),
@@ -48,8 +49,7 @@ TEST(StatusText, NamesEachCodeByItsFamilysConstant) {
     named.insert({n.family, n.status});
   }
   // Every other code, and any code of a family that does not exist, is unknown.
-  for (int family = PIXELPREP_FAMILY_FILL - 1; family <= PIXELPREP_FAMILY_EXTRACT + 1;
-       ++family) {
+  for (int family = PIXELPREP_FAMILY_FILL - 1; family <= PIXELPREP_FAMILY_EXTRACT + 1; ++family) {
     for (int status = -1; status < 200; ++status) {
       if (named.count({family, status})) continue;
       EXPECT_STREQ(PixelprepDescribeStatus(family, status).name, "unknown status")

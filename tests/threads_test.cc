@@ -2,6 +2,8 @@
 // buffers of its own (the sources are shared and only read): each result must
 // equal the same call made alone. Run under ThreadSanitizer, this also shows
 // that no call touches memory that another thread writes.
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -12,8 +14,6 @@
 #include <tuple>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "pixelprep.h"
 #include "support/call_output.h"

@@ -24,41 +24,40 @@ using Store = void (*)(const Value& value, const char* text, Config* config);
 // One store for each option of the table but --help and --version.
 const std::map<std::string, Store>& Stores() {
   static const std::map<std::string, Store> stores = {
-      {"size", [](const Value& v, const char*, Config* c) {
+      {"size",
+       [](const Value& v, const char*, Config* c) {
          c->options.width = static_cast<int>(v.whole[0]);
          c->options.height = static_cast<int>(v.whole[1]);
        }},
-      {"preset", [](const Value& v, const char*, Config* c) {
+      {"preset",
+       [](const Value& v, const char*, Config* c) {
          c->preset = Preset(v.whole[0]);
          ApplyPreset(c->preset, &c->options, &c->read);
        }},
       {"fit", [](const Value& v, const char*, Config* c) { c->options.fit = Fit(v.whole[0]); }},
-      {"resize", [](const Value& v, const char*, Config* c) {
-         c->options.resize = static_cast<int>(v.whole[0]);
-       }},
+      {"resize", [](const Value& v, const char*,
+                    Config* c) { c->options.resize = static_cast<int>(v.whole[0]); }},
       {"align",
        [](const Value& v, const char*, Config* c) { c->options.align = Align(v.whole[0]); }},
       {"no-upscale", [](const Value&, const char*, Config* c) { c->options.no_upscale = true; }},
-      {"filter", [](const Value& v, const char*, Config* c) {
-         c->options.filter = pixelprep::filters::Filter(v.whole[0]);
-       }},
+      {"filter", [](const Value& v, const char*,
+                    Config* c) { c->options.filter = pixelprep::filters::Filter(v.whole[0]); }},
       {"minimal", [](const Value&, const char*, Config* c) { c->options.minimal = true; }},
-      {"stride", [](const Value& v, const char*, Config* c) {
-         c->options.stride = static_cast<int>(v.whole[0]);
-       }},
-      {"pad", [](const Value& v, const char*, Config* c) {
+      {"stride", [](const Value& v, const char*,
+                    Config* c) { c->options.stride = static_cast<int>(v.whole[0]); }},
+      {"pad",
+       [](const Value& v, const char*, Config* c) {
          for (int i = 0; i < 3; ++i) c->options.pad_rgb[i] = static_cast<int>(v.whole[i]);
        }},
-      {"mean", [](const Value& v, const char*, Config* c) {
+      {"mean",
+       [](const Value& v, const char*, Config* c) {
          std::copy(v.real, v.real + 3, c->options.mean_rgb);
          c->options.subtract_mean = true;
        }},
-      {"std", [](const Value& v, const char*, Config* c) {
-         std::copy(v.real, v.real + 3, c->options.std_rgb);
-       }},
-      {"normalize", [](const Value& v, const char*, Config* c) {
-         c->options.normalize = Normalize(v.whole[0]);
-       }},
+      {"std", [](const Value& v, const char*,
+                 Config* c) { std::copy(v.real, v.real + 3, c->options.std_rgb); }},
+      {"normalize", [](const Value& v, const char*,
+                       Config* c) { c->options.normalize = Normalize(v.whole[0]); }},
       {"gray", [](const Value&, const char*, Config* c) { c->options.gray = true; }},
       {"bgr", [](const Value&, const char*, Config* c) { c->options.bgr = true; }},
       {"interleaved", [](const Value&, const char*, Config* c) { c->options.interleaved = true; }},
@@ -67,24 +66,21 @@ const std::map<std::string, Store>& Stores() {
       {"output", [](const Value&, const char* text, Config* c) { c->output = text; }},
       {"shard-size", [](const Value& v, const char*, Config* c) { c->shard_size = v.whole[0]; }},
       {"webdataset", [](const Value&, const char*, Config* c) { c->webdataset = true; }},
-      {"digest", [](const Value& v, const char*, Config* c) {
-         c->digest = digest::Algorithm(v.whole[0]);
-       }},
+      {"digest",
+       [](const Value& v, const char*, Config* c) { c->digest = digest::Algorithm(v.whole[0]); }},
       {"preview", [](const Value&, const char*, Config* c) { c->preview = true; }},
-      {"jobs", [](const Value& v, const char*, Config* c) {
-         c->jobs = static_cast<int>(v.whole[0]);
-       }},
+      {"jobs",
+       [](const Value& v, const char*, Config* c) { c->jobs = static_cast<int>(v.whole[0]); }},
       {"ignore-orientation",
        [](const Value&, const char*, Config* c) { c->read.apply_orientation = false; }},
-      {"alpha", [](const Value& v, const char*, Config* c) {
-         c->read.alpha = io::Alpha(v.whole[0]);
-       }},
-      {"sixteen-bit", [](const Value& v, const char*, Config* c) {
-         c->read.sixteen_bit = io::SixteenBit(v.whole[0]);
-       }},
+      {"alpha",
+       [](const Value& v, const char*, Config* c) { c->read.alpha = io::Alpha(v.whole[0]); }},
+      {"sixteen-bit", [](const Value& v, const char*,
+                         Config* c) { c->read.sixteen_bit = io::SixteenBit(v.whole[0]); }},
       {"shrink-on-load", [](const Value&, const char*, Config* c) { c->shrink_on_load = true; }},
       {"allow-damaged", [](const Value&, const char*, Config* c) { c->read.allow_damaged = true; }},
-      {"max-pixels", [](const Value& v, const char*, Config* c) { c->read.max_pixels = c->options.max_pixels = v.whole[0]; }},
+      {"max-pixels", [](const Value& v, const char*,
+                        Config* c) { c->read.max_pixels = c->options.max_pixels = v.whole[0]; }},
       {"recursive", [](const Value&, const char*, Config* c) { c->listing.recursive = true; }},
       {"hidden", [](const Value&, const char*, Config* c) { c->listing.hidden = true; }},
       {"files-from", [](const Value&, const char* text, Config* c) { c->files_from = text; }},
@@ -128,8 +124,7 @@ bool CheckCombinations(const Config& config, const std::set<std::string>& given,
     *error = "--minimal is for --fit letterbox";
   } else if (o.dtype == Dtype::kUint8 && o.gray) {
     *error = "--dtype uint8 gives the canvas bytes, which have no gray channel";
-  } else if (o.dtype == Dtype::kUint8 &&
-             (given.count("mean") != 0 || given.count("std") != 0)) {
+  } else if (o.dtype == Dtype::kUint8 && (given.count("mean") != 0 || given.count("std") != 0)) {
     *error = "--dtype uint8 gives the canvas bytes, without --mean or --std";
   } else {
     return true;
@@ -146,8 +141,7 @@ struct Taken {
 
 // Reads the value text (null for a switch) of option into *taken. Returns
 // false with the reason in error.
-bool TakeOption(const PixelprepOption& option, const char* text, Taken* taken,
-                std::string* error) {
+bool TakeOption(const PixelprepOption& option, const char* text, Taken* taken, std::string* error) {
   const auto store = Stores().find(option.name);
   if (store == Stores().end()) {
     *error = std::string("--") + option.name + " is not handled";
@@ -180,8 +174,8 @@ std::string Refusal(int result, const std::string& element) {
   const bool long_form =
       element.compare(0, 2, "--") == 0 &&
       (optopt == 0 || optopt >= OptionTable::kFirstLongOnly || NamesLongOption(element, optopt));
-  const std::string name = long_form ? element.substr(0, element.find('='))
-                                     : std::string("-") + char(optopt);
+  const std::string name =
+      long_form ? element.substr(0, element.find('=')) : std::string("-") + char(optopt);
   if (result == ':') return name + " needs a value";
   if (long_form && optopt != 0) return name + " takes no value (see --help)";
   return "unknown option " + name + " (see --help)";
@@ -190,8 +184,7 @@ std::string Refusal(int result, const std::string& element) {
 }  // namespace
 
 std::string VersionLines() {
-  return "pixelprep-letterbox " + VersionText() + "\nlibpixelprep " +
-         VersionText() + "\n";
+  return "pixelprep-letterbox " + VersionText() + "\nlibpixelprep " + VersionText() + "\n";
 }
 
 std::string Usage() {

@@ -16,16 +16,12 @@ namespace fs = std::filesystem;
 
 // Lists folder into files and passed_over. A subfolder that cannot be listed
 // is passed over with the reason; the folder itself failing is an error.
-bool ListFolder(const fs::path& folder, const Listing& listing,
-                std::vector<std::string>* files,
+bool ListFolder(const fs::path& folder, const Listing& listing, std::vector<std::string>* files,
                 std::vector<PassedOver>* passed_over, std::error_code* code) {
-  for (fs::directory_iterator it(folder, *code), end; !*code && it != end;
-       it.increment(*code)) {
+  for (fs::directory_iterator it(folder, *code), end; !*code && it != end; it.increment(*code)) {
     const fs::path& path = it->path();
     const std::string name = path.filename().string();
-    const auto pass = [&](const char* reason) {
-      passed_over->push_back({path.string(), reason});
-    };
+    const auto pass = [&](const char* reason) { passed_over->push_back({path.string(), reason}); };
     std::error_code link_code;
     const fs::file_status link = it->symlink_status(link_code);
     std::error_code target_code;
@@ -48,8 +44,7 @@ bool ListFolder(const fs::path& folder, const Listing& listing,
       } else {
         std::error_code sub_code;
         if (!ListFolder(path, listing, files, passed_over, &sub_code)) {
-          passed_over->push_back(
-              {path.string(), "cannot list: " + sub_code.message()});
+          passed_over->push_back({path.string(), "cannot list: " + sub_code.message()});
         }
       }
     } else if (!fs::is_regular_file(target)) {
@@ -63,9 +58,7 @@ bool ListFolder(const fs::path& folder, const Listing& listing,
   return !*code;
 }
 
-bool ByPath(const PassedOver& a, const PassedOver& b) {
-  return a.path < b.path;
-}
+bool ByPath(const PassedOver& a, const PassedOver& b) { return a.path < b.path; }
 
 }  // namespace
 
@@ -76,7 +69,7 @@ bool HasImageExtension(const std::string& name) {
   for (char& c : extension) {
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
-  static const char* const kExtensions[] = {"png", "jpg", "jpeg", "webp", "tif",
+  static const char* const kExtensions[] = {"png",  "jpg", "jpeg", "webp", "tif",
                                             "tiff", "bmp", "avif", "heic", "heif"};
   for (const char* known : kExtensions) {
     if (extension == known) return true;
@@ -84,9 +77,9 @@ bool HasImageExtension(const std::string& name) {
   return false;
 }
 
-bool ExpandInputs(const std::vector<std::string>& arguments,
-                  const Listing& listing, std::vector<std::string>* files,
-                  std::vector<PassedOver>* passed_over, std::string* error) {
+bool ExpandInputs(const std::vector<std::string>& arguments, const Listing& listing,
+                  std::vector<std::string>* files, std::vector<PassedOver>* passed_over,
+                  std::string* error) {
   for (const std::string& argument : arguments) {
     std::error_code code;
     if (!fs::is_directory(argument, code)) {

@@ -30,9 +30,9 @@ bool HasImageExtension(const std::string& name);
 // sorted by those names' bytes; every other entry lands in passed_over.
 // Symbolic links to files are followed, links to folders are not. Returns
 // false with a reason when a folder given cannot be listed.
-bool ExpandInputs(const std::vector<std::string>& arguments,
-                  const Listing& listing, std::vector<std::string>* files,
-                  std::vector<PassedOver>* passed_over, std::string* error);
+bool ExpandInputs(const std::vector<std::string>& arguments, const Listing& listing,
+                  std::vector<std::string>* files, std::vector<PassedOver>* passed_over,
+                  std::string* error);
 
 // Appends the lines of list_path ("-" for standard input) to paths, one path
 // a line; empty lines are ignored. Returns false with a reason when the list

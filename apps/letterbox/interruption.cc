@@ -38,9 +38,7 @@ void Stop(int signal_number) {
   }
   if (stderr_is_terminal) Say("\r\033[K");
   Say("pixelprep-letterbox: stopped by ");
-  Say(signal_number == SIGINT    ? "SIGINT"
-      : signal_number == SIGTERM ? "SIGTERM"
-                                 : "SIGHUP");
+  Say(signal_number == SIGINT ? "SIGINT" : signal_number == SIGTERM ? "SIGTERM" : "SIGHUP");
   Say(set_in_place ? "; the new outputs were already in place\n"
                    : "; earlier outputs left as they were\n");
   _exit(128 + signal_number);

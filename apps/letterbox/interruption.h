@@ -1,8 +1,8 @@
 // What a run does when it is told to stop (SIGINT, SIGTERM, SIGHUP): every
 // temporary that has a name is removed and the process exits at once with
 // status 128 + the signal's number (130, 143, 129), which also stops the
-// workers, saying whether the new set got in place first. Temporaries without a name (O_TMPFILE) vanish with the process
-// however it ends, SIGKILL included.
+// workers, saying whether the new set got in place first. Temporaries without a name (O_TMPFILE)
+// vanish with the process however it ends, SIGKILL included.
 #ifndef PIXELPREP_APPS_LETTERBOX_INTERRUPTION_H_
 #define PIXELPREP_APPS_LETTERBOX_INTERRUPTION_H_
 

@@ -12,8 +12,7 @@ int main(int argc, char** argv) {
   using namespace pixelprep::letterbox;
   Config config;
   std::string error;
-  switch (ParseArguments(std::vector<std::string>(argv + 1, argv + argc),
-                         &config, &error)) {
+  switch (ParseArguments(std::vector<std::string>(argv + 1, argv + argc), &config, &error)) {
     case Parsed::kHelp:
       std::fputs(Usage().c_str(), stdout);
       return 0;
@@ -28,8 +27,7 @@ int main(int argc, char** argv) {
   }
   const std::string values = NonFiniteSamples(config.options);
   if (!values.empty()) {
-    std::fprintf(stderr, "pixelprep-letterbox: --mean and --std: %s\n",
-                 values.c_str());
+    std::fprintf(stderr, "pixelprep-letterbox: --mean and --std: %s\n", values.c_str());
     return 2;
   }
   try {

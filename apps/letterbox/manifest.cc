@@ -2,11 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "decoder_versions.h"
 #include "filter.h"
 #include "pixelprep.h"
 #include "pixelprep/pipeline.h"
-
-#include "decoder_versions.h"
 
 namespace pixelprep::letterbox {
 namespace {
@@ -28,7 +27,6 @@ void PutName(Json* object, const std::string& key, const std::string& name) {
   (*object)[key] = name;
   if (!IsUtf8(name)) (*object)[key + "_hex"] = digest::Hex(name.data(), name.size());
 }
-
 
 Json Triple(const float* values) {
   return Json::array({PixelprepShortestDecimal(values[0]), PixelprepShortestDecimal(values[1]),
@@ -76,9 +74,7 @@ Json ImageJson(const ManifestEntry& e, const Manifest& m) {
   image["height"] = p.height;
   PutPhotoFields(&image, e.read);
   image["fit"] = FitName(o.fit);
-  image["scale"] = p.scale_x == p.scale_y
-                       ? Json(p.scale_x)
-                       : Json::array({p.scale_x, p.scale_y});
+  image["scale"] = p.scale_x == p.scale_y ? Json(p.scale_x) : Json::array({p.scale_x, p.scale_y});
   if (m.shrink_on_load) image["shrink"] = e.read.shrink;
   image["resized"] = Pair(p.resized_width, p.resized_height);
   if (o.fit == Fit::kCrop) {
@@ -97,9 +93,8 @@ Json ImageJson(const ManifestEntry& e, const Manifest& m) {
 }  // namespace
 
 std::string VersionText() {
-  return std::to_string(PIXELPREP_VERSION_MAJOR) + "." +
-         std::to_string(PIXELPREP_VERSION_MINOR) + "." +
-         std::to_string(PIXELPREP_VERSION_PATCH);
+  return std::to_string(PIXELPREP_VERSION_MAJOR) + "." + std::to_string(PIXELPREP_VERSION_MINOR) +
+         "." + std::to_string(PIXELPREP_VERSION_PATCH);
 }
 
 std::string ManifestJson(const Manifest& m) {

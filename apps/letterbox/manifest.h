@@ -28,13 +28,13 @@ struct WrittenFile {
 
 struct ManifestEntry {
   std::string file;
-  Placement placement;  // of the upright image
-  std::string hash;     // of the item's bytes as the tensor holds them
-  io::ReadInfo read;    // stored size, orientation applied, damage kept
-  int64_t shard = 0;   // the tensor file it is in (0 without shards)
-  int64_t index = 0;   // its place in that file
+  Placement placement;                 // of the upright image
+  std::string hash;                    // of the item's bytes as the tensor holds them
+  io::ReadInfo read;                   // stored size, orientation applied, damage kept
+  int64_t shard = 0;                   // the tensor file it is in (0 without shards)
+  int64_t index = 0;                   // its place in that file
   std::optional<WrittenFile> preview;  // its canvas PNG, with --preview
-  std::string key;  // a webdataset's: its sample's name (SampleKey)
+  std::string key;                     // a webdataset's: its sample's name (SampleKey)
 };
 
 struct SkippedEntry {
@@ -44,16 +44,16 @@ struct SkippedEntry {
 
 struct Manifest {
   digest::Algorithm digest = digest::Algorithm::kXxh3_128;  // of every hash
-  bool shrink_on_load = false;      // each image's "shrink" given
-  int64_t shard_size = 0;          // 0: one tensor (one tar shard of a webdataset)
-  bool webdataset = false;         // tar shards of samples
-  std::vector<ShardFile> shards;   // with a shard size or as a webdataset
-  std::string tensor;  // without: the .npy, named relative to the manifest
+  bool shrink_on_load = false;                              // each image's "shrink" given
+  int64_t shard_size = 0;         // 0: one tensor (one tar shard of a webdataset)
+  bool webdataset = false;        // tar shards of samples
+  std::vector<ShardFile> shards;  // with a shard size or as a webdataset
+  std::string tensor;             // without: the .npy, named relative to the manifest
   int64_t tensor_bytes = 0;
-  int64_t tensor_data_offset = 0;  // where the first item starts, in each file
+  int64_t tensor_data_offset = 0;      // where the first item starts, in each file
   std::optional<WrittenFile> preview;  // the canvas PNG of a single image
   std::vector<int64_t> shape;
-  std::string layout;  // "NCHW" or "NHWC"
+  std::string layout;             // "NCHW" or "NHWC"
   Preset preset = Preset::kNone;  // the preset options and read came from
   Options options;
   io::ReadOptions read;

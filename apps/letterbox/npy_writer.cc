@@ -6,14 +6,14 @@ namespace pixelprep::letterbox {
 namespace {
 
 constexpr char kMagic[] = "\x93NUMPY\x01\x00";
-constexpr size_t kMagicBytes = 8;  // with the version bytes 1, 0
+constexpr size_t kMagicBytes = 8;                   // with the version bytes 1, 0
 constexpr size_t kPreambleBytes = kMagicBytes + 2;  // and the length
 // NumPy wants the data to start on a multiple of 64 bytes.
 constexpr size_t kAlignment = 64;
 
 std::string Dictionary(Dtype dtype, const std::vector<int64_t>& shape) {
-  std::string text = std::string("{'descr': '") + NpyDescr(dtype) +
-                     "', 'fortran_order': False, 'shape': (";
+  std::string text =
+      std::string("{'descr': '") + NpyDescr(dtype) + "', 'fortran_order': False, 'shape': (";
   for (size_t i = 0; i < shape.size(); ++i) {
     if (i > 0) text += ", ";
     text += std::to_string(shape[i]);
@@ -29,8 +29,7 @@ size_t PaddedHeaderBytes(Dtype dtype, const std::vector<int64_t>& shape) {
 
 }  // namespace
 
-std::string NpyHeader(Dtype dtype, const std::vector<int64_t>& shape,
-                      size_t header_bytes) {
+std::string NpyHeader(Dtype dtype, const std::vector<int64_t>& shape, size_t header_bytes) {
   std::string dictionary = Dictionary(dtype, shape);
   dictionary.resize(header_bytes - kPreambleBytes - 1, ' ');
   dictionary += '\n';
@@ -45,16 +44,15 @@ std::string NpyArrayHeader(Dtype dtype, const std::vector<int64_t>& shape) {
   return NpyHeader(dtype, shape, PaddedHeaderBytes(dtype, shape));
 }
 
-NpyWriter::NpyWriter(const std::string& path, std::vector<int64_t> item_shape,
-                     Dtype dtype, Temporary temporary)
+NpyWriter::NpyWriter(const std::string& path, std::vector<int64_t> item_shape, Dtype dtype,
+                     Temporary temporary)
     : file_(path, temporary),
       item_shape_(std::move(item_shape)),
       dtype_(dtype),
       item_bytes_(SampleBytes(dtype)) {
   for (const int64_t extent : item_shape_) item_bytes_ *= extent;
   // Room for the longest count there can be.
-  header_bytes_ =
-      PaddedHeaderBytes(dtype_, Shape(std::numeric_limits<int64_t>::max()));
+  header_bytes_ = PaddedHeaderBytes(dtype_, Shape(std::numeric_limits<int64_t>::max()));
 }
 
 std::vector<int64_t> NpyWriter::Shape(int64_t count) const {

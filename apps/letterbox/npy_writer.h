@@ -16,16 +16,14 @@ namespace pixelprep::letterbox {
 
 // The header (magic, version, length, dictionary, padding) for an array of
 // dtype and shape, padded to header_bytes.
-std::string NpyHeader(Dtype dtype, const std::vector<int64_t>& shape,
-                      size_t header_bytes);
+std::string NpyHeader(Dtype dtype, const std::vector<int64_t>& shape, size_t header_bytes);
 // The header of an array of exactly dtype and shape, padded as NumPy's
 // numpy.save pads it.
 std::string NpyArrayHeader(Dtype dtype, const std::vector<int64_t>& shape);
 
 class NpyWriter {
  public:
-  NpyWriter(const std::string& path, std::vector<int64_t> item_shape,
-            Dtype dtype = Dtype::kFloat32,
+  NpyWriter(const std::string& path, std::vector<int64_t> item_shape, Dtype dtype = Dtype::kFloat32,
             Temporary temporary = Temporary::kAnonymous);
   NpyWriter(const NpyWriter&) = delete;
   NpyWriter& operator=(const NpyWriter&) = delete;

@@ -16,8 +16,8 @@ struct OptionTable {
   // Each record's code is its short letter, or kFirstLongOnly and up.
   static constexpr int kFirstLongOnly = 256;
 
-  std::vector<option> long_options;  // in table order, then a zero record
-  std::string short_options;         // ':' first: missing values reported
+  std::vector<option> long_options;             // in table order, then a zero record
+  std::string short_options;                    // ':' first: missing values reported
   std::vector<const PixelprepOption*> by_code;  // null where no option
 
   // The record of a code getopt_long returned, or null.

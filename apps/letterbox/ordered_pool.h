@@ -14,8 +14,8 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -32,10 +32,10 @@ void RunOrdered(const std::vector<int>& start_order, int jobs, int64_t budget, i
   std::condition_variable changed;
   std::map<int, Result> done;  // results waiting to be handed over
   std::vector<bool> started(count, false);
-  int next_in_order = 0;   // the next place in start_order to look at
+  int next_in_order = 0;  // the next place in start_order to look at
   int lowest_unstarted = 0;
   int next_delivery = 0;
-  int64_t waiting = 0;     // bytes of the results in done
+  int64_t waiting = 0;  // bytes of the results in done
   bool stopped = false;
   constexpr int kNone = -1;  // no more work
   constexpr int kWait = -2;  // none may start now

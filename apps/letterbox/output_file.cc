@@ -50,8 +50,7 @@ bool Place(int dir, const char* name, const char* base, Placed* how) {
       errno = EISDIR;
       return false;
     }
-    if (renameat2(dir, name, dir, base,
-                  exists ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0) {
+    if (renameat2(dir, name, dir, base, exists ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0) {
       *how = exists ? Placed::kExchanged : Placed::kMoved;
       return true;
     }
@@ -103,16 +102,15 @@ bool OutputFile::Open(std::string* error) {
   }
   return GiveName(
       [this](const std::string& name) {
-        fd_ = openat(dir_fd_, name.c_str(),
-                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd_ =
+            openat(dir_fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         return fd_ >= 0;
       },
       error);
 }
 
-bool OutputFile::GiveName(
-    const std::function<bool(const std::string&)>& create,
-    std::string* error) {
+bool OutputFile::GiveName(const std::function<bool(const std::string&)>& create,
+                          std::string* error) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name;
     if (!RandomName(base_, &name)) return Fail(error);
@@ -137,13 +135,11 @@ bool OutputFile::LinkAnonymous(std::string* error) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
   return GiveName(
       [&](const std::string& name) {
-        if (linkat(AT_FDCWD, self.c_str(), dir_fd_, name.c_str(),
-                   AT_SYMLINK_FOLLOW) == 0) {
+        if (linkat(AT_FDCWD, self.c_str(), dir_fd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
           return true;
         }
         // Without /proc: the descriptor itself (needs CAP_DAC_READ_SEARCH).
-        return errno == ENOENT &&
-               linkat(fd_, "", dir_fd_, name.c_str(), AT_EMPTY_PATH) == 0;
+        return errno == ENOENT && linkat(fd_, "", dir_fd_, name.c_str(), AT_EMPTY_PATH) == 0;
       },
       error);
 }
@@ -157,12 +153,10 @@ void OutputFile::RemoveTemporary() {
   temp_name_.clear();
 }
 
-bool OutputFile::WriteAll(const void* data, size_t size, off_t offset,
-                          std::string* error) {
+bool OutputFile::WriteAll(const void* data, size_t size, off_t offset, std::string* error) {
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t n = offset < 0 ? write(fd_, bytes, size)
-                                 : pwrite(fd_, bytes, size, offset);
+    const ssize_t n = offset < 0 ? write(fd_, bytes, size) : pwrite(fd_, bytes, size, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = EIO;
@@ -179,8 +173,7 @@ bool OutputFile::Write(const void* data, size_t size, std::string* error) {
   return WriteAll(data, size, -1, error);
 }
 
-bool OutputFile::WriteAt(const void* data, size_t size, off_t offset,
-                         std::string* error) {
+bool OutputFile::WriteAt(const void* data, size_t size, off_t offset, std::string* error) {
   return WriteAll(data, size, offset, error);
 }
 
@@ -197,8 +190,7 @@ bool CommitTogether(const std::vector<OutputFile*>& files, std::string* error) {
       f->Fail(error);
       while (!placed.empty()) {
         const OutputFile* g = files[placed.size() - 1];
-        Unplace(g->dir_fd_, g->temp_name_.c_str(), g->base_.c_str(),
-                placed.back());
+        Unplace(g->dir_fd_, g->temp_name_.c_str(), g->base_.c_str(), placed.back());
         placed.pop_back();
       }
       return false;  // the destructors remove the new files

@@ -25,8 +25,7 @@ enum class Temporary {
 
 class OutputFile {
  public:
-  explicit OutputFile(std::string path,
-                      Temporary temporary = Temporary::kAnonymous);
+  explicit OutputFile(std::string path, Temporary temporary = Temporary::kAnonymous);
   // Closes the temporary and removes its name unless committed.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -48,15 +47,12 @@ class OutputFile {
   bool WriteAt(const void* data, size_t size, off_t offset, std::string* error);
 
  private:
-  friend bool CommitTogether(const std::vector<OutputFile*>& files,
-                             std::string* error);
+  friend bool CommitTogether(const std::vector<OutputFile*>& files, std::string* error);
   bool Fail(std::string* error) const;
-  bool WriteAll(const void* data, size_t size, off_t offset,
-                std::string* error);
+  bool WriteAll(const void* data, size_t size, off_t offset, std::string* error);
   // Gives the temporary a fresh unpredictable name through create(name),
   // which fails with errno EEXIST when the name is taken.
-  bool GiveName(const std::function<bool(const std::string&)>& create,
-                std::string* error);
+  bool GiveName(const std::function<bool(const std::string&)>& create, std::string* error);
   bool LinkAnonymous(std::string* error);
   void RemoveTemporary();
 

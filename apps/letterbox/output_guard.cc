@@ -5,8 +5,8 @@
 namespace pixelprep::letterbox {
 
 bool FindOutputThatIsAnInput(const std::vector<std::string>& outputs,
-                             const std::vector<std::string>& inputs,
-                             std::string* output, std::string* input) {
+                             const std::vector<std::string>& inputs, std::string* output,
+                             std::string* input) {
   for (const std::string& out : outputs) {
     struct stat out_stat;
     if (stat(out.c_str(), &out_stat) != 0) continue;

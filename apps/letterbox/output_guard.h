@@ -12,8 +12,8 @@ namespace pixelprep::letterbox {
 // Finds the first output that is also an input. Paths that do not exist
 // are no clash. Returns false when there is none.
 bool FindOutputThatIsAnInput(const std::vector<std::string>& outputs,
-                             const std::vector<std::string>& inputs,
-                             std::string* output, std::string* input);
+                             const std::vector<std::string>& inputs, std::string* output,
+                             std::string* input);
 
 }  // namespace pixelprep::letterbox
 

@@ -15,8 +15,7 @@ std::string Duration(double seconds) {
   const long s = std::lround(seconds);
   char text[32];
   if (s >= 3600) {
-    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60,
-                  s % 60);
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
   } else {
     std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
   }
@@ -31,10 +30,9 @@ std::string ProgressLine(int done, int total, double seconds) {
   const double rate = seconds > 0.0 ? done / seconds : 0.0;
   const double left = rate > 0.0 ? (total - done) / rate : -1.0;
   char counts[96];
-  std::snprintf(counts, sizeof counts, "] %d/%d  %.1f images/s  %s left", done,
-                total, rate, Duration(left).c_str());
-  return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, ' ') +
-         counts;
+  std::snprintf(counts, sizeof counts, "] %d/%d  %.1f images/s  %s left", done, total, rate,
+                Duration(left).c_str());
+  return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, ' ') + counts;
 }
 
 Progress::Progress(int total, bool enabled)

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "image_io.h"
 #include "digest.h"
+#include "image_io.h"
 #include "inputs.h"
 #include "interruption.h"
 #include "letterbox.h"
@@ -48,7 +48,7 @@ struct ImageResult {
   Placement placement;
   std::unique_ptr<uint8_t[]> item;  // the samples as the tensor holds them
   size_t item_bytes = 0;
-  std::string hash;  // of the item's bytes
+  std::string hash;          // of the item's bytes
   std::vector<uint8_t> png;  // the canvas, when asked for
 };
 
@@ -79,13 +79,13 @@ class MemoryHeld {
   static void Acquire(void* context, int width, int height, int64_t reading) {
     auto* self = static_cast<MemoryHeld*>(context);
     int64_t letterboxing = 0;
-    for (const Placement& p : {Place(width, height, self->options_),
-                               Place(height, width, self->options_)}) {
+    for (const Placement& p :
+         {Place(width, height, self->options_), Place(height, width, self->options_)}) {
       const int64_t canvas = int64_t{3} * p.canvas_width * p.canvas_height;
-      letterboxing = std::max<int64_t>(
-          letterboxing, int64_t{3} * p.resized_width * p.resized_height + canvas +
-                            static_cast<int64_t>(CanvasSamples(p, self->options_) *
-                                                 SampleBytes(self->options_.dtype)));
+      letterboxing = std::max<int64_t>(letterboxing,
+                                       int64_t{3} * p.resized_width * p.resized_height + canvas +
+                                           static_cast<int64_t>(CanvasSamples(p, self->options_) *
+                                                                SampleBytes(self->options_.dtype)));
     }
     self->held_ = reading + letterboxing;
     self->gate_->Acquire(self->held_);
@@ -97,8 +97,8 @@ class MemoryHeld {
   int64_t held_ = 0;
 };
 
-ImageResult LetterboxFile(const std::string& path, const Config& config,
-                          bool preview, MemoryGate* gate) {
+ImageResult LetterboxFile(const std::string& path, const Config& config, bool preview,
+                          MemoryGate* gate) {
   const Options& options = config.options;
   ImageResult result;
   try {
@@ -127,8 +127,8 @@ ImageResult LetterboxFile(const std::string& path, const Config& config,
     // Not zeroed: the extraction writes every sample.
     result.item.reset(new uint8_t[result.item_bytes]);
     io::Bgr8Image canvas;
-    if (!LetterboxTensor(View(image), options, result.placement, &canvas,
-                         result.item.get(), &result.error)) {
+    if (!LetterboxTensor(View(image), options, result.placement, &canvas, result.item.get(),
+                         &result.error)) {
       result.error = path + ": " + result.error;
       return result;
     }
@@ -152,14 +152,13 @@ ImageResult LetterboxFile(const std::string& path, const Config& config,
 }
 
 void PrintPlacement(const std::string& file, const Placement& p) {
-  std::printf("%s: %dx%d -> %dx%d", file.c_str(), p.width, p.height,
-              p.resized_width, p.resized_height);
+  std::printf("%s: %dx%d -> %dx%d", file.c_str(), p.width, p.height, p.resized_width,
+              p.resized_height);
   if (p.crop_width != p.resized_width || p.crop_height != p.resized_height) {
-    std::printf(", cut to %dx%d at (%d, %d),", p.crop_width, p.crop_height,
-                p.crop_x, p.crop_y);
+    std::printf(", cut to %dx%d at (%d, %d),", p.crop_width, p.crop_height, p.crop_x, p.crop_y);
   }
-  std::printf(" at offset (%d, %d) on a %dx%d canvas, scale %.6f", p.offset_x,
-              p.offset_y, p.canvas_width, p.canvas_height, p.scale_x);
+  std::printf(" at offset (%d, %d) on a %dx%d canvas, scale %.6f", p.offset_x, p.offset_y,
+              p.canvas_width, p.canvas_height, p.scale_x);
   if (p.scale_y != p.scale_x) std::printf(" x %.6f", p.scale_y);
   std::printf("\n  canvas box -> original: x = (x - %d) / %.6f, y = (y - %d) / %.6f\n",
               p.offset_x - p.crop_x, p.scale_x, p.offset_y - p.crop_y, p.scale_y);
@@ -198,8 +197,7 @@ std::string BaseName(const std::string& path) {
 // error without the "file: " it starts with, for the manifest.
 std::string Reason(const std::string& file, const std::string& error) {
   const std::string prefix = file + ": ";
-  return error.compare(0, prefix.size(), prefix) == 0 ? error.substr(prefix.size())
-                                                      : error;
+  return error.compare(0, prefix.size(), prefix) == 0 ? error.substr(prefix.size()) : error;
 }
 
 // What --output names: PATH.npy, PATH.json, ... for PATH (a trailing .npy
@@ -236,8 +234,7 @@ bool OpenFilesAllow(int64_t count) {
 // The preview of the image at index of a run of several.
 std::string PreviewPath(const std::string& stem, int64_t index) {
   char number[32];
-  std::snprintf(number, sizeof number, "-preview-%05lld.png",
-                static_cast<long long>(index));
+  std::snprintf(number, sizeof number, "-preview-%05lld.png", static_cast<long long>(index));
   return stem + number;
 }
 
@@ -268,8 +265,8 @@ bool WritePreview(const std::string& path, const std::vector<uint8_t>& png,
 // the manifest, which describes the others, and puts the set in place with
 // the manifest last.
 bool CommitOutputs(TensorSet* tensors, const std::vector<uint8_t>* canvas_png,
-                   const std::string& png_path, const std::string& json_path,
-                   Manifest* manifest, std::string* error) {
+                   const std::string& png_path, const std::string& json_path, Manifest* manifest,
+                   std::string* error) {
   if (!tensors->Finish(error)) return false;
   manifest->tensor_data_offset = tensors->data_offset();
   if (tensors->sharded()) {
@@ -330,9 +327,9 @@ ShardFormat ShardFormatOf(const Config& config) {
 // The names a run writes.
 struct OutputPaths {
   std::string stem;
-  std::string png;   // the canvas of a single image
-  std::string json;  // the manifest
-  bool previews = false;  // a PNG of each image of a run of several
+  std::string png;                // the canvas of a single image
+  std::string json;               // the manifest
+  bool previews = false;          // a PNG of each image of a run of several
   std::vector<std::string> read;  // what no output may touch: the inputs, the list
 };
 
@@ -352,8 +349,7 @@ bool HoldOutputs(const OutputPaths& paths, int* hold) {
 // Names the outputs of a run of count images and, when one of them is an
 // input or the run cannot be held, says why and returns the exit status;
 // 0 when the run may go on.
-int PlanOutputs(const Config& config, const std::vector<std::string>& files,
-                OutputPaths* paths) {
+int PlanOutputs(const Config& config, const std::vector<std::string>& files, OutputPaths* paths) {
   const int count = static_cast<int>(files.size());
   const bool single = count == 1;
   if (config.options.minimal && !single) {
@@ -443,9 +439,7 @@ class Batch {
     MemoryGate gate(AvailableMemory() - waiting - 3 * jobs_ * item_bytes - kOwnBytes);
     RunOrdered<ImageResult>(
         LargestFirst(files_), jobs_, waiting, 2 * jobs_,
-        [&](int i) {
-          return LetterboxFile(files_[i], config_, single_ || paths_.previews, &gate);
-        },
+        [&](int i) { return LetterboxFile(files_[i], config_, single_ || paths_.previews, &gate); },
         [](const ImageResult& r) { return static_cast<int64_t>(r.item_bytes + r.png.size()); },
         [&](int i, ImageResult&& result) {
           const bool go_on = Take(i, std::move(result), &progress);
@@ -467,8 +461,8 @@ class Batch {
     // From here a stop waits for the run to end: the set is being put in
     // place, or is in place.
     const SignalsHeld held;
-    return CommitOutputs(tensors_.get(), single_ ? &canvas_png_ : nullptr, paths_.png,
-                         paths_.json, &manifest_, &error_);
+    return CommitOutputs(tensors_.get(), single_ ? &canvas_png_ : nullptr, paths_.png, paths_.json,
+                         &manifest_, &error_);
   }
 
   // The summary on standard output.
@@ -515,18 +509,16 @@ bool Batch::Take(int i, ImageResult&& result, Progress* progress) {
   entry.hash = result.hash;
   if (result.ok && !tensors_) {
     // The first image's canvas is the one a --minimal run takes.
-    tensors_ = std::make_unique<TensorSet>(paths_.stem, config_.shard_size,
-                                           ItemShape(result.placement), config_.options.dtype,
-                                           ShardFormatOf(config_), config_.digest);
+    tensors_ =
+        std::make_unique<TensorSet>(paths_.stem, config_.shard_size, ItemShape(result.placement),
+                                    config_.options.dtype, ShardFormatOf(config_), config_.digest);
   }
   if (!result.ok) {
     manifest_.skipped.push_back({files_[i], Reason(files_[i], result.error)});
     progress->Clear();
-    std::fprintf(stderr, "%s: %s%s\n", kProgram, single_ ? "" : "skipped ",
-                 result.error.c_str());
-  } else if (paths_.previews &&
-             !WritePreview(PreviewPath(paths_.stem, manifest_.images.size()), result.png,
-                           config_.digest, &entry, &error_)) {
+    std::fprintf(stderr, "%s: %s%s\n", kProgram, single_ ? "" : "skipped ", result.error.c_str());
+  } else if (paths_.previews && !WritePreview(PreviewPath(paths_.stem, manifest_.images.size()),
+                                              result.png, config_.digest, &entry, &error_)) {
     write_failed_ = true;
   } else if (!Append(result, &entry)) {
     write_failed_ = true;
@@ -561,11 +553,10 @@ void Batch::PrintSummary() const {
     written += ", " + std::to_string(manifest_.images.size()) + " previews " +
                PreviewPath(stem, 0) + " ...";
   }
-  const std::string tensor_names =
-      tensors_->sharded()
-          ? std::to_string(manifest_.shards.size()) + " shards " +
-                ShardPath(stem, 0, ShardFormatOf(config_)) + " ..."
-          : stem + ".npy";
+  const std::string tensor_names = tensors_->sharded()
+                                       ? std::to_string(manifest_.shards.size()) + " shards " +
+                                             ShardPath(stem, 0, ShardFormatOf(config_)) + " ..."
+                                       : stem + ".npy";
   std::printf("wrote %s (%s %s, %s), %s\n", tensor_names.c_str(),
               ShapeText(manifest_.shape).c_str(), DtypeName(config_.options.dtype),
               manifest_.layout.c_str(), written.c_str());

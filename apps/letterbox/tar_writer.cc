@@ -10,8 +10,7 @@ constexpr uint8_t kZeros[2 * outputs::kTarBlock] = {};
 
 }  // namespace
 
-TarWriter::TarWriter(const std::string& path, const std::vector<int64_t>& item_shape,
-                     Dtype dtype)
+TarWriter::TarWriter(const std::string& path, const std::vector<int64_t>& item_shape, Dtype dtype)
     : file_(path), npy_header_(NpyArrayHeader(dtype, item_shape)), item_bytes_(SampleBytes(dtype)) {
   for (const int64_t extent : item_shape) item_bytes_ *= extent;
 }
@@ -29,9 +28,8 @@ bool TarWriter::Member(const std::string& name, const std::string& head, const v
     return false;
   }
   const size_t padding = outputs::TarPadding(size);
-  if (!file_.Write(header, sizeof header, error) ||
-      !file_.Write(head.data(), head.size(), error) || !file_.Write(body, body_bytes, error) ||
-      !file_.Write(kZeros, padding, error)) {
+  if (!file_.Write(header, sizeof header, error) || !file_.Write(head.data(), head.size(), error) ||
+      !file_.Write(body, body_bytes, error) || !file_.Write(kZeros, padding, error)) {
     return false;
   }
   bytes_ += static_cast<int64_t>(sizeof header + size + padding);

@@ -32,8 +32,8 @@ class TarWriter {
   int64_t bytes() const { return bytes_; }
 
  private:
-  bool Member(const std::string& name, const std::string& head, const void* body,
-              size_t body_bytes, std::string* error);
+  bool Member(const std::string& name, const std::string& head, const void* body, size_t body_bytes,
+              std::string* error);
 
   OutputFile file_;
   std::string npy_header_;  // of every item

@@ -102,9 +102,8 @@ std::string SampleKey(int64_t position) {
   return key;
 }
 
-TensorSet::TensorSet(std::string stem, int64_t shard_size,
-                     std::vector<int64_t> item_shape, Dtype dtype, ShardFormat format,
-                     digest::Algorithm digest)
+TensorSet::TensorSet(std::string stem, int64_t shard_size, std::vector<int64_t> item_shape,
+                     Dtype dtype, ShardFormat format, digest::Algorithm digest)
     : stem_(std::move(stem)),
       shard_size_(shard_size),
       item_shape_(std::move(item_shape)),
@@ -134,8 +133,7 @@ void TensorSet::NextPlace(int64_t* shard, int64_t* index) const {
   *index = shard_size_ > 0 ? count_ % shard_size_ : count_;
 }
 
-bool TensorSet::Append(const void* item, int64_t* shard, int64_t* index,
-                       std::string* error) {
+bool TensorSet::Append(const void* item, int64_t* shard, int64_t* index, std::string* error) {
   return Add(item, "", shard, index, error);
 }
 
@@ -172,17 +170,16 @@ bool TensorSet::EndShard(std::string* error) {
   if (hashing_.size() - joined_ == kHashThreads && !JoinOldest(error)) {
     return false;
   }
-  shards_.push_back({BaseName(writer.file().path()), writer.count(),
-                     writer.bytes(), ""});
+  shards_.push_back({BaseName(writer.file().path()), writer.count(), writer.bytes(), ""});
   Hashing& hashing = hashing_.emplace_back();
-  hashing.thread = std::thread([algorithm = digest_, fd = writer.file().fd(), bytes = writer.bytes(),
-                                shard = &shards_.back(), &hashing,
-                                path = writer.file().path()] {
-    std::string reason;
-    if (!HashFile(algorithm, fd, bytes, &shard->hash, &reason)) {
-      hashing.error = path + ": " + reason;
-    }
-  });
+  hashing.thread =
+      std::thread([algorithm = digest_, fd = writer.file().fd(), bytes = writer.bytes(),
+                   shard = &shards_.back(), &hashing, path = writer.file().path()] {
+        std::string reason;
+        if (!HashFile(algorithm, fd, bytes, &shard->hash, &reason)) {
+          hashing.error = path + ": " + reason;
+        }
+      });
   return true;
 }
 

@@ -46,9 +46,8 @@ class TensorSet {
  public:
   // shard_size 0: one tensor at stem + ".npy" (one shard of a webdataset);
   // shards hashed with digest.
-  TensorSet(std::string stem, int64_t shard_size,
-            std::vector<int64_t> item_shape, Dtype dtype, ShardFormat format,
-            digest::Algorithm digest);
+  TensorSet(std::string stem, int64_t shard_size, std::vector<int64_t> item_shape, Dtype dtype,
+            ShardFormat format, digest::Algorithm digest);
   ~TensorSet();
   TensorSet(const TensorSet&) = delete;
   TensorSet& operator=(const TensorSet&) = delete;
@@ -56,8 +55,7 @@ class TensorSet {
   // Appends one item of item_bytes() and says where it went: the shard's
   // number (0 without shards) and the item's place in it. Failures come back
   // as "path: the system's reason".
-  bool Append(const void* item, int64_t* shard, int64_t* index,
-              std::string* error);
+  bool Append(const void* item, int64_t* shard, int64_t* index, std::string* error);
   // A webdataset's: appends the sample of the item and its entry json at
   // the next place (NextPlace), keyed SampleKey(count()).
   bool AppendSample(const void* item, const std::string& json, std::string* error);

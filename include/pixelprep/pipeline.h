@@ -19,10 +19,9 @@
 #ifndef PIXELPREP_PIPELINE_H_
 #define PIXELPREP_PIPELINE_H_
 
+#include <pixelprep.h>
 #include <stddef.h>
 #include <stdint.h>
-
-#include <pixelprep.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -77,9 +76,9 @@ typedef struct PixelprepReadOptions {
 typedef struct PixelprepReadInfo {
   int32_t stored_width; /* before the orientation is applied */
   int32_t stored_height;
-  int32_t orientation;  /* the EXIF orientation applied, 1 (none) to 8 */
-  int32_t damaged;      /* 1: kept although the decoder reported damage */
-  int32_t shrink;       /* decoded at 1 / shrink of the stored size: 1, 2, 4 or 8 */
+  int32_t orientation; /* the EXIF orientation applied, 1 (none) to 8 */
+  int32_t damaged;     /* 1: kept although the decoder reported damage */
+  int32_t shrink;      /* decoded at 1 / shrink of the stored size: 1, 2, 4 or 8 */
 } PixelprepReadInfo;
 
 /* Decodes the PNG, JPEG, WebP, TIFF (its first page), BMP, AVIF or HEIC file
@@ -89,14 +88,13 @@ typedef struct PixelprepReadInfo {
  * 12-bit HEIC; AVIF converted to 16-bit RGB first), CMYK and YCCK JPEGs are
  * converted to RGB; 16-bit PNG samples become bytes by
  * options->sixteen_bit. The orientation is EXIF's (JPEG, PNG, WebP), the TIFF
- * tag's, or AVIF's rotation and mirror; libheif turns HEIC upright itself. Returns 0 and fills image, info (may be null)
- * and, for a damaged image kept, the decoder's message in damage; or 1 with
- * image zeroed and a one-line reason starting with the path in error. Messages
- * are cut to size - 1 bytes and always terminated. */
+ * tag's, or AVIF's rotation and mirror; libheif turns HEIC upright itself. Returns 0 and fills
+ * image, info (may be null) and, for a damaged image kept, the decoder's message in damage; or 1
+ * with image zeroed and a one-line reason starting with the path in error. Messages are cut to size
+ * - 1 bytes and always terminated. */
 int PixelprepReadImage(const char* path, const PixelprepReadOptions* options,
-                       PixelprepDecodedImage* image, PixelprepReadInfo* info,
-                       char* damage, size_t damage_size, char* error,
-                       size_t error_size);
+                       PixelprepDecodedImage* image, PixelprepReadInfo* info, char* damage,
+                       size_t damage_size, char* error, size_t error_size);
 
 /* The name PixelprepDecodeImage's reasons start with when given none. */
 #define PIXELPREP_DEFAULT_IMAGE_NAME "image data"
@@ -108,8 +106,8 @@ int PixelprepReadImage(const char* path, const PixelprepReadOptions* options,
  * would; image is released with PixelprepReleaseImage. */
 int PixelprepDecodeImage(const void* data, size_t size, const char* name,
                          const PixelprepReadOptions* options, PixelprepDecodedImage* image,
-                         PixelprepReadInfo* info, char* damage, size_t damage_size,
-                         char* error, size_t error_size);
+                         PixelprepReadInfo* info, char* damage, size_t damage_size, char* error,
+                         size_t error_size);
 
 /* Frees what PixelprepReadImage or PixelprepDecodeImage gave image and zeroes it; a zeroed image is
  * left alone. */
@@ -202,35 +200,35 @@ typedef enum PixelprepDtype {
  * from PixelprepDefaultTensorOptions. Means and deviations are red, green,
  * blue on the [0, 1] scale. */
 typedef struct PixelprepTensorOptions {
-  int32_t width;  /* canvas, 1 to PIXELPREP_MAX_CANVAS_SIDE; with minimal, */
-  int32_t height; /* the largest one */
-  int32_t fit;    /* a PixelprepFit */
-  int32_t align;  /* a PixelprepAlign */
-  int32_t no_upscale; /* 1: scale at most 1 */
-  int32_t minimal;    /* 1: the smallest canvas of stride multiples (letterbox fit) */
-  int32_t stride;     /* 1 to PIXELPREP_MAX_STRIDE */
-  uint8_t pad_rgb[3]; /* canvas colour */
+  int32_t width;         /* canvas, 1 to PIXELPREP_MAX_CANVAS_SIDE; with minimal, */
+  int32_t height;        /* the largest one */
+  int32_t fit;           /* a PixelprepFit */
+  int32_t align;         /* a PixelprepAlign */
+  int32_t no_upscale;    /* 1: scale at most 1 */
+  int32_t minimal;       /* 1: the smallest canvas of stride multiples (letterbox fit) */
+  int32_t stride;        /* 1 to PIXELPREP_MAX_STRIDE */
+  uint8_t pad_rgb[3];    /* canvas colour */
   int32_t subtract_mean; /* 1: subtract mean_rgb */
   float mean_rgb[3];
-  float std_rgb[3];      /* each positive */
-  int32_t gray;          /* 1: one gray channel instead of three */
-  int32_t interleaved;   /* 1: height x width x channels instead of planes */
-  int32_t bgr;           /* 1: blue, green, red, the stored order */
-  int32_t dtype;         /* a PixelprepDtype; uint8 without gray or mean */
-  int32_t filter;        /* a PixelprepFilter: how the image is resized */
-  int32_t normalize;     /* a PixelprepNormalize; torch not with gray */
-  int32_t resize;        /* crop fit, centred, scale free: 0 resizes to the canvas; N,
-                            1 to PIXELPREP_MAX_CANVAS_SIDE, resizes the shorter side to
-                            N and the longer to N * longer / shorter truncated, then
-                            cuts the canvas out of the centre at round(slack / 2) (half
-                            to even), padding with pad_rgb: torchvision's Resize(N) +
-                            CenterCrop */
-  int32_t half_even;     /* 1: resized extents rounded half to even (Python's round) */
-  int32_t rgb_image;     /* 1: the image is red, green, blue instead */
-  int64_t max_pixels;    /* refuse an image fitted beyond the canvas (a strip cropped) to
-                            more pixels than this, as the resize has no window: 1 to
-                            PIXELPREP_LARGEST_MAX_PIXELS, PIXELPREP_DEFAULT_MAX_PIXELS by
-                            default (pixelprep-letterbox's --max-pixels) */
+  float std_rgb[3];    /* each positive */
+  int32_t gray;        /* 1: one gray channel instead of three */
+  int32_t interleaved; /* 1: height x width x channels instead of planes */
+  int32_t bgr;         /* 1: blue, green, red, the stored order */
+  int32_t dtype;       /* a PixelprepDtype; uint8 without gray or mean */
+  int32_t filter;      /* a PixelprepFilter: how the image is resized */
+  int32_t normalize;   /* a PixelprepNormalize; torch not with gray */
+  int32_t resize;      /* crop fit, centred, scale free: 0 resizes to the canvas; N,
+                          1 to PIXELPREP_MAX_CANVAS_SIDE, resizes the shorter side to
+                          N and the longer to N * longer / shorter truncated, then
+                          cuts the canvas out of the centre at round(slack / 2) (half
+                          to even), padding with pad_rgb: torchvision's Resize(N) +
+                          CenterCrop */
+  int32_t half_even;   /* 1: resized extents rounded half to even (Python's round) */
+  int32_t rgb_image;   /* 1: the image is red, green, blue instead */
+  int64_t max_pixels;  /* refuse an image fitted beyond the canvas (a strip cropped) to
+                          more pixels than this, as the resize has no window: 1 to
+                          PIXELPREP_LARGEST_MAX_PIXELS, PIXELPREP_DEFAULT_MAX_PIXELS by
+                          default (pixelprep-letterbox's --max-pixels) */
 } PixelprepTensorOptions;
 
 /* Where an image lands on the canvas: it is resized to resized_width x
@@ -303,8 +301,8 @@ size_t PixelprepTensorBytes(const PixelprepPlacement* placement,
  * set to where the image landed. Returns 0, or 1 with a one-line reason in
  * error when the image or a buffer is unfit or memory runs out. */
 int PixelprepTensor(const ImageBuffer* image, const PixelprepTensorOptions* options,
-                    PixelprepPlacement* placement, void* tensor, size_t tensor_bytes,
-                    char* error, size_t error_size);
+                    PixelprepPlacement* placement, void* tensor, size_t tensor_bytes, char* error,
+                    size_t error_size);
 
 /* ---- Images as callers hold them, and batches ------------------------- */
 
@@ -312,9 +310,9 @@ int PixelprepTensor(const ImageBuffer* image, const PixelprepTensorOptions* opti
  * 3 (colour) or 4 (colour, alpha), rows packed. */
 typedef struct PixelprepSourceImage {
   ImageBuffer image;
-  int32_t rgb;        /* 1: colour stored red, green, blue (and alpha); 0: blue first */
-  int32_t alpha_pad;  /* 1: composite alpha onto pad_rgb; 0: drop it (keep the colours) */
-  uint8_t pad_rgb[3]; /* red, green, blue */
+  int32_t rgb;           /* 1: colour stored red, green, blue (and alpha); 0: blue first */
+  int32_t alpha_pad;     /* 1: composite alpha onto pad_rgb; 0: drop it (keep the colours) */
+  uint8_t pad_rgb[3];    /* red, green, blue */
   int32_t placed_width;  /* 0, 0: placed by its own size; else the size it is placed */
   int32_t placed_height; /* by (a photo's full upright size, decoded smaller) */
 } PixelprepSourceImage;
@@ -343,7 +341,6 @@ int PixelprepTensorBatch(const PixelprepSourceImage* sources, size_t count,
                          const PixelprepTensorOptions* options, int32_t jobs,
                          PixelprepPlacement* placements, void* tensors, size_t item_bytes,
                          size_t* failed, char* error, size_t error_size);
-
 
 /* ---- Presets: the pipelines models are trained with ------------------- */
 
@@ -379,21 +376,21 @@ int PixelprepApplyPreset(int32_t preset, PixelprepTensorOptions* options,
 
 /* 0 when options make preset's pipeline, else 1 with a one-line reason in
  * error (the torchvision preset needs a resize). */
-int PixelprepCheckPreset(int32_t preset, const PixelprepTensorOptions* options,
-                         char* error, size_t error_size);
+int PixelprepCheckPreset(int32_t preset, const PixelprepTensorOptions* options, char* error,
+                         size_t error_size);
 
 /* ---- The command line -------------------------------------------------- */
 
 /* What an option's value is, and how PixelprepParseOption reads it. */
 typedef enum PixelprepOptionKind {
-  PixelprepOptionSwitch = 0,   /* no value */
-  PixelprepOptionWhole = 1,    /* a whole number from low to high */
-  PixelprepOptionSize = 2,     /* "W" or "WxH", whole numbers from low to high */
-  PixelprepOptionChoice = 3,   /* one of the words of choices */
-  PixelprepOptionBytes = 4,    /* "R,G,B", whole numbers from low to high */
-  PixelprepOptionReals = 5,    /* "R,G,B", finite single-precision numbers */
+  PixelprepOptionSwitch = 0,    /* no value */
+  PixelprepOptionWhole = 1,     /* a whole number from low to high */
+  PixelprepOptionSize = 2,      /* "W" or "WxH", whole numbers from low to high */
+  PixelprepOptionChoice = 3,    /* one of the words of choices */
+  PixelprepOptionBytes = 4,     /* "R,G,B", whole numbers from low to high */
+  PixelprepOptionReals = 5,     /* "R,G,B", finite single-precision numbers */
   PixelprepOptionPositives = 6, /* "R,G,B", positive single-precision numbers */
-  PixelprepOptionPath = 7      /* any text but the empty one */
+  PixelprepOptionPath = 7       /* any text but the empty one */
 } PixelprepOptionKind;
 
 /* Whether the Dask job (python3 -m pixelprep.dask) takes an option. */
@@ -416,7 +413,7 @@ typedef struct PixelprepOption {
   const char* example;      /* a triple's example in its error message, or null */
   int64_t low;              /* the range of a number or of each of its parts */
   int64_t high;
-  int32_t dask;             /* a PixelprepOptionDask */
+  int32_t dask; /* a PixelprepOptionDask */
 } PixelprepOption;
 
 /* A value PixelprepParseOption read. */
@@ -445,8 +442,7 @@ int PixelprepParseOption(const PixelprepOption* option, const char* text,
  * reason in error ("... make 4095 shards, more than a run can hold open
  * (4094); choose a larger --shard-size"), cut to error_size - 1 bytes and
  * terminated. */
-int PixelprepCheckShardCount(int64_t images, int64_t shard_size, char* error,
-                             size_t error_size);
+int PixelprepCheckShardCount(int64_t images, int64_t shard_size, char* error, size_t error_size);
 
 /* ---- Output sets and the machine -------------------------------------- */
 

@@ -1,9 +1,10 @@
 // The C entry points of the manifests' digests, for the Dask job: the same
 // digests as pixelprep-letterbox's, from the same code.
+#include "digest.h"
+
 #include <exception>
 #include <string>
 
-#include "digest.h"
 #include "pixelprep/pipeline.h"
 #include "report.h"
 
@@ -42,8 +43,7 @@ extern "C" int PixelprepDigestUpdate(PixelprepDigest* digest, const void* data, 
   }
 }
 
-extern "C" int PixelprepDigestEnd(PixelprepDigest* digest,
-                                  char hex[PIXELPREP_DIGEST_HEX_BYTES]) {
+extern "C" int PixelprepDigestEnd(PixelprepDigest* digest, char hex[PIXELPREP_DIGEST_HEX_BYTES]) {
   if (digest == nullptr) return 1;
   int status = 0;
   if (hex != nullptr) {

@@ -1,16 +1,15 @@
 // The manifests' number text, for the program and the Dask job alike:
 // Python's own shortest float text and the JSON library's differ in the
 // last digit for about one double in a thousand.
-#include "pixelprep/pipeline.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
+#include "pixelprep/pipeline.h"
 
 extern "C" size_t PixelprepJsonNumber(double value, char* text, size_t size) {
   try {

@@ -7,9 +7,9 @@
 
 #include "cpus.h"
 #include "output_set.h"
-#include "tar_member.h"
 #include "pixelprep/pipeline.h"
 #include "report.h"
+#include "tar_member.h"
 
 using pixelprep::capi::Report;
 
@@ -32,9 +32,7 @@ extern "C" int PixelprepHoldOutputs(const char* stem, int32_t* handle, char* err
   }
 }
 
-extern "C" void PixelprepReleaseOutputs(int32_t handle) {
-  pixelprep::outputs::Release(handle);
-}
+extern "C" void PixelprepReleaseOutputs(int32_t handle) { pixelprep::outputs::Release(handle); }
 
 extern "C" int PixelprepRemoveLeftovers(const char* stem, const char* const* keep,
                                         size_t keep_count, char* error, size_t error_size) {

@@ -1,9 +1,10 @@
 // The preset C entry points over presets.h.
+#include "presets.h"
+
 #include <string>
 
 #include "image_io.h"
 #include "pixelprep/pipeline.h"
-#include "presets.h"
 #include "report.h"
 #include "tensor_records.h"
 

@@ -1,7 +1,5 @@
 // The photo reader's C entry points over io::ReadImage and io::DecodeImage:
 // no exception crosses into the caller.
-#include "pixelprep/pipeline.h"
-
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -10,6 +8,7 @@
 
 #include "image_io.h"
 #include "letterbox.h"
+#include "pixelprep/pipeline.h"
 #include "report.h"
 #include "tensor_records.h"
 
@@ -33,8 +32,7 @@ bool ToReadOptions(const PixelprepReadOptions& in, pixelprep::io::ReadOptions* o
     return false;
   }
   out->apply_orientation = in.apply_orientation != 0;
-  out->alpha = in.alpha_pad != 0 ? pixelprep::io::Alpha::kPad
-                                 : pixelprep::io::Alpha::kDrop;
+  out->alpha = in.alpha_pad != 0 ? pixelprep::io::Alpha::kPad : pixelprep::io::Alpha::kDrop;
   std::copy(in.pad_rgb, in.pad_rgb + 3, out->pad_rgb);
   out->allow_damaged = in.allow_damaged != 0;
   out->max_pixels = in.max_pixels;
@@ -46,8 +44,8 @@ bool ToReadOptions(const PixelprepReadOptions& in, pixelprep::io::ReadOptions* o
 // does the reading; name starts the reasons given here.
 template <typename DecodeCall>
 int Decode(const char* name, const PixelprepReadOptions* options, DecodeCall decode,
-           PixelprepDecodedImage* image, PixelprepReadInfo* info, char* damage,
-           size_t damage_size, char* error, size_t error_size) {
+           PixelprepDecodedImage* image, PixelprepReadInfo* info, char* damage, size_t damage_size,
+           char* error, size_t error_size) {
   try {
     pixelprep::io::ReadOptions read;
     pixelprep::letterbox::Options fit;
@@ -63,11 +61,11 @@ int Decode(const char* name, const PixelprepReadOptions* options, DecodeCall dec
       Report(reason, error, error_size);
       return 1;
     }
-    *image = PixelprepDecodedImage{decoded->width, decoded->height,
-                                   decoded->pixels.data(), decoded};
+    *image =
+        PixelprepDecodedImage{decoded->width, decoded->height, decoded->pixels.data(), decoded};
     if (info != nullptr) {
-      *info = PixelprepReadInfo{found.stored_width, found.stored_height,
-                                found.orientation, found.damaged ? 1 : 0, found.shrink};
+      *info = PixelprepReadInfo{found.stored_width, found.stored_height, found.orientation,
+                                found.damaged ? 1 : 0, found.shrink};
     }
     Report(found.damage, damage, damage_size);
     return 0;
@@ -93,11 +91,9 @@ bool Clear(PixelprepDecodedImage* image, PixelprepReadInfo* info, char* damage,
 
 }  // namespace
 
-extern "C" int PixelprepReadImage(const char* path,
-                                  const PixelprepReadOptions* options,
-                                  PixelprepDecodedImage* image,
-                                  PixelprepReadInfo* info, char* damage,
-                                  size_t damage_size, char* error,
+extern "C" int PixelprepReadImage(const char* path, const PixelprepReadOptions* options,
+                                  PixelprepDecodedImage* image, PixelprepReadInfo* info,
+                                  char* damage, size_t damage_size, char* error,
                                   size_t error_size) {
   if (!Clear(image, info, damage, damage_size)) return 1;
   if (path == nullptr) {
@@ -126,8 +122,8 @@ extern "C" int PixelprepDecodeImage(const void* data, size_t size, const char* n
   const auto decode = [&](const pixelprep::io::ReadOptions& read_options,
                           pixelprep::io::Bgr8Image* out, pixelprep::io::ReadInfo* found,
                           std::string* reason) {
-    return pixelprep::io::DecodeImage(static_cast<const uint8_t*>(data), size, label,
-                                      read_options, out, found, reason);
+    return pixelprep::io::DecodeImage(static_cast<const uint8_t*>(data), size, label, read_options,
+                                      out, found, reason);
   };
   return Decode(label, options, decode, image, info, damage, damage_size, error, error_size);
 }

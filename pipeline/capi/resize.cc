@@ -11,9 +11,7 @@
 namespace filters = pixelprep::filters;
 using pixelprep::capi::Report;
 
-extern "C" const char* PixelprepFilterName(int32_t filter) {
-  return filters::FilterName(filter);
-}
+extern "C" const char* PixelprepFilterName(int32_t filter) { return filters::FilterName(filter); }
 
 extern "C" int PixelprepFilterByName(const char* name, int32_t* filter) {
   filters::Filter found;
@@ -38,9 +36,8 @@ extern "C" int PixelprepResize(const ImageBuffer* src, ImageBuffer* dst, int32_t
       Report("unknown flags " + std::to_string(flags), error, error_size);
       return 1;
     }
-    const std::string reason =
-        filters::Resize(*src, *dst, static_cast<filters::Filter>(filter),
-                        (flags & PIXELPREP_RESIZE_NO_ALPHA) == 0);
+    const std::string reason = filters::Resize(*src, *dst, static_cast<filters::Filter>(filter),
+                                               (flags & PIXELPREP_RESIZE_NO_ALPHA) == 0);
     Report(reason, error, error_size);
     return reason.empty() ? 0 : 1;
   } catch (const std::bad_alloc&) {

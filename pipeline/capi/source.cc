@@ -1,12 +1,13 @@
 // PixelprepSourceToBgr: an image as a caller holds it (gray, alpha, red
 // first) to the blue-green-red image the reader gives.
+#include "source.h"
+
 #include <cstdint>
 #include <string>
 
 #include "pixel_rules.h"
 #include "pixelprep/pipeline.h"
 #include "report.h"
-#include "source.h"
 
 namespace pixelprep::capi {
 
@@ -27,8 +28,8 @@ std::string SourceRefusal(const PixelprepSourceImage& source) {
   }
   if ((source.placed_width == 0) != (source.placed_height == 0) || source.placed_width < 0 ||
       source.placed_height < 0) {
-    return "the placed size must be 0 x 0 or positive, got " +
-           std::to_string(source.placed_width) + "x" + std::to_string(source.placed_height);
+    return "the placed size must be 0 x 0 or positive, got " + std::to_string(source.placed_width) +
+           "x" + std::to_string(source.placed_height);
   }
   return "";
 }

@@ -1,6 +1,8 @@
 // The fit, placement and tensor C entry points over letterbox.h: the C
 // records are converted field by field, and no exception crosses into the
 // caller.
+#include "tensor.h"
+
 #include <cmath>
 #include <exception>
 #include <new>
@@ -10,7 +12,6 @@
 #include "letterbox.h"
 #include "pixelprep/pipeline.h"
 #include "report.h"
-#include "tensor.h"
 #include "tensor_records.h"
 
 namespace {
@@ -44,10 +45,11 @@ std::string Refusal(const PixelprepTensorOptions& o) {
   if (o.stride < 1 || o.stride > PIXELPREP_MAX_STRIDE) {
     return "the stride must be 1 to " + std::to_string(PIXELPREP_MAX_STRIDE);
   }
-  if (o.minimal && o.fit != PixelprepFitLetterbox) return "a minimal canvas is for the letterbox fit";
+  if (o.minimal && o.fit != PixelprepFitLetterbox)
+    return "a minimal canvas is for the letterbox fit";
   if (o.resize < 0 || o.resize > PIXELPREP_MAX_CANVAS_SIDE) {
-    return "the resize must be 0 or 1 to " + std::to_string(PIXELPREP_MAX_CANVAS_SIDE) +
-           ", got " + std::to_string(o.resize);
+    return "the resize must be 0 or 1 to " + std::to_string(PIXELPREP_MAX_CANVAS_SIDE) + ", got " +
+           std::to_string(o.resize);
   }
   if (o.resize != 0 && o.fit != PixelprepFitCrop) return "a resize is for the crop fit";
   if (o.resize != 0 && (o.no_upscale || o.align != PixelprepAlignCenter)) {
@@ -66,7 +68,8 @@ std::string Refusal(const PixelprepTensorOptions& o) {
     }
     if (!(o.std_rgb[c] > 0)) return "deviations must be positive";
   }
-  if (o.dtype == PixelprepUint8 && o.gray) return "uint8 gives the canvas bytes, which have no gray channel";
+  if (o.dtype == PixelprepUint8 && o.gray)
+    return "uint8 gives the canvas bytes, which have no gray channel";
   if (o.dtype == PixelprepUint8 &&
       (o.subtract_mean || o.std_rgb[0] != 1 || o.std_rgb[1] != 1 || o.std_rgb[2] != 1)) {
     return "uint8 gives the canvas bytes, without a mean or deviation";
@@ -75,10 +78,10 @@ std::string Refusal(const PixelprepTensorOptions& o) {
 }
 
 PixelprepPlacement ToRecord(const lb::Placement& p) {
-  return PixelprepPlacement{p.width,         p.height,         p.canvas_width, p.canvas_height,
-                            p.scale_x,       p.scale_y,        p.resized_width,
-                            p.resized_height, p.crop_x,        p.crop_y,       p.crop_width,
-                            p.crop_height,   p.offset_x,       p.offset_y};
+  return PixelprepPlacement{p.width,    p.height,  p.canvas_width,  p.canvas_height,
+                            p.scale_x,  p.scale_y, p.resized_width, p.resized_height,
+                            p.crop_x,   p.crop_y,  p.crop_width,    p.crop_height,
+                            p.offset_x, p.offset_y};
 }
 
 }  // namespace
@@ -87,8 +90,8 @@ extern "C" PixelprepTensorOptions PixelprepDefaultTensorOptions(void) {
   return pixelprep::capi::ToRecord(lb::Options());
 }
 
-extern "C" int PixelprepCheckTensorOptions(const PixelprepTensorOptions* options,
-                                           char* error, size_t error_size) {
+extern "C" int PixelprepCheckTensorOptions(const PixelprepTensorOptions* options, char* error,
+                                           size_t error_size) {
   Report("", error, error_size);
   if (options == nullptr) {
     Report("no options given", error, error_size);
@@ -103,8 +106,7 @@ extern "C" int PixelprepCheckTensorOptions(const PixelprepTensorOptions* options
   }
 }
 
-extern "C" int PixelprepPlace(int32_t width, int32_t height,
-                              const PixelprepTensorOptions* options,
+extern "C" int PixelprepPlace(int32_t width, int32_t height, const PixelprepTensorOptions* options,
                               PixelprepPlacement* placement) {
   if (options == nullptr || placement == nullptr || width < 1 || height < 1) return 1;
   *placement = ToRecord(lb::Place(width, height, ToOptions(*options)));
@@ -115,8 +117,8 @@ extern "C" int PixelprepAppliedNormalisation(const PixelprepTensorOptions* optio
                                              PixelprepNormalisation* normalisation) {
   if (options == nullptr || normalisation == nullptr) return 1;
   const lb::Normalisation n = lb::AppliedNormalisation(ToOptions(*options));
-  *normalisation = PixelprepNormalisation{n.subtract,  n.divide,  {}, {}, n.gray_mean,
-                                          n.gray_std, static_cast<int32_t>(n.rule)};
+  *normalisation = PixelprepNormalisation{
+      n.subtract, n.divide, {}, {}, n.gray_mean, n.gray_std, static_cast<int32_t>(n.rule)};
   for (int c = 0; c < 3; ++c) {
     normalisation->mean[c] = n.mean[c];
     normalisation->std[c] = n.std[c];
@@ -128,8 +130,8 @@ extern "C" size_t PixelprepTensorBytes(const PixelprepPlacement* placement,
                                        const PixelprepTensorOptions* options) {
   if (placement == nullptr || options == nullptr) return 0;
   const lb::Options o = ToOptions(*options);
-  return static_cast<size_t>(o.gray ? 1 : 3) * placement->canvas_width *
-         placement->canvas_height * lb::SampleBytes(o.dtype);
+  return static_cast<size_t>(o.gray ? 1 : 3) * placement->canvas_width * placement->canvas_height *
+         lb::SampleBytes(o.dtype);
 }
 
 namespace pixelprep::capi {
@@ -148,8 +150,7 @@ int TensorPlacedBy(const ImageBuffer* image, int32_t placed_width, int32_t place
       Report(refusal, error, error_size);
       return 1;
     }
-    if (image->channels != 3 || image->data == nullptr || image->width < 1 ||
-        image->height < 1) {
+    if (image->channels != 3 || image->data == nullptr || image->width < 1 || image->height < 1) {
       Report("the image is not three channels of at least one pixel", error, error_size);
       return 1;
     }
@@ -179,9 +180,9 @@ int TensorPlacedBy(const ImageBuffer* image, int32_t placed_width, int32_t place
 }  // namespace pixelprep::capi
 
 extern "C" int PixelprepTensor(const ImageBuffer* image, const PixelprepTensorOptions* options,
-                               PixelprepPlacement* placement, void* tensor,
-                               size_t tensor_bytes, char* error, size_t error_size) {
+                               PixelprepPlacement* placement, void* tensor, size_t tensor_bytes,
+                               char* error, size_t error_size) {
   return pixelprep::capi::TensorPlacedBy(image, image == nullptr ? 0 : image->width,
-                                         image == nullptr ? 0 : image->height, options,
-                                         placement, tensor, tensor_bytes, error, error_size);
+                                         image == nullptr ? 0 : image->height, options, placement,
+                                         tensor, tensor_bytes, error, error_size);
 }

@@ -62,8 +62,7 @@ void Item(const PixelprepSourceImage& source, const PixelprepTensorOptions& opti
   const bool placed = source.placed_width != 0;
   if (pixelprep::capi::TensorPlacedBy(&bgr, placed ? source.placed_width : bgr.width,
                                       placed ? source.placed_height : bgr.height, &options,
-                                      placement, tensor, item_bytes, reason,
-                                      sizeof reason) != 0) {
+                                      placement, tensor, item_bytes, reason, sizeof reason) != 0) {
     failure->Record(index, reason);
   }
 }
@@ -99,8 +98,7 @@ extern "C" int PixelprepTensorBatch(const PixelprepSourceImage* sources, size_t 
       std::vector<uint8_t> scratch;
       for (size_t i = next++; i < count; i = next++) {
         Item(sources[i], *options, placements == nullptr ? nullptr : placements + i,
-             static_cast<uint8_t*>(tensors) + i * item_bytes, item_bytes, &scratch, i,
-             &failure);
+             static_cast<uint8_t*>(tensors) + i * item_bytes, item_bytes, &scratch, i, &failure);
       }
     };
     const size_t threads = std::min<size_t>(static_cast<size_t>(jobs), count);

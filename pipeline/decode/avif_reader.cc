@@ -42,10 +42,10 @@ bool ReadAvif(const Encoded& file, const ReadOptions& options, Bgr8Image* out, R
   decoder->ignoreXMP = AVIF_TRUE;
   const auto failed = [&](avifResult result) {
     if (result == AVIF_RESULT_OUT_OF_MEMORY) throw std::bad_alloc();
-    const char* detail = decoder->diag.error[0] != '\0' ? decoder->diag.error
-                                                        : avifResultToString(result);
-    *error = file.path + (Unsupported(result) ? ": unsupported AVIF: " : ": damaged AVIF: ") +
-             detail;
+    const char* detail =
+        decoder->diag.error[0] != '\0' ? decoder->diag.error : avifResultToString(result);
+    *error =
+        file.path + (Unsupported(result) ? ": unsupported AVIF: " : ": damaged AVIF: ") + detail;
     return false;
   };
   avifResult result = avifDecoderSetIOMemory(decoder.get(), file.data, file.size);

@@ -56,8 +56,7 @@ std::string ReadHeader(const Encoded& file, Header* h) {
     return "unsupported BMP: " + std::to_string(h->bits) + "-bit pixels";
   }
   if (h->width <= 0 || h->height == 0 || h->height == INT32_MIN) {
-    return "damaged BMP: a size of " + std::to_string(h->width) + "x" +
-           std::to_string(h->height);
+    return "damaged BMP: a size of " + std::to_string(h->width) + "x" + std::to_string(h->height);
   }
   if (compression == kBiRgb) return "";
   if (h->bits != 32 || (compression != kBiBitfields && compression != kBiAlphaBitfields)) {
@@ -65,7 +64,8 @@ std::string ReadHeader(const Encoded& file, Header* h) {
   }
   // The masks follow a 40-byte header and are inside the larger ones.
   const bool with_alpha = info >= 56 || compression == kBiAlphaBitfields;
-  if (file.size < kFileHeader + 40 + (with_alpha ? 16 : 12)) return "damaged BMP: the file ends early";
+  if (file.size < kFileHeader + 40 + (with_alpha ? 16 : 12))
+    return "damaged BMP: the file ends early";
   const uint8_t* masks = p + 40;
   h->red = MaskByte(Le32(masks));
   h->green = MaskByte(Le32(masks + 4));
@@ -90,8 +90,8 @@ bool ReadBmp(const Encoded& file, const ReadOptions& options, Bgr8Image* out, Re
     return false;
   }
   const uint32_t width = static_cast<uint32_t>(h.width);
-  const uint32_t height = h.height < 0 ? 0u - static_cast<uint32_t>(h.height)
-                                       : static_cast<uint32_t>(h.height);
+  const uint32_t height =
+      h.height < 0 ? 0u - static_cast<uint32_t>(h.height) : static_cast<uint32_t>(h.height);
   if (static_cast<int64_t>(width) * height > options.max_pixels) {
     *error = file.path + ": " + TooManyPixels(width, height, options.max_pixels);
     return false;

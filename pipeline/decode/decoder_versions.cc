@@ -18,8 +18,8 @@ namespace {
 #define PIXELPREP_EXPANDED_TEXT(x) PIXELPREP_TEXT(x)
 
 std::string Dotted(int packed) {  // libwebp's 0xMMmmpp
-  return std::to_string((packed >> 16) & 0xFF) + "." + std::to_string((packed >> 8) & 0xFF) +
-         "." + std::to_string(packed & 0xFF);
+  return std::to_string((packed >> 16) & 0xFF) + "." + std::to_string((packed >> 8) & 0xFF) + "." +
+         std::to_string(packed & 0xFF);
 }
 
 std::string PngVersion() {  // libpng's MMmmrr in decimal

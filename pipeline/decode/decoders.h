@@ -14,11 +14,11 @@
 
 namespace pixelprep::io {
 
-bool ReadPng(FILE* file, const std::string& path, const ReadOptions& options,
-             Bgr8Image* out, ReadInfo* info, std::string* error);
+bool ReadPng(FILE* file, const std::string& path, const ReadOptions& options, Bgr8Image* out,
+             ReadInfo* info, std::string* error);
 
-bool ReadJpeg(FILE* file, const std::string& path, const ReadOptions& options,
-              Bgr8Image* out, ReadInfo* info, std::string* error);
+bool ReadJpeg(FILE* file, const std::string& path, const ReadOptions& options, Bgr8Image* out,
+              ReadInfo* info, std::string* error);
 
 // vector->resize(size), false when the memory is not there.
 template <typename T>

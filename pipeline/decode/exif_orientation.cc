@@ -17,12 +17,10 @@ int ExifOrientation(const uint8_t* data, size_t size) {
   exif_data_unset_option(exif, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
   exif_data_load_data(exif, data, static_cast<unsigned int>(size));
   int orientation = 1;
-  ExifEntry* entry =
-      exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
-  if (entry != nullptr && entry->format == EXIF_FORMAT_SHORT &&
-      entry->components >= 1 && entry->size >= 2) {
-    const int value =
-        exif_get_short(entry->data, exif_data_get_byte_order(exif));
+  ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+  if (entry != nullptr && entry->format == EXIF_FORMAT_SHORT && entry->components >= 1 &&
+      entry->size >= 2) {
+    const int value = exif_get_short(entry->data, exif_data_get_byte_order(exif));
     if (value >= 1 && value <= 8) orientation = value;
   }
   exif_data_unref(exif);

@@ -24,8 +24,8 @@ struct Releaser {
   void operator()(T* object) const { Release(object); }
 };
 using Context = std::unique_ptr<heif_context, Releaser<heif_context, heif_context_free>>;
-using Handle =
-    std::unique_ptr<heif_image_handle, Releaser<const heif_image_handle, heif_image_handle_release>>;
+using Handle = std::unique_ptr<heif_image_handle,
+                               Releaser<const heif_image_handle, heif_image_handle_release>>;
 using Image = std::unique_ptr<heif_image, Releaser<const heif_image, heif_image_release>>;
 using Options = std::unique_ptr<heif_decoding_options,
                                 Releaser<heif_decoding_options, heif_decoding_options_free>>;
@@ -49,8 +49,7 @@ void ToBgr(const uint8_t* plane, int stride, int bits, int channels, Bgr8Image* 
       for (int c = 0; c < channels; ++c) {
         const int from = c < 3 ? 2 - c : 3;
         const size_t at = static_cast<size_t>(x) * channels + from;
-        dst[c] = bits == 8 ? row[at]
-                           : ScaleToByte(row[2 * at] | (row[2 * at + 1] << 8), max);
+        dst[c] = bits == 8 ? row[at] : ScaleToByte(row[2 * at] | (row[2 * at + 1] << 8), max);
       }
     }
   }
@@ -92,10 +91,9 @@ bool ReadHeic(const Encoded& file, const ReadOptions& options, Bgr8Image* out, R
   const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
   const bool pad =
       heif_image_handle_has_alpha_channel(handle.get()) && options.alpha == Alpha::kPad;
-  const heif_chroma chroma = deep ? (pad ? heif_chroma_interleaved_RRGGBBAA_LE
-                                         : heif_chroma_interleaved_RRGGBB_LE)
-                                  : (pad ? heif_chroma_interleaved_RGBA
-                                         : heif_chroma_interleaved_RGB);
+  const heif_chroma chroma =
+      deep ? (pad ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+           : (pad ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
   {
     // libde265's pictures (Y, U, V at most, 2 bytes a sample past 8 bits;
     // the one decoded and one it may hold; as much again for an alpha
@@ -113,8 +111,8 @@ bool ReadHeic(const Encoded& file, const ReadOptions& options, Bgr8Image* out, R
   decoding->ignore_transformations = options.apply_orientation ? 0 : 1;
   decoding->convert_hdr_to_8bit = 0;
   heif_image* raw_image = nullptr;
-  failure = heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB, chroma,
-                              decoding.get());
+  failure =
+      heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB, chroma, decoding.get());
   Image image(raw_image);
   if (failure.code != heif_error_Ok) {
     *error = file.path + ": " + Reason(failure);

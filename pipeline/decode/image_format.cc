@@ -18,8 +18,8 @@ uint32_t BigEndian32(const uint8_t* p) {
 ImageFormat IsoMediaFormat(const uint8_t* data, size_t size) {
   const size_t box = std::min<size_t>(BigEndian32(data), size);
   static const char* const kAvif[] = {"avif", "avis"};
-  static const char* const kHeic[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1",
-                                      "msf1"};
+  static const char* const kHeic[] = {"heic", "heix", "heim", "heis",
+                                      "hevc", "hevx", "mif1", "msf1"};
   bool heic = false;
   for (size_t at = 8; at + 4 <= box; at += at == 8 ? 8 : 4) {
     for (const char* brand : kAvif) {

@@ -68,8 +68,8 @@ bool DecodeEncoded(ImageFormat format, const Encoded& file, const ReadOptions& o
 }
 
 // PNG and JPEG are read from a stream, the others from memory.
-bool DecodeStream(FILE* file, const std::string& path, const ReadOptions& options,
-                  Bgr8Image* out, ReadInfo* info, std::string* error) {
+bool DecodeStream(FILE* file, const std::string& path, const ReadOptions& options, Bgr8Image* out,
+                  ReadInfo* info, std::string* error) {
   uint8_t probe[kFormatProbeBytes] = {};
   const size_t got = fread(probe, 1, sizeof probe, file);
   rewind(file);
@@ -107,8 +107,8 @@ File OpenRegularFile(const std::string& path, std::string* error) {
   return file;
 }
 
-bool Decode(const std::string& path, const ReadOptions& options, Bgr8Image* out,
-            ReadInfo* info, std::string* error) {
+bool Decode(const std::string& path, const ReadOptions& options, Bgr8Image* out, ReadInfo* info,
+            std::string* error) {
   File file = OpenRegularFile(path, error);
   if (!file) return false;
   return DecodeStream(file.get(), path, options, out, info, error);
@@ -116,8 +116,7 @@ bool Decode(const std::string& path, const ReadOptions& options, Bgr8Image* out,
 
 // The streaming decoders read memory through a stream over it.
 bool DecodeMemory(const uint8_t* data, size_t size, const std::string& name,
-                  const ReadOptions& options, Bgr8Image* out, ReadInfo* info,
-                  std::string* error) {
+                  const ReadOptions& options, Bgr8Image* out, ReadInfo* info, std::string* error) {
   const ImageFormat format = DetectFormat(data, size);
   if (format != ImageFormat::kPng && format != ImageFormat::kJpeg) {
     return DecodeEncoded(format, Encoded{data, size, name}, options, out, info, error);
@@ -170,16 +169,15 @@ void BeforePixels(const ReadOptions& options, int width, int height, int64_t byt
   }
 }
 
-bool ReadImage(const std::string& path, const ReadOptions& options,
-               Bgr8Image* out, ReadInfo* info, std::string* error) {
+bool ReadImage(const std::string& path, const ReadOptions& options, Bgr8Image* out, ReadInfo* info,
+               std::string* error) {
   return Finish(
-      path, [&](ReadInfo* found) { return Decode(path, options, out, found, error); }, out,
-      info, error);
+      path, [&](ReadInfo* found) { return Decode(path, options, out, found, error); }, out, info,
+      error);
 }
 
 bool DecodeImage(const uint8_t* data, size_t size, const std::string& name,
-                 const ReadOptions& options, Bgr8Image* out, ReadInfo* info,
-                 std::string* error) {
+                 const ReadOptions& options, Bgr8Image* out, ReadInfo* info, std::string* error) {
   return Finish(
       name,
       [&](ReadInfo* found) { return DecodeMemory(data, size, name, options, out, found, error); },
@@ -190,8 +188,7 @@ bool ReadImage(const std::string& path, Bgr8Image* out, std::string* error) {
   return ReadImage(path, ReadOptions(), out, nullptr, error);
 }
 
-bool EncodePng(const Bgr8Image& image, std::vector<uint8_t>* png,
-               std::string* error) {
+bool EncodePng(const Bgr8Image& image, std::vector<uint8_t>* png, std::string* error) {
   png_image info;
   std::memset(&info, 0, sizeof info);
   info.version = PNG_IMAGE_VERSION;
@@ -200,11 +197,9 @@ bool EncodePng(const Bgr8Image& image, std::vector<uint8_t>* png,
   info.format = PNG_FORMAT_BGR;
   // The first call measures, the second writes.
   png_alloc_size_t bytes = 0;
-  if (png_image_write_get_memory_size(info, bytes, 0, image.pixels.data(), 0,
-                                      nullptr)) {
+  if (png_image_write_get_memory_size(info, bytes, 0, image.pixels.data(), 0, nullptr)) {
     png->resize(bytes);
-    if (png_image_write_to_memory(&info, png->data(), &bytes, 0,
-                                  image.pixels.data(), 0, nullptr)) {
+    if (png_image_write_to_memory(&info, png->data(), &bytes, 0, image.pixels.data(), 0, nullptr)) {
       png->resize(bytes);
       return true;
     }

@@ -49,8 +49,8 @@ enum class SixteenBit : int {
 struct ReadOptions {
   bool apply_orientation = true;  // turn the image upright per its EXIF tag
   Alpha alpha = Alpha::kDrop;
-  uint8_t pad_rgb[3] = {114, 114, 114};  // red, green, blue, for Alpha::kPad
-  bool allow_damaged = false;  // keep images the decoder recovered from
+  uint8_t pad_rgb[3] = {114, 114, 114};    // red, green, blue, for Alpha::kPad
+  bool allow_damaged = false;              // keep images the decoder recovered from
   int64_t max_pixels = kDefaultMaxPixels;  // 1 to kLargestMaxPixels
   SixteenBit sixteen_bit = SixteenBit::kScale;
   // When set, every reader calls it once the header is read and
@@ -96,23 +96,21 @@ struct ReadInfo {
 // entropy data, an HEIC libheif warned about) sets info->damaged; it is
 // refused unless options.allow_damaged is set. Memory that cannot be obtained
 // is reported the same way ("out of memory"). info may be null.
-bool ReadImage(const std::string& path, const ReadOptions& options,
-               Bgr8Image* out, ReadInfo* info, std::string* error);
+bool ReadImage(const std::string& path, const ReadOptions& options, Bgr8Image* out, ReadInfo* info,
+               std::string* error);
 
 // ReadImage on an encoded photo in memory (size bytes at data, which may be
 // null when size is 0), its reasons starting with name. The same bytes give
 // the same pixels, facts and reasons (but for the name) as the file would.
 bool DecodeImage(const uint8_t* data, size_t size, const std::string& name,
-                 const ReadOptions& options, Bgr8Image* out, ReadInfo* info,
-                 std::string* error);
+                 const ReadOptions& options, Bgr8Image* out, ReadInfo* info, std::string* error);
 
 // ReadImage with the default options.
 bool ReadImage(const std::string& path, Bgr8Image* out, std::string* error);
 
 // Encodes a blue-green-red image as an RGB PNG into png. Returns false with
 // a reason in error on failure.
-bool EncodePng(const Bgr8Image& image, std::vector<uint8_t>* png,
-               std::string* error);
+bool EncodePng(const Bgr8Image& image, std::vector<uint8_t>* png, std::string* error);
 
 }  // namespace pixelprep::io
 

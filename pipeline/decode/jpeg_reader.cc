@@ -98,8 +98,7 @@ bool IsUnsupported(int code) {
 
 std::string ErrorText(const std::string& path, const JpegErrors& errors) {
   if (errors.code == JERR_OUT_OF_MEMORY) return path + ": out of memory";
-  const char* kind =
-      IsUnsupported(errors.code) ? "unsupported JPEG: " : "damaged JPEG: ";
+  const char* kind = IsUnsupported(errors.code) ? "unsupported JPEG: " : "damaged JPEG: ";
   return path + ": " + kind + errors.message;
 }
 
@@ -137,8 +136,8 @@ int Shrink(const ReadOptions& options, int width, int height, int orientation) {
 
 // No object with a destructor is alive in this frame but those made before
 // setjmp, so the error handlers may jump back into it.
-bool ReadJpeg(FILE* file, const std::string& path, const ReadOptions& options,
-              Bgr8Image* out, ReadInfo* info, std::string* error) {
+bool ReadJpeg(FILE* file, const std::string& path, const ReadOptions& options, Bgr8Image* out,
+              ReadInfo* info, std::string* error) {
   jpeg_decompress_struct jpeg;
   JpegErrors errors;
   errors.allow_damaged = options.allow_damaged;
@@ -156,20 +155,15 @@ bool ReadJpeg(FILE* file, const std::string& path, const ReadOptions& options,
   jpeg_create_decompress(&jpeg);
   jpeg.progress = &errors.progress;
   jpeg_stdio_src(&jpeg, file);
-  if (options.apply_orientation)
-    jpeg_save_markers(&jpeg, JPEG_APP0 + 1, 0xFFFF);
+  if (options.apply_orientation) jpeg_save_markers(&jpeg, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&jpeg, TRUE);
-  if (static_cast<int64_t>(jpeg.image_width) * jpeg.image_height >
-      options.max_pixels) {
-    *error =
-        path + ": " +
-        TooManyPixels(jpeg.image_width, jpeg.image_height, options.max_pixels);
+  if (static_cast<int64_t>(jpeg.image_width) * jpeg.image_height > options.max_pixels) {
+    *error = path + ": " + TooManyPixels(jpeg.image_width, jpeg.image_height, options.max_pixels);
     jpeg_destroy_decompress(&jpeg);
     return false;
   }
   if (options.apply_orientation) info->orientation = FindOrientation(jpeg);
-  const bool cmyk =
-      jpeg.jpeg_color_space == JCS_CMYK || jpeg.jpeg_color_space == JCS_YCCK;
+  const bool cmyk = jpeg.jpeg_color_space == JCS_CMYK || jpeg.jpeg_color_space == JCS_YCCK;
   jpeg.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   info->shrink = Shrink(options, jpeg.image_width, jpeg.image_height, info->orientation);
   jpeg.scale_num = 1;
@@ -180,12 +174,11 @@ bool ReadJpeg(FILE* file, const std::string& path, const ReadOptions& options,
     // A file of several scans holds every component's coefficients, two
     // bytes a sample in blocks of 8 (a baseline file may have several too);
     // then the pixels, a CMYK row and the upright copy.
-    const int64_t padded = ((jpeg.image_width + 15) & ~int64_t{15}) *
-                           ((jpeg.image_height + 15) & ~int64_t{15});
-    const int64_t pixels = Scaled(jpeg.image_width, info->shrink) *
-                           Scaled(jpeg.image_height, info->shrink);
-    BeforePixels(options, static_cast<int>(jpeg.image_width),
-                 static_cast<int>(jpeg.image_height),
+    const int64_t padded =
+        ((jpeg.image_width + 15) & ~int64_t{15}) * ((jpeg.image_height + 15) & ~int64_t{15});
+    const int64_t pixels =
+        Scaled(jpeg.image_width, info->shrink) * Scaled(jpeg.image_height, info->shrink);
+    BeforePixels(options, static_cast<int>(jpeg.image_width), static_cast<int>(jpeg.image_height),
                  2 * jpeg.num_components * padded + 6 * pixels + 4 * int64_t{jpeg.image_width});
   }
   jpeg_start_decompress(&jpeg);
@@ -193,8 +186,7 @@ bool ReadJpeg(FILE* file, const std::string& path, const ReadOptions& options,
   out->height = static_cast<int>(jpeg.output_height);
   const size_t row_bytes = static_cast<size_t>(out->width) * 3;
   if (!TryResize(&out->pixels, row_bytes * out->height) ||
-      (cmyk &&
-       !TryResize(&errors.cmyk_row, static_cast<size_t>(out->width) * 4))) {
+      (cmyk && !TryResize(&errors.cmyk_row, static_cast<size_t>(out->width) * 4))) {
     ERREXIT1(&jpeg, JERR_OUT_OF_MEMORY, 0);
   }
   while (jpeg.output_scanline < jpeg.output_height) {

@@ -6,19 +6,17 @@
 
 namespace pixelprep::io {
 
-void CompositeOntoPad(const uint8_t* src, uint8_t* dst, size_t pixels,
-                      const uint8_t pad_bgr[3]) {
+void CompositeOntoPad(const uint8_t* src, uint8_t* dst, size_t pixels, const uint8_t pad_bgr[3]) {
   for (size_t i = 0; i < pixels; ++i, src += 4, dst += 3) {
     const int alpha = src[3];
     for (int c = 0; c < 3; ++c) {
-      dst[c] = static_cast<uint8_t>(
-          (src[c] * alpha + pad_bgr[c] * (255 - alpha) + 127) / 255);
+      dst[c] = static_cast<uint8_t>((src[c] * alpha + pad_bgr[c] * (255 - alpha) + 127) / 255);
     }
   }
 }
 
-void ToBgr(const uint8_t* src, int channels, bool rgb, bool alpha_pad,
-           const uint8_t pad_bgr[3], uint8_t* dst, size_t pixels) {
+void ToBgr(const uint8_t* src, int channels, bool rgb, bool alpha_pad, const uint8_t pad_bgr[3],
+           uint8_t* dst, size_t pixels) {
   const bool colour = channels >= 3;
   const bool has_alpha = channels == 2 || channels == 4;
   // Blue, green, red and alpha of each pixel, a chunk at a time, so that
@@ -57,10 +55,8 @@ void CmykToBgr(const uint8_t* src, uint8_t* dst, size_t pixels, bool inverted) {
 void ApplyOrientation(int orientation, Bgr8Image* image) {
   if (orientation < 2 || orientation > 8) return;
   const bool transpose = orientation >= 5;
-  const bool flip_x = orientation == 2 || orientation == 3 ||
-                      orientation == 7 || orientation == 8;
-  const bool flip_y = orientation == 3 || orientation == 4 ||
-                      orientation == 6 || orientation == 7;
+  const bool flip_x = orientation == 2 || orientation == 3 || orientation == 7 || orientation == 8;
+  const bool flip_y = orientation == 3 || orientation == 4 || orientation == 6 || orientation == 7;
   const size_t w = image->width;
   const size_t h = image->height;
   const size_t out_w = transpose ? h : w;

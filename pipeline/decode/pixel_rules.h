@@ -12,23 +12,20 @@ namespace pixelprep::io {
 
 // (a * b + 127) / 255: a * b / 255 rounded to the nearest integer (never a
 // tie, 255 being odd).
-inline uint8_t MulDiv255(int a, int b) {
-  return static_cast<uint8_t>((a * b + 127) / 255);
-}
+inline uint8_t MulDiv255(int a, int b) { return static_cast<uint8_t>((a * b + 127) / 255); }
 
 // Blue-green-red-alpha pixels to blue-green-red, straight alpha: each
 // channel becomes (c * a + pad * (255 - a) + 127) / 255. dst may be src
 // (it never overtakes the bytes still to be read).
-void CompositeOntoPad(const uint8_t* src, uint8_t* dst, size_t pixels,
-                      const uint8_t pad_bgr[3]);
+void CompositeOntoPad(const uint8_t* src, uint8_t* dst, size_t pixels, const uint8_t pad_bgr[3]);
 
 // Pixels of 1 (gray), 2 (gray, alpha), 3 (colour) or 4 (colour, alpha)
 // channels, colour blue first or (rgb) red first, as the reader gives a
 // photo of them: blue, green, red, gray as three equal channels, alpha
 // dropped or (alpha_pad) composited as CompositeOntoPad does. dst (pixels *
 // 3 bytes) must not overlap src.
-void ToBgr(const uint8_t* src, int channels, bool rgb, bool alpha_pad,
-           const uint8_t pad_bgr[3], uint8_t* dst, size_t pixels);
+void ToBgr(const uint8_t* src, int channels, bool rgb, bool alpha_pad, const uint8_t pad_bgr[3],
+           uint8_t* dst, size_t pixels);
 
 // Four-byte CMYK pixels as libjpeg decodes them to blue-green-red. Adobe's
 // files (inverted: 255 is no ink) give R = C * K / 255, G = M * K / 255,

@@ -24,7 +24,7 @@ struct PngErrors {
   std::string message;  // of the error that jumped
   std::string warning;  // the first one while reading the image data or later
   std::vector<png_bytep> rows;
-  bool no_memory = false;  // the error is ours: the pixels did not fit
+  bool no_memory = false;     // the error is ours: the pixels did not fit
   bool sixteen_bits = false;  // the rows hold 16-bit samples (KeepsSixteenBits)
 };
 
@@ -39,9 +39,8 @@ struct PngErrors {
 // ("Too much image data", a stream that goes on) mean damaged data.
 void OnWarning(png_structp png, png_const_charp message) {
   auto* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
-  const bool about_pixels =
-      errors->stage == Stage::kPixels ||
-      (errors->stage == Stage::kEnd && std::strncmp(message, "IDAT", 4) == 0);
+  const bool about_pixels = errors->stage == Stage::kPixels ||
+                            (errors->stage == Stage::kEnd && std::strncmp(message, "IDAT", 4) == 0);
   if (about_pixels && errors->warning.empty()) errors->warning = message;
 }
 
@@ -94,8 +93,7 @@ int SetTransforms(png_structp png, png_infop info, const ReadOptions& options) {
 int Orientation(png_structp png, png_infop info, const ReadOptions& options) {
   png_uint_32 size = 0;
   png_bytep exif = nullptr;
-  if (!options.apply_orientation ||
-      png_get_eXIf_1(png, info, &size, &exif) == 0) {
+  if (!options.apply_orientation || png_get_eXIf_1(png, info, &size, &exif) == 0) {
     return 1;
   }
   return TiffExifOrientation(exif, size);
@@ -104,11 +102,9 @@ int Orientation(png_structp png, png_infop info, const ReadOptions& options) {
 // Decodes into out (three or four bytes a pixel, returned in *channels).
 // No object with a destructor is alive in this frame when the error handler
 // jumps back into it.
-bool Decode(FILE* file, const std::string& path, const ReadOptions& options,
-            PngErrors* errors, Bgr8Image* out, int* channels, ReadInfo* info,
-            std::string* error) {
-  png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, errors, OnError, OnWarning);
+bool Decode(FILE* file, const std::string& path, const ReadOptions& options, PngErrors* errors,
+            Bgr8Image* out, int* channels, ReadInfo* info, std::string* error) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, errors, OnError, OnWarning);
   png_infop png_info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (png_info == nullptr) {
     png_destroy_read_struct(&png, nullptr, nullptr);
@@ -117,8 +113,7 @@ bool Decode(FILE* file, const std::string& path, const ReadOptions& options,
   }
   if (setjmp(errors->jump)) {
     const std::string message =
-        std::feof(file) ? "the file ends early (" + errors->message + ")"
-                        : errors->message;
+        std::feof(file) ? "the file ends early (" + errors->message + ")" : errors->message;
     if (errors->stage == Stage::kEnd) {
       // Every row arrived; what follows the image data is damaged.
       info->orientation = Orientation(png, png_info, options);
@@ -128,8 +123,7 @@ bool Decode(FILE* file, const std::string& path, const ReadOptions& options,
       return true;
     }
     png_destroy_read_struct(&png, &png_info, nullptr);
-    *error = path + (errors->no_memory ? ": out of memory"
-                                       : ": damaged PNG: " + message);
+    *error = path + (errors->no_memory ? ": out of memory" : ": damaged PNG: " + message);
     return false;
   }
   png_init_io(png, file);
@@ -147,8 +141,7 @@ bool Decode(FILE* file, const std::string& path, const ReadOptions& options,
   const int64_t stored_row = png_get_rowbytes(png, png_info) + 1;
   errors->sixteen_bits = KeepsSixteenBits(png, png_info, options);
   *channels = SetTransforms(png, png_info, options);
-  const size_t row_bytes =
-      static_cast<size_t>(width) * *channels * (errors->sixteen_bits ? 2 : 1);
+  const size_t row_bytes = static_cast<size_t>(width) * *channels * (errors->sixteen_bits ? 2 : 1);
   const int64_t pixels = static_cast<int64_t>(width) * height;
   BeforePixels(options, static_cast<int>(width), static_cast<int>(height),
                2 * stored_row + int64_t{8} * height + (*channels + 3) * pixels +
@@ -158,8 +151,7 @@ bool Decode(FILE* file, const std::string& path, const ReadOptions& options,
   }
   out->width = static_cast<int>(width);
   out->height = static_cast<int>(height);
-  if (!TryResize(&out->pixels, row_bytes * height) ||
-      !TryResize(&errors->rows, height)) {
+  if (!TryResize(&out->pixels, row_bytes * height) || !TryResize(&errors->rows, height)) {
     errors->no_memory = true;
     png_error(png, "out of memory");
   }
@@ -181,8 +173,8 @@ bool Decode(FILE* file, const std::string& path, const ReadOptions& options,
 
 }  // namespace
 
-bool ReadPng(FILE* file, const std::string& path, const ReadOptions& options,
-             Bgr8Image* out, ReadInfo* info, std::string* error) {
+bool ReadPng(FILE* file, const std::string& path, const ReadOptions& options, Bgr8Image* out,
+             ReadInfo* info, std::string* error) {
   PngErrors errors;
   int channels = 3;
   if (!Decode(file, path, options, &errors, out, &channels, info, error)) {
@@ -198,8 +190,7 @@ bool ReadPng(FILE* file, const std::string& path, const ReadOptions& options,
     out->pixels.resize(pixels * channels);
   }
   if (channels == 4) {
-    const uint8_t pad_bgr[3] = {options.pad_rgb[2], options.pad_rgb[1],
-                                options.pad_rgb[0]};
+    const uint8_t pad_bgr[3] = {options.pad_rgb[2], options.pad_rgb[1], options.pad_rgb[0]};
     CompositeOntoPad(out->pixels.data(), out->pixels.data(), pixels, pad_bgr);
     out->pixels.resize(pixels * 3);
   }

@@ -78,9 +78,9 @@ struct Layout {
   uint16_t samples = 0;  // per pixel
   bool planes = false;   // one plane per sample
   bool gray = false;
-  bool inverted = false;     // gray, 0 is white
-  bool alpha = false;        // the sample after the colour ones
-  bool associated = false;   // premultiplied alpha
+  bool inverted = false;    // gray, 0 is white
+  bool alpha = false;       // the sample after the colour ones
+  bool associated = false;  // premultiplied alpha
 };
 
 // Checks the tags, returning the reason for a page the reader does not take.
@@ -154,12 +154,12 @@ bool ReadSamples(TIFF* tiff, const Layout& layout, std::vector<uint8_t>* samples
       for (uint32_t x0 = 0; x0 < layout.width; x0 += chunk_width) {
         const uint32_t columns = std::min(chunk_width, layout.width - x0);
         const tmsize_t got =
-            tiled ? TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, x0, y0, 0, plane),
-                                        chunk.data(), chunk_bytes)
+            tiled ? TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, x0, y0, 0, plane), chunk.data(),
+                                        chunk_bytes)
                   : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y0, plane), chunk.data(),
                                          chunk_bytes);
-        if (got < 0 || static_cast<size_t>(got) < chunk_row * (rows - 1) +
-                                                      columns * per_pixel * sample_bytes) {
+        if (got < 0 || static_cast<size_t>(got) <
+                           chunk_row * (rows - 1) + columns * per_pixel * sample_bytes) {
           return false;
         }
         for (uint32_t r = 0; r < rows; ++r) {
@@ -233,9 +233,9 @@ bool ReadTiff(const Encoded& file, const ReadOptions& options, Bgr8Image* out, R
   // No single buffer beyond what the largest image's samples take.
   TIFFOpenOptionsSetMaxSingleMemAlloc(open.get(),
                                       static_cast<tmsize_t>(options.max_pixels) * 8 + (1 << 20));
-  std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt(
-      file.path.c_str(), "rm", &source, ReadBytes, WriteBytes, Seek, Close, Size, Map, Unmap,
-      open.get()));
+  std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt(file.path.c_str(), "rm", &source,
+                                                           ReadBytes, WriteBytes, Seek, Close, Size,
+                                                           Map, Unmap, open.get()));
   const auto damaged = [&](const std::string& fallback) {
     *error = file.path + ": damaged TIFF: " + (source.error.empty() ? fallback : source.error);
     return false;
@@ -256,10 +256,10 @@ bool ReadTiff(const Encoded& file, const ReadOptions& options, Bgr8Image* out, R
   if (pixels == 0) return damaged("an empty image");
   // The samples, one strip or tile as stored, four bytes a pixel and the
   // upright copy.
-  BeforePixels(options, static_cast<int>(layout.width), static_cast<int>(layout.height),
-               static_cast<int64_t>(file.size + pixels * (layout.samples + 4 + 3)) +
-                   (TIFFIsTiled(tiff.get()) ? TIFFTileSize64(tiff.get())
-                                            : TIFFStripSize64(tiff.get())));
+  BeforePixels(
+      options, static_cast<int>(layout.width), static_cast<int>(layout.height),
+      static_cast<int64_t>(file.size + pixels * (layout.samples + 4 + 3)) +
+          (TIFFIsTiled(tiff.get()) ? TIFFTileSize64(tiff.get()) : TIFFStripSize64(tiff.get())));
   if (!TryResize(&samples, pixels * layout.samples) || !TryResize(&out->pixels, pixels * 4)) {
     *error = file.path + ": out of memory";
     return false;

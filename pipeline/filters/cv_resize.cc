@@ -119,8 +119,8 @@ std::vector<Share> AreaShares(int in_size, int out_size, double scale) {
       shares.push_back({o, i, static_cast<float>(1.0 / cell)});
     }
     if (end - whole_end > 1e-3) {
-      shares.push_back(
-          {o, whole_end, static_cast<float>(std::min(std::min(end - whole_end, 1.0), cell) / cell)});
+      shares.push_back({o, whole_end,
+                        static_cast<float>(std::min(std::min(end - whole_end, 1.0), cell) / cell)});
     }
   }
   return shares;
@@ -165,8 +165,11 @@ void CubicWeights(float x, float w[4]) {
 class HorizontalRows {
  public:
   HorizontalRows(const ImageBuffer& src, const CvTable& columns)
-      : src_(src), columns_(columns), width_(columns.first.size() * src.channels),
-        rows_(static_cast<size_t>(columns.taps) * width_), held_(columns.taps, -1),
+      : src_(src),
+        columns_(columns),
+        width_(columns.first.size() * src.channels),
+        rows_(static_cast<size_t>(columns.taps) * width_),
+        held_(columns.taps, -1),
         offsets_(columns.weights.size()) {
     // The first byte of each tap's pixel, clamped to the row.
     for (size_t i = 0; i < offsets_.size(); ++i) {
@@ -189,8 +192,8 @@ class HorizontalRows {
   void Dispatch(const uint8_t* in, int* row) const {
     if (columns_.taps == 2) {
       return CvRowsFor(detail::ActiveIsa())
-          .linear_horizontal(in, static_cast<ptrdiff_t>(src_.width) * src_.channels,
-                             src_.channels, offsets_.data(), columns_.weights.data(),
+          .linear_horizontal(in, static_cast<ptrdiff_t>(src_.width) * src_.channels, src_.channels,
+                             offsets_.data(), columns_.weights.data(),
                              static_cast<int>(columns_.first.size()), row);
     }
     switch (src_.channels) {
@@ -340,8 +343,8 @@ void LinearExact(const ImageBuffer& src, const ImageBuffer& dst, const Geometry&
 
 }  // namespace
 
-CvTable CvCoefficients(int in_size, int out_size, CvInterpolation interpolation,
-                       bool area_mode, bool clamp_start) {
+CvTable CvCoefficients(int in_size, int out_size, CvInterpolation interpolation, bool area_mode,
+                       bool clamp_start) {
   const bool cubic = interpolation == CvInterpolation::kCubic;
   CvTable t;
   t.taps = cubic ? 4 : 2;
@@ -389,8 +392,8 @@ void CvResize(const ImageBuffer& src, const ImageBuffer& dst, CvInterpolation in
   }
   const Geometry g = Measure(src, dst);
   const int box_x = Round(g.scale_x), box_y = Round(g.scale_y);
-  const bool whole = std::fabs(g.scale_x - box_x) < DBL_EPSILON &&
-                     std::fabs(g.scale_y - box_y) < DBL_EPSILON;
+  const bool whole =
+      std::fabs(g.scale_x - box_x) < DBL_EPSILON && std::fabs(g.scale_y - box_y) < DBL_EPSILON;
   switch (interpolation) {
     case CvInterpolation::kNearest:
       return Nearest(src, dst, g);

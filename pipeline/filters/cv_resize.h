@@ -24,8 +24,8 @@ struct CvTable {
   std::vector<int16_t> weights;
 };
 
-CvTable CvCoefficients(int in_size, int out_size, CvInterpolation interpolation,
-                       bool area_mode, bool clamp_start);
+CvTable CvCoefficients(int in_size, int out_size, CvInterpolation interpolation, bool area_mode,
+                       bool clamp_start);
 
 // src resized into dst (same channels, dst's size).
 void CvResize(const ImageBuffer& src, const ImageBuffer& dst, CvInterpolation interpolation);

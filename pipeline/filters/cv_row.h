@@ -29,8 +29,8 @@ struct CvRows {
   // weights[2x] and [2x + 1] (units of 2^-11) into out[x * channels + k].
   // The offsets rise, and offsets[2x + 1] is offsets[2x] + channels unless
   // weights[2x + 1] is 0 (the clamped edge), as OpenCV's tables give them.
-  void (*linear_horizontal)(const uint8_t* in, ptrdiff_t in_bytes, int channels,
-                            const int* offsets, const int16_t* weights, int outputs, int* out);
+  void (*linear_horizontal)(const uint8_t* in, ptrdiff_t in_bytes, int channels, const int* offsets,
+                            const int16_t* weights, int outputs, int* out);
   // The linear pass down: two rows of those sums with weights b0, b1 into
   // width bytes, as OpenCV rounds them (4 bits dropped from each sum, the
   // products' high 16 bits, 2 more bits rounded away).
@@ -44,8 +44,7 @@ struct CvRows {
   void (*saturate)(const float* in, size_t width, uint8_t* out);
   // The whole-ratio box pass down: sums[i] is the sum of byte i of count
   // rows of width bytes, stride bytes apart, from in.
-  void (*box_columns)(const uint8_t* in, ptrdiff_t stride, int count, size_t width,
-                      int32_t* sums);
+  void (*box_columns)(const uint8_t* in, ptrdiff_t stride, int count, size_t width, int32_t* sums);
   // The box pass across, at every start: out[j] is CvBoxByte of the sum of
   // sums[j + i * channels] for i below box, for j below width.
   void (*box_sums)(const int32_t* sums, int channels, int box, float scale, bool quarter,

@@ -30,8 +30,7 @@ void LinearPixels1(const uint8_t* in, ptrdiff_t in_bytes, const int* offsets,
   int x = 0;
   for (; (x + 1) + 4 <= outputs; x += 2) {
     const int* o = offsets + 2 * x;
-    if (o[0] + 4 > in_bytes || o[1] + 4 > in_bytes || o[2] + 4 > in_bytes ||
-        o[3] + 4 > in_bytes) {
+    if (o[0] + 4 > in_bytes || o[1] + 4 > in_bytes || o[2] + 4 > in_bytes || o[3] + 4 > in_bytes) {
       LinearTail<1>(in, offsets, weights, x, x + 2, out);
       continue;
     }
@@ -89,8 +88,8 @@ __m256i WeightOrder(int v) {
 // 128-bit half, one shuffle spreading them into each sum's pixel pair and
 // one permute its weight pair.
 template <int C>
-void LinearSteps(const uint8_t* in, ptrdiff_t in_bytes, const int* offsets,
-                 const int16_t* weights, int outputs, int* out) {
+void LinearSteps(const uint8_t* in, ptrdiff_t in_bytes, const int* offsets, const int16_t* weights,
+                 int outputs, int* out) {
   __m256i spread[C], pick[C];
   for (int v = 0; v < C; ++v) spread[v] = SpreadOrder<C>(v), pick[v] = WeightOrder<C>(v);
   // The offsets rise: the outputs before `reach` may load 8 bytes.
@@ -133,8 +132,7 @@ void LinearHorizontal(const uint8_t* in, ptrdiff_t in_bytes, int channels, const
 
 // Sixteen sums at a time (the SSE2 row's arithmetic; the packs work in
 // halves, so the 16-bit values are put back in order before the products).
-void LinearVertical(const int* top, const int* bottom, int b0, int b1, size_t width,
-                    uint8_t* out) {
+void LinearVertical(const int* top, const int* bottom, int b0, int b1, size_t width, uint8_t* out) {
   const __m256i w0 = _mm256_set1_epi16(static_cast<int16_t>(b0));
   const __m256i w1 = _mm256_set1_epi16(static_cast<int16_t>(b1));
   const __m256i two = _mm256_set1_epi16(2);
@@ -167,10 +165,10 @@ void BoxColumns(const uint8_t* in, ptrdiff_t stride, int count, size_t width, in
       __m256i low = zero, high = zero;
       const uint8_t* p = in + from * stride + i;
       for (int r = from; r < std::min(count, from + kCvBoxRows16); ++r, p += stride) {
-        low = _mm256_add_epi16(low, _mm256_cvtepu8_epi16(
-                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
-        high = _mm256_add_epi16(high, _mm256_cvtepu8_epi16(_mm_loadu_si128(
-                                          reinterpret_cast<const __m128i*>(p + 16))));
+        low = _mm256_add_epi16(
+            low, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+        high = _mm256_add_epi16(
+            high, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))));
       }
       total[0] = _mm256_add_epi32(total[0], widen(_mm256_castsi256_si128(low)));
       total[1] = _mm256_add_epi32(total[1], widen(_mm256_extracti128_si256(low, 1)));
@@ -204,16 +202,16 @@ void BoxSums(const int32_t* sums, int channels, int box, float scale, bool quart
                      : _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), factor));
     }
     const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(v[0], v[1]), 0xD8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
-                     _mm_packus_epi16(_mm256_castsi256_si128(words),
-                                      _mm256_extracti128_si256(words, 1)));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(out + j),
+        _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
   }
   kCvRowsScalar.box_sums(sums + j, channels, box, scale, quarter, width - j, out + j);
 }
 
 }  // namespace
 
-const CvRows kCvRowsAvx2 = {LinearHorizontal, LinearVertical, cv_sse2::AreaHorizontal,
-                            cv_sse2::Saturate, BoxColumns, BoxSums};
+const CvRows kCvRowsAvx2 = {LinearHorizontal,  LinearVertical, cv_sse2::AreaHorizontal,
+                            cv_sse2::Saturate, BoxColumns,     BoxSums};
 
 }  // namespace pixelprep::filters

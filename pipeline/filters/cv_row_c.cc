@@ -18,19 +18,18 @@ void LinearHorizontal(const uint8_t* in, ptrdiff_t /*in_bytes*/, int channels, c
   if (few) return;
   for (int x = 0; x < outputs; ++x) {
     for (int k = 0; k < channels; ++k) {
-      out[x * channels + k] = in[offsets[2 * x] + k] * weights[2 * x] +
-                              in[offsets[2 * x + 1] + k] * weights[2 * x + 1];
+      out[x * channels + k] =
+          in[offsets[2 * x] + k] * weights[2 * x] + in[offsets[2 * x + 1] + k] * weights[2 * x + 1];
     }
   }
 }
 
-void LinearVertical(const int* top, const int* bottom, int b0, int b1, size_t width,
-                    uint8_t* out) {
+void LinearVertical(const int* top, const int* bottom, int b0, int b1, size_t width, uint8_t* out) {
   for (size_t x = 0; x < width; ++x) out[x] = CvLinearByte(top[x], bottom[x], b0, b1);
 }
 
-void AreaHorizontal(const uint8_t* in, ptrdiff_t /*in_bytes*/, int channels,
-                    const CvShare* shares, size_t count, float* out, size_t width) {
+void AreaHorizontal(const uint8_t* in, ptrdiff_t /*in_bytes*/, int channels, const CvShare* shares,
+                    size_t count, float* out, size_t width) {
   std::fill_n(out, width, 0.0f);
   for (size_t s = 0; s < count; ++s) {
     const CvShare& x = shares[s];
@@ -62,7 +61,7 @@ void BoxSums(const int32_t* sums, int channels, int box, float scale, bool quart
 
 }  // namespace
 
-const CvRows kCvRowsScalar = {LinearHorizontal, LinearVertical, AreaHorizontal, Saturate,
-                              BoxColumns,       BoxSums};
+const CvRows kCvRowsScalar = {LinearHorizontal, LinearVertical, AreaHorizontal,
+                              Saturate,         BoxColumns,     BoxSums};
 
 }  // namespace pixelprep::filters

@@ -18,8 +18,8 @@ namespace {
 // pixels whose store would pass the row, or whose load the input row,
 // take the scalar rule.
 template <int C>
-void LinearPixels(const uint8_t* in, ptrdiff_t in_bytes, const int* offsets,
-                  const int16_t* weights, int outputs, int* out) {
+void LinearPixels(const uint8_t* in, ptrdiff_t in_bytes, const int* offsets, const int16_t* weights,
+                  int outputs, int* out) {
   const __m128i zero = _mm_setzero_si128();
   int x = 0;
   for (; (x + 1) * C + (4 - C) <= outputs * C; ++x) {
@@ -30,7 +30,8 @@ void LinearPixels(const uint8_t* in, ptrdiff_t in_bytes, const int* offsets,
     }
     int32_t pair;
     std::memcpy(&pair, weights + 2 * x, 4);
-    const __m128i taps = _mm_unpacklo_epi8(_mm_unpacklo_epi8(CvLoadWord(in + a), CvLoadWord(in + b)), zero);
+    const __m128i taps =
+        _mm_unpacklo_epi8(_mm_unpacklo_epi8(CvLoadWord(in + a), CvLoadWord(in + b)), zero);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * C),
                      _mm_madd_epi16(taps, _mm_set1_epi32(pair)));
   }
@@ -47,19 +48,19 @@ void LinearHorizontal(const uint8_t* in, ptrdiff_t in_bytes, int channels, const
 
 // Eight sums at a time: each shifted sum fits 16 bits, so the product's
 // high half is OpenCV's (b * (sum >> 4)) >> 16.
-void LinearVertical(const int* top, const int* bottom, int b0, int b1, size_t width,
-                    uint8_t* out) {
+void LinearVertical(const int* top, const int* bottom, int b0, int b1, size_t width, uint8_t* out) {
   const __m128i w0 = _mm_set1_epi16(static_cast<int16_t>(b0));
   const __m128i w1 = _mm_set1_epi16(static_cast<int16_t>(b1));
   const __m128i two = _mm_set1_epi16(2);
   const auto load = [](const int* p) {
-    return _mm_packs_epi32(_mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 4),
-                           _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)), 4));
+    return _mm_packs_epi32(
+        _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 4),
+        _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)), 4));
   };
   size_t x = 0;
   for (; x + 8 <= width; x += 8) {
-    const __m128i sum = _mm_add_epi16(_mm_mulhi_epi16(load(top + x), w0),
-                                      _mm_mulhi_epi16(load(bottom + x), w1));
+    const __m128i sum =
+        _mm_add_epi16(_mm_mulhi_epi16(load(top + x), w0), _mm_mulhi_epi16(load(bottom + x), w1));
     const __m128i rounded = _mm_srai_epi16(_mm_add_epi16(sum, two), 2);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(rounded, rounded));
   }
@@ -93,8 +94,7 @@ void AreaPixels(const uint8_t* in, ptrdiff_t in_bytes, const CvShare* shares, si
       std::memcpy(&bytes, p, C);
       word = _mm_cvtsi32_si128(bytes);
     }
-    const __m128 pixel =
-        _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(word, zero), zero));
+    const __m128 pixel = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(word, zero), zero));
     sum = _mm_add_ps(sum, _mm_mul_ps(pixel, _mm_set1_ps(share.weight)));
   }
   if (count > 0) store(current, sum);
@@ -108,9 +108,8 @@ namespace cv_sse2 {
 void AreaHorizontal(const uint8_t* in, ptrdiff_t in_bytes, int channels, const CvShare* shares,
                     size_t count, float* out, size_t width) {
   std::memset(out, 0, width * sizeof(float));
-  const bool few = WithFewChannels(channels, [&](auto c) {
-    AreaPixels<decltype(c)::value>(in, in_bytes, shares, count, out);
-  });
+  const bool few = WithFewChannels(
+      channels, [&](auto c) { AreaPixels<decltype(c)::value>(in, in_bytes, shares, count, out); });
   if (!few) kCvRowsScalar.area_horizontal(in, in_bytes, channels, shares, count, out, width);
 }
 
@@ -170,7 +169,8 @@ void BoxSums(const int32_t* sums, int channels, int box, float scale, bool quart
       const int32_t* p = sums + j + 4 * k;
       __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       for (int b = 1; b < box; ++b) {
-        sum = _mm_add_epi32(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + b * channels)));
+        sum =
+            _mm_add_epi32(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + b * channels)));
       }
       v[k] = quarter ? _mm_srai_epi32(_mm_add_epi32(sum, two), 2)
                      : _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(sum), factor));
@@ -183,7 +183,7 @@ void BoxSums(const int32_t* sums, int channels, int box, float scale, bool quart
 
 }  // namespace
 
-const CvRows kCvRowsSse2 = {LinearHorizontal, LinearVertical, cv_sse2::AreaHorizontal,
-                            cv_sse2::Saturate, BoxColumns, BoxSums};
+const CvRows kCvRowsSse2 = {LinearHorizontal,  LinearVertical, cv_sse2::AreaHorizontal,
+                            cv_sse2::Saturate, BoxColumns,     BoxSums};
 
 }  // namespace pixelprep::filters

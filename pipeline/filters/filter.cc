@@ -26,14 +26,14 @@ const std::vector<std::string>& Names() {
 }
 
 bool Fits(const ImageBuffer& image) {
-  return image.data != nullptr && image.width >= 1 && image.height >= 1 &&
-         image.channels >= 1 &&
+  return image.data != nullptr && image.width >= 1 && image.height >= 1 && image.channels >= 1 &&
          static_cast<int64_t>(image.width) * image.height * image.channels < INT32_MAX;
 }
 
 void Pil(const ImageBuffer& src, const ImageBuffer& dst, PilKernel kernel, bool alpha) {
   // Pillow copies an image of the size asked for, alpha not premultiplied.
-  if (alpha && (src.width != dst.width || src.height != dst.height) && (src.channels == 2 || src.channels == 4)) {
+  if (alpha && (src.width != dst.width || src.height != dst.height) &&
+      (src.channels == 2 || src.channels == 4)) {
     PilResamplePremultiplied(src, dst, kernel);
   } else {
     PilResample(src, dst, kernel);
@@ -85,8 +85,7 @@ std::string Resize(const ImageBuffer& src, const ImageBuffer& dst, Filter filter
   } else if (filter <= Filter::kPilLanczos) {
     Pil(src, dst, static_cast<PilKernel>(number - static_cast<int>(Filter::kPilBox)), alpha);
   } else {
-    CvResize(src, dst,
-             static_cast<CvInterpolation>(number - static_cast<int>(Filter::kCvNearest)));
+    CvResize(src, dst, static_cast<CvInterpolation>(number - static_cast<int>(Filter::kCvNearest)));
   }
   return "";
 }

@@ -1,11 +1,11 @@
 #include "pil_resample.h"
 
-#include "nearest_row.h"
-#include "pil_row.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+
+#include "nearest_row.h"
+#include "pil_row.h"
 
 namespace pixelprep::filters {
 namespace {
@@ -83,8 +83,8 @@ void SplitWeights(PilTable* t) {
   }
 }
 
-void Horizontal(const uint8_t* in, int in_width, ptrdiff_t in_row, uint8_t* out,
-                ptrdiff_t out_row, int rows, int channels, const PilTable& table) {
+void Horizontal(const uint8_t* in, int in_width, ptrdiff_t in_row, uint8_t* out, ptrdiff_t out_row,
+                int rows, int channels, const PilTable& table) {
   const PilRows& active = PilRowsFor(detail::ActiveIsa());
   for (int r = 0; r < rows; ++r) {
     active.horizontal(in + r * in_row, in_width, channels, out + r * out_row, table);
@@ -163,8 +163,7 @@ void PilResample(const ImageBuffer& src, const ImageBuffer& dst, PilKernel kerne
   }
 }
 
-void PilResamplePremultiplied(const ImageBuffer& src, const ImageBuffer& dst,
-                              PilKernel kernel) {
+void PilResamplePremultiplied(const ImageBuffer& src, const ImageBuffer& dst, PilKernel kernel) {
   const int c = src.channels;
   const size_t src_pixels = static_cast<size_t>(src.width) * src.height;
   std::vector<uint8_t> premultiplied(src_pixels * c);

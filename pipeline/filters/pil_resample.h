@@ -45,8 +45,7 @@ void PilResample(const ImageBuffer& src, const ImageBuffer& dst, PilKernel kerne
 // As PilResample with the last channel of 2 or 4 taken as alpha: the others
 // premultiplied by it before and divided by it after, as Pillow's LA and
 // RGBA modes.
-void PilResamplePremultiplied(const ImageBuffer& src, const ImageBuffer& dst,
-                              PilKernel kernel);
+void PilResamplePremultiplied(const ImageBuffer& src, const ImageBuffer& dst, PilKernel kernel);
 
 void PilNearest(const ImageBuffer& src, const ImageBuffer& dst);
 

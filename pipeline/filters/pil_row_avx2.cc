@@ -51,9 +51,11 @@ inline void Sums(const uint8_t* in, const PilTable& table, __m256i order, int i,
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * g * C)));
     const __m256i taps = _mm256_shuffle_epi8(pixels, order);
     *high = _mm256_add_epi32(
-        *high, _mm256_madd_epi16(taps, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hw + 8 * g))));
+        *high,
+        _mm256_madd_epi16(taps, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hw + 8 * g))));
     *low = _mm256_add_epi32(
-        *low, _mm256_madd_epi16(taps, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lw + 8 * g))));
+        *low,
+        _mm256_madd_epi16(taps, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lw + 8 * g))));
   }
 }
 
@@ -84,8 +86,7 @@ void HorizontalPixels(const uint8_t* in, int in_width, uint8_t* out, const PilTa
   // A window's last load starts at its last tap or before, and the windows'
   // ends rise: the outputs before reach may all load 16 bytes.
   int reach = outputs;
-  while (reach > 0 &&
-         (table.first[reach - 1] + table.count[reach - 1] - 1) * C + 16 > row_bytes) {
+  while (reach > 0 && (table.first[reach - 1] + table.count[reach - 1] - 1) * C + 16 > row_bytes) {
     --reach;
   }
   int i = 0;
@@ -96,8 +97,8 @@ void HorizontalPixels(const uint8_t* in, int in_width, uint8_t* out, const PilTa
     const __m256i second = Join(Fold(high[2], high[3]), Fold(low[2], low[3]));
     // Bytes of outputs 0, 2 | 1, 3 in the low words of each half, put in
     // order, their channels packed.
-    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(first, second),
-                                              _mm256_setzero_si256());
+    const __m256i bytes =
+        _mm256_packus_epi16(_mm256_packs_epi32(first, second), _mm256_setzero_si256());
     const __m128i pixels = _mm_shuffle_epi8(
         _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, in_order)), packing);
     uint8_t* to = out + i * C;

@@ -42,7 +42,8 @@ void HorizontalPixels(const uint8_t* in, int in_width, uint8_t* out, const PilTa
       const __m128i taps =
           _mm_unpacklo_epi8(_mm_unpacklo_epi8(pixels, _mm_srli_si128(pixels, C)), zero);
       high = _mm_add_epi32(
-          high, _mm_madd_epi16(taps, _mm_loadu_si128(reinterpret_cast<const __m128i*>(hw + 4 * q))));
+          high,
+          _mm_madd_epi16(taps, _mm_loadu_si128(reinterpret_cast<const __m128i*>(hw + 4 * q))));
       low = _mm_add_epi32(
           low, _mm_madd_epi16(taps, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lw + 4 * q))));
     }
@@ -90,8 +91,9 @@ void Vertical(const uint8_t* in, ptrdiff_t stride, ptrdiff_t width, const PilTab
       }
     }
     // Signed saturation to 16 bits, then unsigned to 8: the clamp to 0-255.
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(Join(high[0], low[0]), Join(high[1], low[1])),
-                                           _mm_packs_epi32(Join(high[2], low[2]), Join(high[3], low[3])));
+    const __m128i bytes =
+        _mm_packus_epi16(_mm_packs_epi32(Join(high[0], low[0]), Join(high[1], low[1])),
+                         _mm_packs_epi32(Join(high[2], low[2]), Join(high[3], low[3])));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), bytes);
   }
   PilVerticalTail(in, stride, x, width, table, i, out);

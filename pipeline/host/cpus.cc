@@ -53,8 +53,9 @@ int64_t SmallestInCgroups(const std::string& root, const std::string& cgroup,
 }
 
 int CgroupCpuLimit(const std::string& root, const std::string& cgroup) {
-  return static_cast<int>(SmallestInCgroups(
-      root, cgroup, "cpu.max", [](const std::string& text) -> int64_t { return CpusInQuota(text); }));
+  return static_cast<int>(
+      SmallestInCgroups(root, cgroup, "cpu.max",
+                        [](const std::string& text) -> int64_t { return CpusInQuota(text); }));
 }
 
 int AvailableCpus() {

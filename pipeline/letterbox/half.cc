@@ -29,8 +29,7 @@ uint16_t FloatToHalf(float value) {
   const uint32_t sign = (bits >> 16) & 0x8000;
   const uint32_t abs = bits & kAbsMask;
   if (abs > kFloatInfinity) {  // NaN
-    return static_cast<uint16_t>(sign | kHalfInfinity | kHalfQuiet |
-                                 ((abs >> 13) & 0x3ff));
+    return static_cast<uint16_t>(sign | kHalfInfinity | kHalfQuiet | ((abs >> 13) & 0x3ff));
   }
   if (abs >= kFirstOverflow) return static_cast<uint16_t>(sign | kHalfInfinity);
   if (abs >= kSmallestNormalHalf) {
@@ -58,13 +57,10 @@ void FloatsToHalvesPortable(const float* in, uint16_t* out, size_t count) {
 }
 
 #if defined(__x86_64__)
-[[gnu::target("avx,f16c")]] void FloatsToHalvesF16c(const float* in,
-                                                     uint16_t* out,
-                                                     size_t count) {
+[[gnu::target("avx,f16c")]] void FloatsToHalvesF16c(const float* in, uint16_t* out, size_t count) {
   size_t i = 0;
   for (; i + 8 <= count; i += 8) {
-    const __m128i halves =
-        _mm256_cvtps_ph(_mm256_loadu_ps(in + i), _MM_FROUND_TO_NEAREST_INT);
+    const __m128i halves = _mm256_cvtps_ph(_mm256_loadu_ps(in + i), _MM_FROUND_TO_NEAREST_INT);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), halves);
   }
   FloatsToHalvesPortable(in + i, out + i, count - i);
@@ -74,8 +70,8 @@ void FloatsToHalvesPortable(const float* in, uint16_t* out, size_t count) {
 // registers. (Not every compiler knows "f16c" as a feature name.)
 bool HasF16c() {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  return __builtin_cpu_supports("avx") &&
-         __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 29)) != 0;
+  return __builtin_cpu_supports("avx") && __get_cpuid(1, &eax, &ebx, &ecx, &edx) &&
+         (ecx & (1u << 29)) != 0;
 }
 
 void FloatsToHalves(const float* in, uint16_t* out, size_t count) {

@@ -17,12 +17,9 @@ namespace pixelprep::letterbox {
 namespace {
 
 // Every image record must hold fewer than 2^31 bytes.
-bool FitsARecord(int64_t width, int64_t height) {
-  return width * height * 3 < INT32_MAX;
-}
+bool FitsARecord(int64_t width, int64_t height) { return width * height * 3 < INT32_MAX; }
 
-bool TooLarge(const char* what, int64_t width, int64_t height,
-              std::string* error) {
+bool TooLarge(const char* what, int64_t width, int64_t height, std::string* error) {
   *error = std::string(what) + " too large (" + std::to_string(width) + "x" +
            std::to_string(height) + ")";
   return false;
@@ -86,14 +83,13 @@ ImageBuffer CanvasRows(const ImageBuffer& canvas, int first, int count) {
 bool ResizeIntoCanvas(const ImageBuffer& image, const Placement& p, filters::Filter filter,
                       const uint8_t pad[3], ImageBuffer* canvas, std::string* error) {
   const int below = p.offset_y + p.resized_height;
-  for (const auto& [first, count] : {std::pair{0, p.offset_y},
-                                     std::pair{below, canvas->height - below}}) {
+  for (const auto& [first, count] :
+       {std::pair{0, p.offset_y}, std::pair{below, canvas->height - below}}) {
     if (count == 0) continue;
     ImageBuffer band = CanvasRows(*canvas, first, count);
     FillWithPadValue(&band, pad);
   }
-  *error = filters::Resize(image, CanvasRows(*canvas, p.offset_y, p.resized_height), filter,
-                           false);
+  *error = filters::Resize(image, CanvasRows(*canvas, p.offset_y, p.resized_height), filter, false);
   return error->empty();
 }
 
@@ -151,9 +147,7 @@ const char* FitName(Fit fit) {
   return "letterbox";
 }
 
-const char* AlignName(Align align) {
-  return align == Align::kTopLeft ? "top-left" : "center";
-}
+const char* AlignName(Align align) { return align == Align::kTopLeft ? "top-left" : "center"; }
 
 const char* NormalizeName(Normalize normalize) {
   return normalize == Normalize::kTorch ? "torch" : "pixelprep";
@@ -266,8 +260,7 @@ namespace {
 // the [0, 1] scale; the library works on bytes, so it computes
 // (v - 255 mean) / (255 std) in single precision, which differs from
 // (v / 255 - mean) / std in the last bits. uint8 takes the bytes as they are.
-bool Extract(ImageBuffer canvas, const Options& options, float* values,
-             std::string* error) {
+bool Extract(ImageBuffer canvas, const Options& options, float* values, std::string* error) {
   // Means and deviations are given on the [0, 1] scale; the library works
   // on bytes, so it computes (v - 255 mean) / (255 std) in single precision,
   // which differs from torch's (v / 255 - mean) / std in the last bits.
@@ -308,9 +301,8 @@ std::string FittedTooLarge(const Placement& p, const Options& options) {
          " before the crop, more pixels than the limit of " + std::to_string(options.max_pixels);
 }
 
-bool Letterbox(const ImageBuffer& image, const Options& options,
-               const Placement& p, io::Bgr8Image* canvas, float* values,
-               std::string* error) {
+bool Letterbox(const ImageBuffer& image, const Options& options, const Placement& p,
+               io::Bgr8Image* canvas, float* values, std::string* error) {
   if (!FitsARecord(image.width, image.height)) {
     return TooLarge("image", image.width, image.height, error);
   }
@@ -343,9 +335,8 @@ bool Letterbox(const ImageBuffer& image, const Options& options,
   return Extract(canvas_buffer, options, values, error);
 }
 
-bool LetterboxTensor(const ImageBuffer& image, const Options& options,
-                     const Placement& placement, io::Bgr8Image* canvas, void* tensor,
-                     std::string* error) {
+bool LetterboxTensor(const ImageBuffer& image, const Options& options, const Placement& placement,
+                     io::Bgr8Image* canvas, void* tensor, std::string* error) {
   // float32 samples are extracted in place, the others converted from a
   // float buffer.
   const size_t samples = CanvasSamples(placement, options);
@@ -382,9 +373,8 @@ std::string NonFiniteSamples(const Options& options) {
     StoreSamples(values.data(), values.size(), options.dtype, halves.data());
   }
   for (size_t i = 0; i < values.size(); ++i) {
-    const bool finite = options.dtype == Dtype::kFloat16
-                            ? (halves[i] & 0x7c00) != 0x7c00
-                            : std::isfinite(values[i]);
+    const bool finite = options.dtype == Dtype::kFloat16 ? (halves[i] & 0x7c00) != 0x7c00
+                                                         : std::isfinite(values[i]);
     if (!finite) {
       return std::string("the means and deviations give samples that are not finite in ") +
              DtypeName(options.dtype);

@@ -29,20 +29,20 @@ enum class Align { kCenter, kTopLeft };
 enum class Normalize { kPixelprep, kTorch };
 
 struct Options {
-  int width = 640;   // canvas in pixels; with minimal, the largest one
+  int width = 640;  // canvas in pixels; with minimal, the largest one
   int height = 640;
   Fit fit = Fit::kLetterbox;
   Align align = Align::kCenter;
   bool no_upscale = false;  // scale at most 1
   bool minimal = false;     // the smallest canvas of stride multiples
   int stride = 32;
-  int pad_rgb[3] = {114, 114, 114};      // canvas colour, red, green, blue
-  bool subtract_mean = false;            // apply mean_rgb
+  int pad_rgb[3] = {114, 114, 114};        // canvas colour, red, green, blue
+  bool subtract_mean = false;              // apply mean_rgb
   float mean_rgb[3] = {0.0f, 0.0f, 0.0f};  // on the [0, 1] scale
   float std_rgb[3] = {1.0f, 1.0f, 1.0f};   // on the [0, 1] scale
-  bool gray = false;         // one gray channel instead of red, green, blue
-  bool interleaved = false;  // height x width x channels instead of planes
-  bool bgr = false;          // blue, green, red: the stored order
+  bool gray = false;                       // one gray channel instead of red, green, blue
+  bool interleaved = false;                // height x width x channels instead of planes
+  bool bgr = false;                        // blue, green, red: the stored order
   Dtype dtype = Dtype::kFloat32;
   filters::Filter filter = filters::Filter::kPixelprep;  // how the image is resized
   Normalize normalize = Normalize::kPixelprep;
@@ -60,8 +60,8 @@ struct Options {
   int64_t max_pixels = io::kDefaultMaxPixels;
 };
 
-const char* FitName(Fit fit);  // "letterbox", "crop", "stretch"
-const char* AlignName(Align align);  // "center", "top-left"
+const char* FitName(Fit fit);                    // "letterbox", "crop", "stretch"
+const char* AlignName(Align align);              // "center", "top-left"
 const char* NormalizeName(Normalize normalize);  // "pixelprep", "torch"
 
 // Where an image lands on the canvas: it is resized to resized_width x
@@ -69,7 +69,7 @@ const char* NormalizeName(Normalize normalize);  // "pixelprep", "torch"
 // the canvas at offset_*. A canvas point (x, y) maps back to the original
 // as ((x - offset_x + crop_x) / scale_x, (y - offset_y + crop_y) / scale_y).
 struct Placement {
-  int width = 0;   // original size
+  int width = 0;  // original size
   int height = 0;
   int canvas_width = 0;
   int canvas_height = 0;
@@ -107,8 +107,7 @@ size_t CanvasSamples(const Placement& placement, const Options& options);
 // The library's record of image's pixels. The library takes a mutable
 // record for sources too; it only reads them.
 inline ImageBuffer View(const io::Bgr8Image& image) {
-  return ImageBuffer{image.width, image.height, 3,
-                     const_cast<uint8_t*>(image.pixels.data())};
+  return ImageBuffer{image.width, image.height, 3, const_cast<uint8_t*>(image.pixels.data())};
 }
 
 // What the extraction subtracts and divides by: for the library's rule, on
@@ -138,21 +137,19 @@ void FitTarget(void* options, int width, int height, int* target_width, int* tar
 // after subtracting 255 * mean; with dtype uint8 the canvas bytes
 // themselves. Returns false with a one-line reason when the image is unfit
 // or too large or a library call fails.
-bool Letterbox(const ImageBuffer& image, const Options& options,
-               const Placement& placement, io::Bgr8Image* canvas,
-               float* values, std::string* error);
+bool Letterbox(const ImageBuffer& image, const Options& options, const Placement& placement,
+               io::Bgr8Image* canvas, float* values, std::string* error);
 inline bool Letterbox(const io::Bgr8Image& image, const Options& options,
-                      const Placement& placement, io::Bgr8Image* canvas,
-                      float* values, std::string* error) {
+                      const Placement& placement, io::Bgr8Image* canvas, float* values,
+                      std::string* error) {
   return Letterbox(View(image), options, placement, canvas, values, error);
 }
 
 // Letterbox, with the samples stored as options.dtype into tensor
 // (CanvasSamples * SampleBytes bytes). Throws std::bad_alloc when memory
 // runs out.
-bool LetterboxTensor(const ImageBuffer& image, const Options& options,
-                     const Placement& placement, io::Bgr8Image* canvas, void* tensor,
-                     std::string* error);
+bool LetterboxTensor(const ImageBuffer& image, const Options& options, const Placement& placement,
+                     io::Bgr8Image* canvas, void* tensor, std::string* error);
 
 // "" when every byte value gives a finite sample of options.dtype, else the
 // reason: a mean or deviation whose 255 multiple overflows, or a deviation

@@ -18,8 +18,8 @@ const char* PresetName(Preset preset) {
 
 // What both pipelines fix: the geometry, the arithmetic, the layout and
 // the reading.
-#define PIXELPREP_PRESET_COMMON                                                           \
-  "fit,align,no-upscale,minimal,stride,pad,normalize,gray,bgr,interleaved,dtype,"         \
+#define PIXELPREP_PRESET_COMMON                                                   \
+  "fit,align,no-upscale,minimal,stride,pad,normalize,gray,bgr,interleaved,dtype," \
   "ignore-orientation,alpha,sixteen-bit"
 
 const char* PresetFixes(Preset preset) {

@@ -44,8 +44,7 @@ __m128i Picking(const Lanes& lanes, bool high) {
 }  // namespace
 
 size_t TorchSamplesAvx2(const uint8_t* bytes, size_t pixels, const int source[3],
-                        const float mean[3], const float std[3], bool interleaved,
-                        float* values) {
+                        const float mean[3], const float std[3], bool interleaved, float* values) {
   __m128i low[3], high[3];
   __m256 means[3], stds[3];
   for (int v = 0; v < 3; ++v) {

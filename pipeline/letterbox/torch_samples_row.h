@@ -13,8 +13,7 @@ namespace pixelprep::letterbox {
 // interleaved, sample c of each pixel's three. Does the first pixels, a
 // whole number of steps, and returns how many.
 size_t TorchSamplesAvx2(const uint8_t* bytes, size_t pixels, const int source[3],
-                        const float mean[3], const float std[3], bool interleaved,
-                        float* values);
+                        const float mean[3], const float std[3], bool interleaved, float* values);
 
 }  // namespace pixelprep::letterbox
 

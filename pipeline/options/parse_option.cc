@@ -71,7 +71,8 @@ std::string ChoiceList(const std::string& choices) {
   std::string list = choices;
   const size_t last = list.rfind(',');
   if (last != std::string::npos) list.replace(last, 1, " or ");
-  for (size_t comma = list.find(','); comma != std::string::npos; comma = list.find(',', comma + 2)) {
+  for (size_t comma = list.find(','); comma != std::string::npos;
+       comma = list.find(',', comma + 2)) {
     list.replace(comma, 1, ", ");
   }
   return list;
@@ -128,8 +129,7 @@ std::string Rule(const PixelprepOption& option) {
 }  // namespace
 
 extern "C" int PixelprepParseOption(const PixelprepOption* option, const char* text,
-                                    PixelprepOptionValue* value, char* error,
-                                    size_t error_size) {
+                                    PixelprepOptionValue* value, char* error, size_t error_size) {
   if (option == nullptr || value == nullptr) {
     pixelprep::capi::Report("no option or no value record", error, error_size);
     return 1;

@@ -8,8 +8,8 @@
 
 #include "digest.h"
 #include "filter.h"
-#include "presets.h"
 #include "pixelprep/pipeline.h"
+#include "presets.h"
 
 #define PIXELPREP_TEXT(number) PIXELPREP_TEXT_OF(number)
 #define PIXELPREP_TEXT_OF(number) #number
@@ -45,8 +45,8 @@ constexpr PixelprepOption kOptions[] = {
      "truncated, then the centre cut out (torchvision's\n"
      "Resize(N) + CenterCrop)",
      nullptr, nullptr, nullptr, 1, PIXELPREP_MAX_CANVAS_SIDE, kTakes},
-    {"align", 0, kChoice, "WHERE", "center (default) or top-left", "center",
-     "center,top-left", nullptr, 0, 0, kTakes},
+    {"align", 0, kChoice, "WHERE", "center (default) or top-left", "center", "center,top-left",
+     nullptr, 0, 0, kTakes},
     {"no-upscale", 0, kSwitch, nullptr, "never enlarge: small images keep their size", nullptr,
      nullptr, nullptr, 0, 0, kTakes},
     {"filter", 0, kChoice, "NAME",
@@ -77,12 +77,12 @@ constexpr PixelprepOption kOptions[] = {
      "pixelprep (default): (v - 255 mean) / (255 std);\n"
      "torch: (v / 255 - mean) / std, as torchvision",
      "pixelprep", "pixelprep,torch", nullptr, 0, 0, kTakes},
-    {"gray", 0, kSwitch, nullptr, "one gray channel instead of red, green, blue", nullptr,
-     nullptr, nullptr, 0, 0, kTakes},
+    {"gray", 0, kSwitch, nullptr, "one gray channel instead of red, green, blue", nullptr, nullptr,
+     nullptr, 0, 0, kTakes},
     {"bgr", 0, kSwitch, nullptr, "blue, green, red: the order photos are stored in", nullptr,
      nullptr, nullptr, 0, 0, kTakes},
-    {"interleaved", 0, kSwitch, nullptr, "N x H x W x C instead of N x C x H x W", nullptr,
-     nullptr, nullptr, 0, 0, kTakes},
+    {"interleaved", 0, kSwitch, nullptr, "N x H x W x C instead of N x C x H x W", nullptr, nullptr,
+     nullptr, 0, 0, kTakes},
     {"dtype", 0, kChoice, "TYPE",
      "float32 (default); float16: the float32 values\n"
      "rounded to nearest even; uint8: the canvas bytes,\n"
@@ -140,16 +140,16 @@ constexpr PixelprepOption kOptions[] = {
      "268435456", nullptr, nullptr, 1, PIXELPREP_LARGEST_MAX_PIXELS, kTakes},
     {"recursive", 'r', kSwitch, nullptr, "include the images in subfolders", nullptr, nullptr,
      nullptr, 0, 0, kTakes},
-    {"hidden", 0, kSwitch, nullptr, "include names starting with a dot", nullptr, nullptr,
-     nullptr, 0, 0, kTakes},
+    {"hidden", 0, kSwitch, nullptr, "include names starting with a dot", nullptr, nullptr, nullptr,
+     0, 0, kTakes},
     {"files-from", 0, kPath, "F",
      "also read the paths in F, one a line (- for\n"
      "standard input)",
      nullptr, nullptr, nullptr, 0, 0, kTakes},
-    {"quiet", 'q', kSwitch, nullptr, "no progress bar and no summary on standard output",
-     nullptr, nullptr, nullptr, 0, 0, kTakes},
-    {"version", 0, kSwitch, nullptr, "the program's and the library's versions", nullptr,
-     nullptr, nullptr, 0, 0, PixelprepDaskOwn},
+    {"quiet", 'q', kSwitch, nullptr, "no progress bar and no summary on standard output", nullptr,
+     nullptr, nullptr, 0, 0, kTakes},
+    {"version", 0, kSwitch, nullptr, "the program's and the library's versions", nullptr, nullptr,
+     nullptr, 0, 0, PixelprepDaskOwn},
     {"help", 'h', kSwitch, nullptr, "show this text", nullptr, nullptr, nullptr, 0, 0,
      PixelprepDaskOwn},
 };

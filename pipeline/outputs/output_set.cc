@@ -53,8 +53,7 @@ bool IsOutput(const std::string& base, const std::string& file) {
   const std::string tail = file.substr(base.size());
   return tail == ".npy" || tail == ".json" || tail == ".png" ||
          NumberedTail(file, base.size(), ".npy") || NumberedTail(file, base.size(), ".tar") ||
-         (StartsWith(tail, 0, "-preview") &&
-          NumberedTail(file, base.size() + 8, ".png"));
+         (StartsWith(tail, 0, "-preview") && NumberedTail(file, base.size() + 8, ".png"));
 }
 
 // The FNV-1a digest of text: a set's name in the hold's, of fixed length.
@@ -74,8 +73,7 @@ std::string TemporaryName(const std::string& base, unsigned long long bits) {
 
 bool IsLeftover(const std::string& base, const std::string& name) {
   const size_t fixed = 1 + 1 + kHexDigits + sizeof kSuffix - 1;
-  if (name.size() <= fixed || name[0] != '.' ||
-      name.compare(name.size() - 4, 4, kSuffix) != 0 ||
+  if (name.size() <= fixed || name[0] != '.' || name.compare(name.size() - 4, 4, kSuffix) != 0 ||
       name[name.size() - 4 - kHexDigits - 1] != '.') {
     return false;
   }
@@ -93,10 +91,10 @@ bool Hold(const std::string& stem, int* handle, std::string* error) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   // sun_path[0] stays 0: the abstract namespace, no file.
-  const int length = std::snprintf(
-      address.sun_path + 1, sizeof address.sun_path - 1, "pixelprep-output/%" PRIx64 "/%" PRIx64
-      "/%016" PRIx64, static_cast<uint64_t>(folder.st_dev),
-      static_cast<uint64_t>(folder.st_ino), Digest(LastPart(stem)));
+  const int length = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1,
+                                   "pixelprep-output/%" PRIx64 "/%" PRIx64 "/%016" PRIx64,
+                                   static_cast<uint64_t>(folder.st_dev),
+                                   static_cast<uint64_t>(folder.st_ino), Digest(LastPart(stem)));
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     *error = stem + ": " + std::strerror(errno);
@@ -104,8 +102,8 @@ bool Hold(const std::string& stem, int* handle, std::string* error) {
   }
   const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
   if (bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0) {
-    *error = stem + ": " + (errno == EADDRINUSE ? "another run is writing these outputs"
-                                                : std::strerror(errno));
+    *error = stem + ": " +
+             (errno == EADDRINUSE ? "another run is writing these outputs" : std::strerror(errno));
     close(fd);
     return false;
   }

@@ -19,12 +19,11 @@ void Octal(uint8_t* field, size_t digits, uint64_t value) {
 
 }  // namespace
 
-bool TarMemberHeader(const std::string& name, uint64_t size, uint8_t* header,
-                     std::string* error) {
+bool TarMemberHeader(const std::string& name, uint64_t size, uint8_t* header, std::string* error) {
   const char* reason = name.empty() || name.size() > kNameBytes ? "a name of 1 to 100 bytes"
-                       : name.find('/') != std::string::npos     ? "no folders in a shard"
-                       : size > kLargestSize                     ? "8 GiB or more"
-                                                                 : nullptr;
+                       : name.find('/') != std::string::npos    ? "no folders in a shard"
+                       : size > kLargestSize                    ? "8 GiB or more"
+                                                                : nullptr;
   if (reason != nullptr) {
     *error = "tar member " + name + ": " + reason;
     return false;
@@ -37,7 +36,10 @@ bool TarMemberHeader(const std::string& name, uint64_t size, uint8_t* header,
   Octal(header + 124, 11, size);
   Octal(header + 136, 11, 0);  // modification time
   header[156] = '0';           // a regular file
-  std::memcpy(header + 257, "ustar\0" "00", 8);
+  std::memcpy(header + 257,
+              "ustar\0"
+              "00",
+              8);
   Octal(header + 329, 7, 0);  // device numbers
   Octal(header + 337, 7, 0);
   // The checksum is of the header with its own field as spaces; it is

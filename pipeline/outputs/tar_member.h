@@ -16,8 +16,7 @@ inline constexpr size_t kTarBlock = 512;
 // Fills the kTarBlock bytes at header for a regular file called name (1 to
 // 100 bytes, no '/') of size bytes (below 8 GiB, the 11 octal digits of the
 // size field). Returns false with "tar member NAME: reason" otherwise.
-bool TarMemberHeader(const std::string& name, uint64_t size, uint8_t* header,
-                     std::string* error);
+bool TarMemberHeader(const std::string& name, uint64_t size, uint8_t* header, std::string* error);
 
 // The zero bytes after a member of size bytes, to the next block.
 size_t TarPadding(uint64_t size);

@@ -1,12 +1,11 @@
 #include "cpus.h"
 
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 namespace pixelprep::host {
 namespace {
@@ -19,7 +18,7 @@ TEST(CpusInQuota, RoundsTheQuotaUpToWholeCpus) {
     int cpus;
   };
   const Case cases[] = {
-      {"max 100000", 0},  {"100000 100000", 1}, {"150000 100000", 2},
+      {"max 100000", 0},   {"100000 100000", 1},   {"150000 100000", 2},
       {"50000 100000", 1}, {"400000 100000\n", 4}, {"", 0},
       {"garbage", 0},      {"0 100000", 0},
   };
@@ -27,8 +26,7 @@ TEST(CpusInQuota, RoundsTheQuotaUpToWholeCpus) {
 }
 
 TEST(CgroupCpuLimit, TakesTheTightestQuotaOnTheWayToTheRoot) {
-  const fs::path root =
-      fs::path(testing::TempDir()) / ("cgroup_" + std::to_string(getpid()));
+  const fs::path root = fs::path(testing::TempDir()) / ("cgroup_" + std::to_string(getpid()));
   fs::create_directories(root / "a" / "b" / "c");
   const auto quota = [&](const fs::path& dir, const char* text) {
     std::ofstream(root / dir / "cpu.max") << text << "\n";

@@ -1,12 +1,12 @@
 // PixelprepDecodeImage against PixelprepReadImage: the same bytes give the
 // same pixels, facts and damage, and the same reasons but for the name.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "pixelprep/pipeline.h"
 
@@ -67,14 +67,16 @@ TEST(DecodeImage, GivesWhatTheFileGives) {
   std::vector<uint8_t> rocket = FileBytes(kPhotos + "/rocket.jpg");
   rocket.resize(rocket.size() / 2);
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(rocket.data()), static_cast<std::streamsize>(rocket.size()));
+      .write(reinterpret_cast<const char*>(rocket.data()),
+             static_cast<std::streamsize>(rocket.size()));
   PixelprepReadOptions keep = {1, 0, {1, 2, 3}, 1, PIXELPREP_DEFAULT_MAX_PIXELS};
   PixelprepReadOptions small = {1, 0, {1, 2, 3}, 0, 1000};
   struct Case {
     std::string path;
     const PixelprepReadOptions* options;
   };
-  const Case cases[] = {{kPhotos + "/coffee.png", nullptr}, {kPhotos + "/rocket.jpg", nullptr},
+  const Case cases[] = {{kPhotos + "/coffee.png", nullptr},
+                        {kPhotos + "/rocket.jpg", nullptr},
                         {path, nullptr},  // damaged: refused
                         {path, &keep},    // damaged: kept
                         {kPhotos + "/chelsea.png", &small}};

@@ -1,8 +1,8 @@
 #include "digest.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "pixelprep/pipeline.h"
 
@@ -20,8 +20,7 @@ const Known kKnown[] = {
     {Algorithm::kXxh3_128, "", "99aa06d3014798d86001c324468d497f"},
     {Algorithm::kXxh3_128, "abc", "06b05ab6733a618578af5f94892f3950"},
     {Algorithm::kXxh3_128, std::string(1000, 'x'), "50a1af5a5f2dcf01c0a4877b962cba82"},
-    {Algorithm::kSha256, "abc",
-     "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+    {Algorithm::kSha256, "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
 };
 
 TEST(Digest, GivesWhatTheCommandLineToolsPrint) {

@@ -2,13 +2,13 @@
 // bytes on random content for many widths and every channel count, with
 // each instruction set the processor runs; and whole resizes with each
 // kernel set forced in turn.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "cv_resize.h"
 #include "cv_row.h"
@@ -83,9 +83,9 @@ TEST_P(VectorRows, PilVerticalGivesTheScalarBytes) {
       for (PilKernel kernel : kPilKernels) {
         const PilTable table = PilCoefficients(shape[0], shape[1], kernel);
         for (int i = 0; i < shape[1]; ++i) {
-          SCOPED_TRACE(testing::Message() << "width " << width << ", " << shape[0] << " -> "
-                                          << shape[1] << " row " << i << ", kernel "
-                                          << static_cast<int>(kernel));
+          SCOPED_TRACE(testing::Message()
+                       << "width " << width << ", " << shape[0] << " -> " << shape[1] << " row "
+                       << i << ", kernel " << static_cast<int>(kernel));
           std::vector<uint8_t> expected(width), got(width, 0xAA);
           kPilRowsScalar.vertical(in.data(), width, width, table, i, expected.data());
           rows.vertical(in.data(), width, width, table, i, got.data());
@@ -107,14 +107,14 @@ TEST_P(VectorRows, CvLinearGivesTheScalarBytes) {
       const std::vector<uint8_t> in = Random(static_cast<size_t>(in_width) * channels, in_width);
       for (int outputs : {in_width / 3, in_width / 2 + 1, in_width, 2 * in_width + 1}) {
         if (outputs == 0) continue;
-        SCOPED_TRACE(testing::Message() << channels << " channels, " << in_width << " -> "
-                                        << outputs);
+        SCOPED_TRACE(testing::Message()
+                     << channels << " channels, " << in_width << " -> " << outputs);
         const CvTable table =
             CvCoefficients(in_width, outputs, CvInterpolation::kLinear, false, true);
         std::vector<int> offsets(table.weights.size());
         for (size_t i = 0; i < offsets.size(); ++i) {
-          offsets[i] = std::clamp(table.first[i / 2] + static_cast<int>(i % 2), 0, in_width - 1) *
-                       channels;
+          offsets[i] =
+              std::clamp(table.first[i / 2] + static_cast<int>(i % 2), 0, in_width - 1) * channels;
         }
         const size_t width = static_cast<size_t>(outputs) * channels;
         std::vector<int> expected(width), got(width, -1);
@@ -148,8 +148,8 @@ TEST_P(VectorRows, CvAreaGivesTheScalarBytes) {
       if (in_width < 2) continue;
       const std::vector<uint8_t> in = Random(static_cast<size_t>(in_width) * channels, in_width);
       for (int outputs : {1, in_width / 3 + 1, in_width / 2 + 1, in_width - 1}) {
-        SCOPED_TRACE(testing::Message() << channels << " channels, " << in_width << " -> "
-                                        << outputs);
+        SCOPED_TRACE(testing::Message()
+                     << channels << " channels, " << in_width << " -> " << outputs);
         // The cells as OpenCV cuts them: the whole-ratio and general cases.
         const double scale = static_cast<double>(in_width) / outputs;
         std::vector<CvShare> shares;
@@ -164,8 +164,8 @@ TEST_P(VectorRows, CvAreaGivesTheScalarBytes) {
         std::vector<float> expected(width), got(width, -1.0f);
         kCvRowsScalar.area_horizontal(in.data(), in_width * channels, channels, shares.data(),
                                       shares.size(), expected.data(), width);
-        rows.area_horizontal(in.data(), in_width * channels, channels, shares.data(),
-                             shares.size(), got.data(), width);
+        rows.area_horizontal(in.data(), in_width * channels, channels, shares.data(), shares.size(),
+                             got.data(), width);
         ASSERT_EQ(got, expected);
         for (size_t i = 0; i < width; i += 3) expected[i] = static_cast<float>(i % 7) - 2.5f;
         if (width > 1) expected[1] = 300.5f;
@@ -251,9 +251,9 @@ TEST(GatherPixels, CopiesEachPixelAndNothingElse) {
               }
             }
             GatherPixels(in.data(), width * channels, channels, offsets, got.data() + 4);
-            ASSERT_EQ(got, expected) << "kernel set " << static_cast<int>(isa) << ", "
-                                     << channels << " channels, width " << width << ", "
-                                     << outputs << (rising ? " rising" : "");
+            ASSERT_EQ(got, expected)
+                << "kernel set " << static_cast<int>(isa) << ", " << channels << " channels, width "
+                << width << ", " << outputs << (rising ? " rising" : "");
           }
         }
       }
@@ -265,20 +265,25 @@ TEST(GatherPixels, CopiesEachPixelAndNothingElse) {
 // Whole resizes with every filter, every kernel set forced in turn, against
 // the scalar set: the dispatch reaches each set and the passes join alike.
 TEST(ForcedKernelSets, EveryFilterGivesTheScalarBytes) {
-  const int shapes[][4] = {{1920, 1080, 224, 224}, {97, 61, 31, 200}, {3, 5, 64, 2},
-                           {64, 64, 32, 32}, {90, 90, 30, 30}, {1, 1, 7, 3},
+  const int shapes[][4] = {{1920, 1080, 224, 224},
+                           {97, 61, 31, 200},
+                           {3, 5, 64, 2},
+                           {64, 64, 32, 32},
+                           {90, 90, 30, 30},
+                           {1, 1, 7, 3},
                            // Boxes wider than summed at every start, and
                            // taller than 16-bit column sums hold.
-                           {900, 8, 1, 2}, {60, 600, 20, 2}};
+                           {900, 8, 1, 2},
+                           {60, 600, 20, 2}};
   for (int channels = 1; channels <= 5; ++channels) {
     for (const auto& shape : shapes) {
       const std::vector<uint8_t> in =
           Random(static_cast<size_t>(shape[0]) * shape[1] * channels, channels + shape[0]);
       const ImageBuffer src = {shape[0], shape[1], channels, const_cast<uint8_t*>(in.data())};
       for (int f = static_cast<int>(Filter::kPilNearest); f < kFilterCount; ++f) {
-        SCOPED_TRACE(testing::Message() << FilterName(f) << ", " << channels << " channels, "
-                                        << shape[0] << "x" << shape[1] << " -> " << shape[2]
-                                        << "x" << shape[3]);
+        SCOPED_TRACE(testing::Message()
+                     << FilterName(f) << ", " << channels << " channels, " << shape[0] << "x"
+                     << shape[1] << " -> " << shape[2] << "x" << shape[3]);
         std::vector<uint8_t> expected(static_cast<size_t>(shape[2]) * shape[3] * channels);
         ASSERT_TRUE(detail::ForceKernelsForTest(Isa::kScalar));
         const ImageBuffer want = {shape[2], shape[3], channels, expected.data()};

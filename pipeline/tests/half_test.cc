@@ -1,11 +1,11 @@
 #include "half.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace pixelprep::letterbox {
 namespace {
@@ -21,8 +21,7 @@ double HalfValue(uint16_t h) {
   const int exponent = (h >> 10) & 0x1f;
   const int mantissa = h & 0x3ff;
   const double magnitude =
-      exponent == 0 ? std::ldexp(mantissa, -24)
-                    : std::ldexp(1024 + mantissa, exponent - 25);
+      exponent == 0 ? std::ldexp(mantissa, -24) : std::ldexp(1024 + mantissa, exponent - 25);
   return (h & 0x8000) != 0 ? -magnitude : magnitude;
 }
 
@@ -53,20 +52,19 @@ uint16_t NearestHalf(float value) {
 // values around them, ties between neighbouring halves and their
 // neighbours, the overflow edge, a sweep over all exponents.
 std::vector<float> FiniteCases() {
-  std::vector<float> cases = {0.0f, -0.0f, 1.0f, -1.0f, 65504.0f, 65519.996f,
-                              65520.0f, -65520.0f, 65536.0f, 1e30f,
-                              3.4028235e38f, 5.96046448e-8f, 2.98023224e-8f,
-                              2.98023259e-8f, 6.1035156e-5f, 6.1035152e-5f};
+  std::vector<float> cases = {0.0f,           -0.0f,          1.0f,          -1.0f,
+                              65504.0f,       65519.996f,     65520.0f,      -65520.0f,
+                              65536.0f,       1e30f,          3.4028235e38f, 5.96046448e-8f,
+                              2.98023224e-8f, 2.98023259e-8f, 6.1035156e-5f, 6.1035152e-5f};
   for (uint32_t bits = 1; bits < 0x800000; bits = bits * 3 + 1) {
     cases.push_back(FromBits(bits));  // float subnormals
   }
   for (uint32_t h = 0; h < 0x7c00; ++h) {
     const double low = HalfValue(static_cast<uint16_t>(h));
-    const double high = h + 1 < 0x7c00 ? HalfValue(static_cast<uint16_t>(h + 1))
-                                        : 65536.0;
+    const double high = h + 1 < 0x7c00 ? HalfValue(static_cast<uint16_t>(h + 1)) : 65536.0;
     const float tie = static_cast<float>((low + high) / 2);  // exact
-    for (const float f : {tie, std::nextafter(tie, 0.0f),
-                          std::nextafter(tie, 1e9f), static_cast<float>(low)}) {
+    for (const float f :
+         {tie, std::nextafter(tie, 0.0f), std::nextafter(tie, 1e9f), static_cast<float>(low)}) {
       cases.push_back(f);
       cases.push_back(-f);
     }
@@ -88,10 +86,10 @@ TEST(FloatToHalf, KeepsInfinitiesAndNaNsQuietingSignallingOnes) {
     uint32_t in;
     uint16_t out;
   };
-  for (const Case& c : {Case{0x7f800000, 0x7c00}, Case{0xff800000, 0xfc00},
-                        Case{0x7fc00000, 0x7e00}, Case{0xffc00000, 0xfe00},
-                        Case{0x7f800001, 0x7e00}, Case{0x7fa00000, 0x7f00},
-                        Case{0x7fffffff, 0x7fff}, Case{0x7fc02000, 0x7e01}}) {
+  for (const Case& c :
+       {Case{0x7f800000, 0x7c00}, Case{0xff800000, 0xfc00}, Case{0x7fc00000, 0x7e00},
+        Case{0xffc00000, 0xfe00}, Case{0x7f800001, 0x7e00}, Case{0x7fa00000, 0x7f00},
+        Case{0x7fffffff, 0x7fff}, Case{0x7fc02000, 0x7e01}}) {
     EXPECT_EQ(FloatToHalf(FromBits(c.in)), c.out) << std::hex << c.in;
   }
 }
@@ -100,8 +98,8 @@ TEST(FloatToHalf, KeepsInfinitiesAndNaNsQuietingSignallingOnes) {
 // precision for every byte v, for the means and deviations people use.
 std::vector<float> ProgramValues() {
   std::vector<float> values;
-  const float settings[][2] = {{0.0f, 1.0f}, {0.485f, 0.229f}, {0.456f, 0.224f},
-                               {0.406f, 0.225f}, {0.5f, 0.5f}, {0.0f, 1e-4f}};
+  const float settings[][2] = {{0.0f, 1.0f},     {0.485f, 0.229f}, {0.456f, 0.224f},
+                               {0.406f, 0.225f}, {0.5f, 0.5f},     {0.0f, 1e-4f}};
   for (const auto& s : settings) {
     const float mean = 255.0f * s[0];
     const float deviation = 255.0f * s[1];
@@ -134,8 +132,8 @@ TEST(FloatsToHalves, F16cGivesThePortableBitsForEveryCase) {
   std::vector<float> in = FiniteCases();
   const std::vector<float> program = ProgramValues();
   in.insert(in.end(), program.begin(), program.end());
-  for (const uint32_t nan : {0x7f800000u, 0xff800000u, 0x7fc00000u,
-                             0x7f800001u, 0xffa00001u, 0x7fffffffu}) {
+  for (const uint32_t nan :
+       {0x7f800000u, 0xff800000u, 0x7fc00000u, 0x7f800001u, 0xffa00001u, 0x7fffffffu}) {
     in.push_back(FromBits(nan));
   }
   in.push_back(1.0f);  // a tail that is not a multiple of eight

@@ -5,6 +5,7 @@
 #include <png.h>
 #include <stdio.h>
 // jpeglib.h wants stdio.h first.
+#include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <unistd.h>
 
@@ -15,16 +16,13 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "pixel_rules.h"
 
 namespace pixelprep::io {
 namespace {
 
 std::string TempPath(const std::string& name) {
-  return testing::TempDir() + "image_io_test_" + std::to_string(getpid()) +
-         "_" + name;
+  return testing::TempDir() + "image_io_test_" + std::to_string(getpid()) + "_" + name;
 }
 
 // What a fixture PNG holds besides its rows.
@@ -35,18 +33,17 @@ struct PngFixture {
   int color_type = PNG_COLOR_TYPE_RGB;
   std::vector<uint8_t> rows;  // packed as stored, 16-bit big-endian
   std::vector<png_color> palette;
-  std::vector<uint8_t> palette_alpha;  // tRNS of a palette image
+  std::vector<uint8_t> palette_alpha;         // tRNS of a palette image
   const png_color_16* transparent = nullptr;  // tRNS of a gray or RGB image
-  double gamma = 0;                   // gAMA when positive
-  std::vector<uint8_t> exif;          // eXIf when not empty
+  double gamma = 0;                           // gAMA when positive
+  std::vector<uint8_t> exif;                  // eXIf when not empty
   bool interlaced = false;
 };
 
 std::string WritePngFixture(const std::string& name, const PngFixture& f) {
   const std::string path = TempPath(name);
   FILE* file = fopen(path.c_str(), "wb");
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, file);
   png_set_IHDR(png, info, f.width, f.height, f.bit_depth, f.color_type,
@@ -56,8 +53,8 @@ std::string WritePngFixture(const std::string& name, const PngFixture& f) {
     png_set_PLTE(png, info, f.palette.data(), static_cast<int>(f.palette.size()));
   }
   if (!f.palette_alpha.empty()) {
-    png_set_tRNS(png, info, f.palette_alpha.data(),
-                 static_cast<int>(f.palette_alpha.size()), nullptr);
+    png_set_tRNS(png, info, f.palette_alpha.data(), static_cast<int>(f.palette_alpha.size()),
+                 nullptr);
   }
   if (f.transparent != nullptr) png_set_tRNS(png, info, nullptr, 0, f.transparent);
   if (f.gamma > 0) png_set_gAMA(png, info, f.gamma);
@@ -86,9 +83,7 @@ std::vector<uint8_t> Read(const std::string& path, const ReadOptions& options,
   return image.pixels;
 }
 
-std::vector<uint8_t> Read(const std::string& path) {
-  return Read(path, ReadOptions());
-}
+std::vector<uint8_t> Read(const std::string& path) { return Read(path, ReadOptions()); }
 
 ReadOptions PadOptions(uint8_t r, uint8_t g, uint8_t b) {
   ReadOptions options;
@@ -162,27 +157,51 @@ TEST(ReadImage, SixteenBitRulesOnEveryColourType) {
   struct Case {
     const char* what;
     int color_type;
-    int width;                  // pixels in a row of samples
+    int width;  // pixels in a row of samples
     int channels;
-    Bytes scale, high, pil;     // blue, green, red
+    Bytes scale, high, pil;  // blue, green, red
     const png_color_16* transparent;
     bool interlaced;
   };
   const Case cases[] = {
-      {"gray", PNG_COLOR_TYPE_GRAY, 3, 1, {1, 1, 1, 19, 19, 19, 255, 255, 255},
-       {0, 0, 0, 18, 18, 18, 255, 255, 255}, {129, 129, 129, 255, 255, 255, 255, 255, 255},
-       nullptr, false},
-      {"gray, interlaced", PNG_COLOR_TYPE_GRAY, 3, 1, {1, 1, 1, 19, 19, 19, 255, 255, 255},
-       {0, 0, 0, 18, 18, 18, 255, 255, 255}, {129, 129, 129, 255, 255, 255, 255, 255, 255},
-       nullptr, true},
-      // PIL clips only gray without alpha; gray with alpha goes by high bytes.
-      {"gray and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 1, 2, {1, 1, 1}, {0, 0, 0}, {0, 0, 0},
-       nullptr, false},
-      {"rgb", PNG_COLOR_TYPE_RGB, 1, 3, {255, 19, 1}, {255, 18, 0}, {255, 18, 0}, nullptr,
+      {"gray",
+       PNG_COLOR_TYPE_GRAY,
+       3,
+       1,
+       {1, 1, 1, 19, 19, 19, 255, 255, 255},
+       {0, 0, 0, 18, 18, 18, 255, 255, 255},
+       {129, 129, 129, 255, 255, 255, 255, 255, 255},
+       nullptr,
        false},
-      {"gray with tRNS", PNG_COLOR_TYPE_GRAY, 3, 1, {1, 1, 1, 19, 19, 19, 255, 255, 255},
-       {0, 0, 0, 18, 18, 18, 255, 255, 255}, {129, 129, 129, 255, 255, 255, 255, 255, 255},
-       &kTransparent, false},
+      {"gray, interlaced",
+       PNG_COLOR_TYPE_GRAY,
+       3,
+       1,
+       {1, 1, 1, 19, 19, 19, 255, 255, 255},
+       {0, 0, 0, 18, 18, 18, 255, 255, 255},
+       {129, 129, 129, 255, 255, 255, 255, 255, 255},
+       nullptr,
+       true},
+      // PIL clips only gray without alpha; gray with alpha goes by high bytes.
+      {"gray and alpha",
+       PNG_COLOR_TYPE_GRAY_ALPHA,
+       1,
+       2,
+       {1, 1, 1},
+       {0, 0, 0},
+       {0, 0, 0},
+       nullptr,
+       false},
+      {"rgb", PNG_COLOR_TYPE_RGB, 1, 3, {255, 19, 1}, {255, 18, 0}, {255, 18, 0}, nullptr, false},
+      {"gray with tRNS",
+       PNG_COLOR_TYPE_GRAY,
+       3,
+       1,
+       {1, 1, 1, 19, 19, 19, 255, 255, 255},
+       {0, 0, 0, 18, 18, 18, 255, 255, 255},
+       {129, 129, 129, 255, 255, 255, 255, 255, 255},
+       &kTransparent,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -196,9 +215,9 @@ TEST(ReadImage, SixteenBitRulesOnEveryColourType) {
     const auto row_end = samples.begin() + 2 * c.width * c.channels;
     for (int y = 0; y < f.height; ++y) f.rows.insert(f.rows.end(), samples.begin(), row_end);
     const std::string path = WritePngFixture("rules16.png", f);
-    const std::pair<SixteenBit, const Bytes*> rules[] = {
-        {SixteenBit::kScale, &c.scale}, {SixteenBit::kHighByte, &c.high},
-        {SixteenBit::kPil, &c.pil}};
+    const std::pair<SixteenBit, const Bytes*> rules[] = {{SixteenBit::kScale, &c.scale},
+                                                         {SixteenBit::kHighByte, &c.high},
+                                                         {SixteenBit::kPil, &c.pil}};
     for (const auto& [rule, row] : rules) {
       SCOPED_TRACE(static_cast<int>(rule));
       ReadOptions options;
@@ -241,8 +260,7 @@ TEST(ReadImage, GivesStoredSamplesWhateverTheGammaChunkSays) {
     PngFixture f;
     f.gamma = gamma;
     f.rows = {100, 150, 200};
-    EXPECT_EQ(Read(WritePngFixture("gamma.png", f)), (Bytes{200, 150, 100}))
-        << gamma;
+    EXPECT_EQ(Read(WritePngFixture("gamma.png", f)), (Bytes{200, 150, 100})) << gamma;
   }
 }
 
@@ -273,8 +291,7 @@ TEST(ReadImage, PaletteAndSingleColourTransparency) {
   const std::string palette_path = WritePngFixture("palette.png", palette);
   EXPECT_EQ(Read(palette_path), (Bytes{50, 100, 200, 30, 20, 10, 0, 255, 0}));
   // (10 * 128 + 40 * 127 + 127) / 255 = 25 and so on.
-  EXPECT_EQ(Read(palette_path, PadOptions(0, 40, 80)),
-            (Bytes{80, 40, 0, 55, 30, 5, 0, 255, 0}));
+  EXPECT_EQ(Read(palette_path, PadOptions(0, 40, 80)), (Bytes{80, 40, 0, 55, 30, 5, 0, 255, 0}));
 
   PngFixture gray;
   gray.width = 2;
@@ -291,11 +308,9 @@ TEST(ReadImage, PaletteAndSingleColourTransparency) {
 // A TIFF block holding only the orientation tag, in either byte order.
 Bytes TiffOrientation(int orientation, bool big_endian) {
   const auto u16 = [&](int v) {
-    return big_endian ? Bytes{uint8_t(v >> 8), uint8_t(v)}
-                      : Bytes{uint8_t(v), uint8_t(v >> 8)};
+    return big_endian ? Bytes{uint8_t(v >> 8), uint8_t(v)} : Bytes{uint8_t(v), uint8_t(v >> 8)};
   };
-  Bytes tiff = big_endian ? Bytes{'M', 'M', 0, 42, 0, 0, 0, 8}
-                          : Bytes{'I', 'I', 42, 0, 8, 0, 0, 0};
+  Bytes tiff = big_endian ? Bytes{'M', 'M', 0, 42, 0, 0, 0, 8} : Bytes{'I', 'I', 42, 0, 8, 0, 0, 0};
   for (const Bytes& part :
        {u16(1), u16(0x0112), u16(3), big_endian ? Bytes{0, 0, 0, 1} : Bytes{1, 0, 0, 0},
         u16(orientation), u16(0), Bytes{0, 0, 0, 0}}) {
@@ -311,9 +326,9 @@ TEST(ReadImage, PngExifOrientationTurnsTheImageUpright) {
   f.color_type = PNG_COLOR_TYPE_GRAY;
   f.rows = {0, 1, 2, 3, 4, 5};
   // The upright order of the six pixels (see ApplyOrientation).
-  const std::vector<Bytes> upright = {
-      {0, 1, 2, 3, 4, 5}, {2, 1, 0, 5, 4, 3}, {5, 4, 3, 2, 1, 0}, {3, 4, 5, 0, 1, 2},
-      {0, 3, 1, 4, 2, 5}, {3, 0, 4, 1, 5, 2}, {5, 2, 4, 1, 3, 0}, {2, 5, 1, 4, 0, 3}};
+  const std::vector<Bytes> upright = {{0, 1, 2, 3, 4, 5}, {2, 1, 0, 5, 4, 3}, {5, 4, 3, 2, 1, 0},
+                                      {3, 4, 5, 0, 1, 2}, {0, 3, 1, 4, 2, 5}, {3, 0, 4, 1, 5, 2},
+                                      {5, 2, 4, 1, 3, 0}, {2, 5, 1, 4, 0, 3}};
   for (const bool big_endian : {false, true}) {
     for (int orientation = 1; orientation <= 8; ++orientation) {
       f.exif = TiffOrientation(orientation, big_endian);
@@ -339,8 +354,8 @@ TEST(ReadImage, PngExifOrientationTurnsTheImageUpright) {
 // A JPEG through libjpeg of samples (width x height pixels of the input
 // colour space's components); configure sets what differs from the
 // defaults.
-std::string WriteJpeg(const std::string& name, int width, int height,
-                      J_COLOR_SPACE space, int components, const Bytes& samples,
+std::string WriteJpeg(const std::string& name, int width, int height, J_COLOR_SPACE space,
+                      int components, const Bytes& samples,
                       const std::function<void(jpeg_compress_struct*)>& configure) {
   const std::string path = TempPath(name);
   FILE* file = fopen(path.c_str(), "wb");
@@ -367,8 +382,7 @@ std::string WriteJpeg(const std::string& name, int width, int height,
 }
 
 // A 16 x 16 four-channel JPEG through libjpeg: CMYK, or YCCK when ycck.
-std::string WriteCmykJpeg(const std::string& name, const Bytes& cmyk, bool ycck,
-                          bool adobe) {
+std::string WriteCmykJpeg(const std::string& name, const Bytes& cmyk, bool ycck, bool adobe) {
   return WriteJpeg(name, 16, 16, JCS_CMYK, 4, cmyk, [&](jpeg_compress_struct* jpeg) {
     jpeg_set_colorspace(jpeg, ycck ? JCS_YCCK : JCS_CMYK);
     jpeg->write_Adobe_marker = adobe;
@@ -449,8 +463,7 @@ TEST(ReadImage, CorruptJpegDataIsDamageKeptOnlyWhenAllowed) {
   EXPECT_EQ(info.damage, "Premature end of JPEG file");
   EXPECT_EQ(image.width, 640);
   // The whole file reads clean.
-  ASSERT_TRUE(ReadImage(WriteBytes("whole.jpg", rocket), ReadOptions(), &image,
-                        &info, &error))
+  ASSERT_TRUE(ReadImage(WriteBytes("whole.jpg", rocket), ReadOptions(), &image, &info, &error))
       << error;
   EXPECT_FALSE(info.damaged);
 }
@@ -479,8 +492,7 @@ TEST(ReadImage, RefusesMorePixelsThanTheLimitFromTheHeader) {
   f.rows.assign(30 * 20 * 3, 9);
   const std::string png = WritePngFixture("limit.png", f);
   const std::string jpeg = WriteBytes("limit.jpg", Rocket());
-  const std::string big_jpeg =
-      WriteBytes("big.jpg", PatchFrame(Rocket(), 20000, 20000));
+  const std::string big_jpeg = WriteBytes("big.jpg", PatchFrame(Rocket(), 20000, 20000));
   struct Case {
     std::string path;
     int64_t limit;
@@ -491,8 +503,7 @@ TEST(ReadImage, RefusesMorePixelsThanTheLimitFromTheHeader) {
       {png, 599, "30x20 is more pixels than the limit of 599"},
       {jpeg, 640 * 427, nullptr},
       {jpeg, 640 * 427 - 1, "640x427 is more pixels than the limit of 273279"},
-      {big_jpeg, kDefaultMaxPixels,
-       "20000x20000 is more pixels than the limit of 268435456"},
+      {big_jpeg, kDefaultMaxPixels, "20000x20000 is more pixels than the limit of 268435456"},
   };
   for (const Case& c : cases) {
     ReadOptions options;
@@ -540,8 +551,9 @@ TEST(ReadImage, RefusesJpegsOfMoreScansThanTheLimit) {
       const bool read = ReadImage(path, options, &image, nullptr, &error);
       EXPECT_EQ(read, scans <= 100) << scans << " " << error;
       if (scans > 100) {
-        EXPECT_EQ(error, path + ": unsupported JPEG: more than 100 scans, "
-                                "too much decoding work");
+        EXPECT_EQ(error, path +
+                             ": unsupported JPEG: more than 100 scans, "
+                             "too much decoding work");
       } else {
         EXPECT_EQ(image.width, 64);
       }

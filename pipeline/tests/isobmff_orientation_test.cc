@@ -1,11 +1,11 @@
 #include "isobmff_orientation.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace pixelprep::io {
 namespace {
@@ -99,15 +99,15 @@ TEST(IsoMediaFileOrientation, ReadsEveryFieldWidthAndBoxLength) {
   // ipma version 1 (32-bit item IDs) with 15-bit indices, the essential
   // bit clear on one; pitm version 1; meta with a 64-bit length; ipco's
   // last box running to the end of it (length 0).
-  const Bytes ipma = Box("ipma", Cat({Bytes{1, 0, 0, 1}, Be(1, 4), Be(7, 4), Be(2, 1),
-                                      Be(0x8003, 2), Be(0x0004, 2)}));
+  const Bytes ipma = Box(
+      "ipma", Cat({Bytes{1, 0, 0, 1}, Be(1, 4), Be(7, 4), Be(2, 1), Be(0x8003, 2), Be(0x0004, 2)}));
   const Bytes pitm = Box("pitm", Cat({Bytes{1, 0, 0, 0}, Be(7, 4)}));
-  const Bytes ipco = Box("ipco", Cat({Box("hvcC", Bytes(5, 1)), Box("ispe", Bytes(12, 0)),
-                                      Irot(3), Cat({Be(0, 4), Bytes{'i', 'm', 'i', 'r'}, {1}})}));
+  const Bytes ipco = Box("ipco", Cat({Box("hvcC", Bytes(5, 1)), Box("ispe", Bytes(12, 0)), Irot(3),
+                                      Cat({Be(0, 4), Bytes{'i', 'm', 'i', 'r'}, {1}})}));
   const Bytes iprp = Box("iprp", Cat({ipma, ipco}));
   const Bytes children = Cat({Be(0, 4), pitm, iprp});
-  const Bytes meta = Cat({Be(1, 4), Bytes{'m', 'e', 't', 'a'}, Be(16 + children.size(), 8),
-                          children});
+  const Bytes meta =
+      Cat({Be(1, 4), Bytes{'m', 'e', 't', 'a'}, Be(16 + children.size(), 8), children});
   EXPECT_EQ(Orientation(Cat({Box("ftyp", Bytes(8, 0)), meta})), 5);
 }
 
@@ -142,23 +142,23 @@ TEST(IsoMediaFileOrientation, AbsentOrMalformedBoxesGiveOne) {
       {"two rotations", File({Irot(1), Irot(1)}, Ipma({1, 2, 3, 4}))},
       {"two mirrors", File({Imir(1), Imir(1)}, Ipma({1, 2, 3, 4}))},
       {"the primary listed twice",
-       with_iprp(Cat({Box("ipco", ipco_ok),
-                      Box("ipma", Cat({Be(0, 4), Be(2, 4), Be(1, 2), Bytes{1, 0x82}, Be(1, 2),
-                                       Bytes{1, 0x82}}))}))},
+       with_iprp(
+           Cat({Box("ipco", ipco_ok), Box("ipma", Cat({Be(0, 4), Be(2, 4), Be(1, 2), Bytes{1, 0x82},
+                                                       Be(1, 2), Bytes{1, 0x82}}))}))},
       {"an empty irot", File({Box("irot", {})}, Ipma({3}))},
       {"a short pitm", with_iprp(Cat({Box("ipco", ipco_ok), zero}), Box("pitm", Be(0, 5)))},
       {"more ipma entries than bytes",
-       with_iprp(Cat({Box("ipco", ipco_ok), Box("ipma", Cat({Be(0, 4), Be(9, 4), Be(1, 2),
-                                                                 Bytes{1, 0x82}}))}))},
+       with_iprp(Cat({Box("ipco", ipco_ok),
+                      Box("ipma", Cat({Be(0, 4), Be(9, 4), Be(1, 2), Bytes{1, 0x82}}))}))},
       {"more associations than bytes",
        with_iprp(Cat({Box("ipco", ipco_ok),
                       Box("ipma", Cat({Be(0, 4), Be(1, 4), Be(1, 2), Bytes{9, 0x82}}))}))},
       {"a property shorter than its header",
-       with_iprp(Cat({Box("ipco", Cat({Be(4, 4), Bytes{'f', 'r', 'e', 'e'}, Irot(1)})),
-                      Ipma({2})}))},
+       with_iprp(
+           Cat({Box("ipco", Cat({Be(4, 4), Bytes{'f', 'r', 'e', 'e'}, Irot(1)})), Ipma({2})}))},
       {"a property longer than ipco",
-       with_iprp(Cat({Box("ipco", Cat({Irot(1), Be(99, 4), Bytes{'f', 'r', 'e', 'e'}})),
-                      Ipma({1})}))},
+       with_iprp(
+           Cat({Box("ipco", Cat({Irot(1), Be(99, 4), Bytes{'f', 'r', 'e', 'e'}})), Ipma({1})}))},
       {"a 64-bit length past the file",
        Cat({Be(1, 4), Bytes{'m', 'e', 't', 'a'}, Be(uint64_t{1} << 62, 8), Be(0, 4)})},
   };

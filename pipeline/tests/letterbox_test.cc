@@ -1,11 +1,11 @@
 #include "letterbox.h"
 
+#include <gtest/gtest.h>
+
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "filter.h"
 #include "pixelprep.h"
@@ -60,51 +60,70 @@ TEST(Place, FitsScalesAndAlignsAsEachOptionSays) {
   const Options wide = Canvas(640, 384);
   const Options small = Canvas(224, 224);
   const Case cases[] = {
-      {"426.67 rounds up", 600, 400, square, 640.0 / 600, 640.0 / 600,
-       640, 427, 0, 0, 640, 427, 0, 106, 640, 640},
-      {"tall", 400, 600, square, 640.0 / 600, 640.0 / 600,
-       427, 640, 0, 0, 427, 640, 106, 0, 640, 640},
+      {"426.67 rounds up", 600, 400, square, 640.0 / 600, 640.0 / 600, 640, 427, 0, 0, 640, 427, 0,
+       106, 640, 640},
+      {"tall", 400, 600, square, 640.0 / 600, 640.0 / 600, 427, 640, 0, 0, 427, 640, 106, 0, 640,
+       640},
       {"same size", 640, 640, square, 1, 1, 640, 640, 0, 0, 640, 640, 0, 0, 640, 640},
-      {"odd slack", 451, 300, small, 224.0 / 451, 224.0 / 451,
-       224, 149, 0, 0, 224, 149, 0, 37, 224, 224},
+      {"odd slack", 451, 300, small, 224.0 / 451, 224.0 / 451, 224, 149, 0, 0, 224, 149, 0, 37, 224,
+       224},
       {"upscaled", 3, 3, Canvas(8, 8), 8.0 / 3, 8.0 / 3, 8, 8, 0, 0, 8, 8, 0, 0, 8, 8},
-      {"a pixel at least", 1, 1000, Canvas(10, 10), 0.01, 0.01,
-       1, 10, 0, 0, 1, 10, 4, 0, 10, 10},
+      {"a pixel at least", 1, 1000, Canvas(10, 10), 0.01, 0.01, 1, 10, 0, 0, 1, 10, 4, 0, 10, 10},
       {"one pixel canvas", 100, 100, Canvas(1, 1), 0.01, 0.01, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1},
-      {"rectangle, height binds", 600, 400, wide, 0.96, 0.96,
-       576, 384, 0, 0, 576, 384, 32, 0, 640, 384},
-      {"rectangle, width binds", 1000, 400, wide, 0.64, 0.64,
-       640, 256, 0, 0, 640, 256, 0, 64, 640, 384},
-      {"no upscale", 600, 400, with(square, [](Options* o) { o->no_upscale = true; }),
-       1, 1, 600, 400, 0, 0, 600, 400, 20, 120, 640, 640},
-      {"no upscale, large", 1280, 640, with(square, [](Options* o) { o->no_upscale = true; }),
-       0.5, 0.5, 640, 320, 0, 0, 640, 320, 0, 160, 640, 640},
+      {"rectangle, height binds", 600, 400, wide, 0.96, 0.96, 576, 384, 0, 0, 576, 384, 32, 0, 640,
+       384},
+      {"rectangle, width binds", 1000, 400, wide, 0.64, 0.64, 640, 256, 0, 0, 640, 256, 0, 64, 640,
+       384},
+      {"no upscale", 600, 400, with(square, [](Options* o) { o->no_upscale = true; }), 1, 1, 600,
+       400, 0, 0, 600, 400, 20, 120, 640, 640},
+      {"no upscale, large", 1280, 640, with(square, [](Options* o) { o->no_upscale = true; }), 0.5,
+       0.5, 640, 320, 0, 0, 640, 320, 0, 160, 640, 640},
       {"top-left", 600, 400, with(square, [](Options* o) { o->align = Align::kTopLeft; }),
        640.0 / 600, 640.0 / 600, 640, 427, 0, 0, 640, 427, 0, 0, 640, 640},
       {"minimal, stride 32", 600, 400, with(square, [](Options* o) { o->minimal = true; }),
        640.0 / 600, 640.0 / 600, 640, 427, 0, 0, 640, 427, 0, 10, 640, 448},
       {"minimal, stride 100", 600, 400,
-       with(square, [](Options* o) { o->minimal = true; o->stride = 100; }),
+       with(square,
+            [](Options* o) {
+              o->minimal = true;
+              o->stride = 100;
+            }),
        640.0 / 600, 640.0 / 600, 640, 427, 0, 0, 640, 427, 30, 36, 700, 500},
-      {"crop", 600, 400, with(small, [](Options* o) { o->fit = Fit::kCrop; }),
-       0.56, 0.56, 336, 224, 56, 0, 224, 224, 0, 0, 224, 224},
+      {"crop", 600, 400, with(small, [](Options* o) { o->fit = Fit::kCrop; }), 0.56, 0.56, 336, 224,
+       56, 0, 224, 224, 0, 0, 224, 224},
       {"crop, odd overhang", 451, 300, with(small, [](Options* o) { o->fit = Fit::kCrop; }),
        224.0 / 300, 224.0 / 300, 337, 224, 56, 0, 224, 224, 0, 0, 224, 224},
-      {"crop, tall into wide", 400, 600, with(wide, [](Options* o) { o->fit = Fit::kCrop; }),
-       1.6, 1.6, 640, 960, 0, 288, 640, 384, 0, 0, 640, 384},
+      {"crop, tall into wide", 400, 600, with(wide, [](Options* o) { o->fit = Fit::kCrop; }), 1.6,
+       1.6, 640, 960, 0, 288, 640, 384, 0, 0, 640, 384},
       {"crop, top-left", 600, 400,
-       with(small, [](Options* o) { o->fit = Fit::kCrop; o->align = Align::kTopLeft; }),
+       with(small,
+            [](Options* o) {
+              o->fit = Fit::kCrop;
+              o->align = Align::kTopLeft;
+            }),
        0.56, 0.56, 336, 224, 0, 0, 224, 224, 0, 0, 224, 224},
       {"crop, no upscale, small", 100, 50,
-       with(small, [](Options* o) { o->fit = Fit::kCrop; o->no_upscale = true; }),
+       with(small,
+            [](Options* o) {
+              o->fit = Fit::kCrop;
+              o->no_upscale = true;
+            }),
        1, 1, 100, 50, 0, 0, 100, 50, 62, 87, 224, 224},
       {"crop, no upscale, one side over", 300, 100,
-       with(small, [](Options* o) { o->fit = Fit::kCrop; o->no_upscale = true; }),
+       with(small,
+            [](Options* o) {
+              o->fit = Fit::kCrop;
+              o->no_upscale = true;
+            }),
        1, 1, 300, 100, 38, 0, 224, 100, 0, 62, 224, 224},
-      {"stretch", 600, 400, with(wide, [](Options* o) { o->fit = Fit::kStretch; }),
-       640.0 / 600, 0.96, 640, 384, 0, 0, 640, 384, 0, 0, 640, 384},
+      {"stretch", 600, 400, with(wide, [](Options* o) { o->fit = Fit::kStretch; }), 640.0 / 600,
+       0.96, 640, 384, 0, 0, 640, 384, 0, 0, 640, 384},
       {"stretch, no upscale", 600, 400,
-       with(wide, [](Options* o) { o->fit = Fit::kStretch; o->no_upscale = true; }),
+       with(wide,
+            [](Options* o) {
+              o->fit = Fit::kStretch;
+              o->no_upscale = true;
+            }),
        1, 0.96, 600, 384, 0, 0, 600, 384, 20, 0, 640, 384},
   };
   for (const Case& c : cases) {
@@ -136,37 +155,76 @@ TEST(Place, TorchvisionResizeThenCenterCrop) {
     Geometry expected;
   };
   const Case cases[] = {
-      {"landscape", 500, 375, 256,
+      {"landscape",
+       500,
+       375,
+       256,
        {341.0 / 500, 256.0 / 375, 341, 256, 58, 16, 224, 224, 0, 0, 224, 224}},
-      {"portrait", 375, 500, 256,
+      {"portrait",
+       375,
+       500,
+       256,
        {256.0 / 375, 341.0 / 500, 256, 341, 16, 58, 224, 224, 0, 0, 224, 224}},
-      {"square", 300, 300, 256,
+      {"square",
+       300,
+       300,
+       256,
        {256.0 / 300, 256.0 / 300, 256, 256, 16, 16, 224, 224, 0, 0, 224, 224}},
       // 426.67 truncated, not rounded to 427.
-      {"longer side truncated", 500, 300, 256,
+      {"longer side truncated",
+       500,
+       300,
+       256,
        {426.0 / 500, 256.0 / 300, 426, 256, 101, 16, 224, 224, 0, 0, 224, 224}},
       // (343 - 224) / 2 = 59.5 rounds to the even 60; (341 - 224) / 2 = 58.5 to 58.
-      {"half to even, up", 400, 298, 256,
+      {"half to even, up",
+       400,
+       298,
+       256,
        {343.0 / 400, 256.0 / 298, 343, 256, 60, 16, 224, 224, 0, 0, 224, 224}},
-      {"upscaled", 20, 10, 256,
+      {"upscaled",
+       20,
+       10,
+       256,
        {512.0 / 20, 256.0 / 10, 512, 256, 144, 16, 224, 224, 0, 0, 224, 224}},
-      {"larger than 4000", 6000, 4000, 256,
+      {"larger than 4000",
+       6000,
+       4000,
+       256,
        {384.0 / 6000, 256.0 / 4000, 384, 256, 80, 16, 224, 224, 0, 0, 224, 224}},
-      {"rectangular crop", 640, 480, 256,
+      {"rectangular crop",
+       640,
+       480,
+       256,
        {341.0 / 640, 256.0 / 480, 341, 256, 70, 78, 200, 100, 0, 0, 200, 100}},
       // The crop is taller than the resized image: 23 rows of pad, 11 above.
-      {"crop taller", 301, 201, 201,
+      {"crop taller",
+       301,
+       201,
+       201,
        {301.0 / 301, 201.0 / 201, 301, 201, 38, 0, 224, 201, 0, 11, 224, 224}},
-      {"crop wider", 201, 301, 201,
+      {"crop wider",
+       201,
+       301,
+       201,
        {201.0 / 201, 301.0 / 301, 201, 301, 0, 38, 201, 224, 11, 0, 224, 224}},
-      {"crop larger both ways", 100, 100, 151,
+      {"crop larger both ways",
+       100,
+       100,
+       151,
        {151.0 / 100, 151.0 / 100, 151, 151, 0, 0, 151, 151, 36, 36, 224, 224}},
-      {"crop larger, even slack", 300, 200, 200,
+      {"crop larger, even slack",
+       300,
+       200,
+       200,
        {300.0 / 300, 200.0 / 200, 300, 200, 38, 0, 224, 200, 0, 12, 224, 224}},
       // resize * longer overflows an int: the longer side is held at INT_MAX.
-      {"thin strip", 1, 200000, 16384,
-       {16384.0, INT_MAX / 200000.0, 16384, INT_MAX, 8080, (INT_MAX - 224 + 1) / 2, 224, 224,
-        0, 0, 224, 224}},
+      {"thin strip",
+       1,
+       200000,
+       16384,
+       {16384.0, INT_MAX / 200000.0, 16384, INT_MAX, 8080, (INT_MAX - 224 + 1) / 2, 224, 224, 0, 0,
+        224, 224}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -202,8 +260,8 @@ TEST(Place, DetectionLetterboxRoundsHalfToEvenAndSplitsThePad) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Placement p = Place(
-        c.width, c.height, PresetCanvas(Preset::kUltralytics, c.canvas_width, c.canvas_height));
+    const Placement p = Place(c.width, c.height,
+                              PresetCanvas(Preset::kUltralytics, c.canvas_width, c.canvas_height));
     EXPECT_EQ(p.resized_width, c.resized_width);
     EXPECT_EQ(p.resized_height, c.resized_height);
     EXPECT_EQ(p.crop_width, c.resized_width);
@@ -243,8 +301,7 @@ class LetterboxFlatImage : public testing::Test {
     placement_ = Place(image_.width, image_.height, options_);
     tensor_.assign(CanvasSamples(placement_, options_), -1.0f);
     std::string error;
-    ASSERT_TRUE(Letterbox(image_, options_, placement_, &canvas_, tensor_.data(), &error))
-        << error;
+    ASSERT_TRUE(Letterbox(image_, options_, placement_, &canvas_, tensor_.data(), &error)) << error;
   }
 
   static bool InImage(int y) { return y >= 2 && y < 6; }
@@ -437,9 +494,9 @@ TEST_F(LetterboxGeometry, CanvasIsTheModelsForEveryFitAlignmentAndCanvas) {
     o.minimal = c.minimal;
     o.stride = 8;
     o.pad_rgb[0] = 1;
-    SCOPED_TRACE(testing::Message() << FitName(c.fit) << " " << AlignName(c.align)
-                                    << (c.no_upscale ? " no-upscale " : " ")
-                                    << c.width << "x" << c.height);
+    SCOPED_TRACE(testing::Message()
+                 << FitName(c.fit) << " " << AlignName(c.align)
+                 << (c.no_upscale ? " no-upscale " : " ") << c.width << "x" << c.height);
     const Placement p = Place(image_.width, image_.height, o);
     std::vector<float> values(CanvasSamples(p, o));
     io::Bgr8Image canvas;
@@ -490,10 +547,9 @@ TEST_F(LetterboxGeometry, ResizingIntoTheCanvasRowsGivesThePastedCanvas) {
       o.align = c.align;
       o.filter = filter;
       o.pad_rgb[1] = 3;
-      SCOPED_TRACE(testing::Message() << filters::FilterName(filter) << " " << c.image_width
-                                      << "x" << c.image_height << " " << FitName(c.fit) << " "
-                                      << AlignName(c.align) << " " << c.width << "x"
-                                      << c.height);
+      SCOPED_TRACE(testing::Message() << filters::FilterName(filter) << " " << c.image_width << "x"
+                                      << c.image_height << " " << FitName(c.fit) << " "
+                                      << AlignName(c.align) << " " << c.width << "x" << c.height);
       const Placement p = Place(image_.width, image_.height, o);
       std::vector<float> values(CanvasSamples(p, o));
       io::Bgr8Image canvas;

@@ -1,9 +1,9 @@
 #include "pixel_rules.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace pixelprep::io {
 namespace {
@@ -17,8 +17,7 @@ TEST(CompositeOntoPad, RoundsStraightAlphaToTheNearestLevel) {
     std::vector<uint8_t> src;
     for (int c = 0; c < 256; ++c) {
       for (int a = 0; a < 256; ++a) {
-        src.insert(src.end(), {uint8_t(c), uint8_t(255 - c), uint8_t(c ^ 0x5a),
-                               uint8_t(a)});
+        src.insert(src.end(), {uint8_t(c), uint8_t(255 - c), uint8_t(c ^ 0x5a), uint8_t(a)});
       }
     }
     const size_t pixels = src.size() / 4;
@@ -43,8 +42,7 @@ TEST(CompositeOntoPad, KeepsOpaqueAndHidesTransparent) {
   const uint8_t pad_bgr[3] = {1, 2, 3};
   uint8_t dst[6];
   CompositeOntoPad(src, dst, 2, pad_bgr);
-  EXPECT_EQ(std::vector<uint8_t>(dst, dst + 6),
-            (std::vector<uint8_t>{50, 100, 200, 1, 2, 3}));
+  EXPECT_EQ(std::vector<uint8_t>(dst, dst + 6), (std::vector<uint8_t>{50, 100, 200, 1, 2, 3}));
 }
 
 TEST(CmykToBgr, AdobeInvertedAndPlainCmyk) {
@@ -57,7 +55,7 @@ TEST(CmykToBgr, AdobeInvertedAndPlainCmyk) {
       // Adobe: 255 is no ink, so (255, 255, 255, 255) is white.
       {{255, 255, 255, 255}, true, {255, 255, 255}},
       {{0, 0, 0, 255}, true, {0, 0, 0}},
-      {{255, 128, 0, 128}, true, {0, 64, 128}},  // 128*128/255 = 64.25
+      {{255, 128, 0, 128}, true, {0, 64, 128}},     // 128*128/255 = 64.25
       {{200, 100, 50, 254}, true, {50, 100, 199}},  // 49.8, 99.6, 199.2
       // Plain: 0 is no ink.
       {{0, 0, 0, 0}, false, {255, 255, 255}},
@@ -67,10 +65,9 @@ TEST(CmykToBgr, AdobeInvertedAndPlainCmyk) {
   for (const Case& c : cases) {
     uint8_t bgr[3];
     CmykToBgr(c.cmyk, bgr, 1, c.inverted);
-    EXPECT_EQ(std::vector<uint8_t>(bgr, bgr + 3),
-              std::vector<uint8_t>(c.bgr, c.bgr + 3))
-        << int(c.cmyk[0]) << "," << int(c.cmyk[1]) << "," << int(c.cmyk[2])
-        << "," << int(c.cmyk[3]) << (c.inverted ? " inverted" : " plain");
+    EXPECT_EQ(std::vector<uint8_t>(bgr, bgr + 3), std::vector<uint8_t>(c.bgr, c.bgr + 3))
+        << int(c.cmyk[0]) << "," << int(c.cmyk[1]) << "," << int(c.cmyk[2]) << "," << int(c.cmyk[3])
+        << (c.inverted ? " inverted" : " plain");
   }
 }
 
@@ -82,19 +79,17 @@ TEST(ApplyOrientation, TurnsEachOfTheEightUpright) {
     std::vector<int> upright;
   };
   const Case cases[] = {
-      {1, 3, {0, 1, 2, 3, 4, 5}}, {2, 3, {2, 1, 0, 5, 4, 3}},
-      {3, 3, {5, 4, 3, 2, 1, 0}}, {4, 3, {3, 4, 5, 0, 1, 2}},
-      {5, 2, {0, 3, 1, 4, 2, 5}}, {6, 2, {3, 0, 4, 1, 5, 2}},
-      {7, 2, {5, 2, 4, 1, 3, 0}}, {8, 2, {2, 5, 1, 4, 0, 3}},
-      {0, 3, {0, 1, 2, 3, 4, 5}}, {9, 3, {0, 1, 2, 3, 4, 5}},
+      {1, 3, {0, 1, 2, 3, 4, 5}}, {2, 3, {2, 1, 0, 5, 4, 3}}, {3, 3, {5, 4, 3, 2, 1, 0}},
+      {4, 3, {3, 4, 5, 0, 1, 2}}, {5, 2, {0, 3, 1, 4, 2, 5}}, {6, 2, {3, 0, 4, 1, 5, 2}},
+      {7, 2, {5, 2, 4, 1, 3, 0}}, {8, 2, {2, 5, 1, 4, 0, 3}}, {0, 3, {0, 1, 2, 3, 4, 5}},
+      {9, 3, {0, 1, 2, 3, 4, 5}},
   };
   for (const Case& c : cases) {
     Bgr8Image image;
     image.width = 3;
     image.height = 2;
     for (int i = 0; i < 6; ++i) {
-      image.pixels.insert(image.pixels.end(),
-                          {uint8_t(i), uint8_t(10 + i), uint8_t(20 + i)});
+      image.pixels.insert(image.pixels.end(), {uint8_t(i), uint8_t(10 + i), uint8_t(20 + i)});
     }
     ApplyOrientation(c.orientation, &image);
     EXPECT_EQ(image.width, c.width) << c.orientation;

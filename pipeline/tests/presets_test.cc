@@ -1,13 +1,13 @@
 // The preset C entry points: the names, the options each preset fixes (every
 // one an option of the program), what applying a preset sets and leaves
 // alone in both records, and the refusal of a pipeline a preset cannot make.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "pixelprep/pipeline.h"
 
@@ -29,7 +29,7 @@ std::set<std::string> Words(const char* list) {
 TEST(PresetCApi, NamesAndFixedOptionsOfEveryNumber) {
   struct Case {
     int32_t preset;
-    const char* name;  // null: no preset
+    const char* name;        // null: no preset
     const char* fixes_also;  // besides the common ones; null: no preset
   };
   const char* const common =
@@ -122,10 +122,28 @@ TEST(PresetCApi, ApplyingSetsThePipelineAndKeepsTheCallersNumbers) {
     int32_t apply_orientation, sixteen_bit;
   };
   const Case cases[] = {
-      {PixelprepPresetTorchvision, PixelprepFitCrop, PixelprepFilterPilBilinear, 232, 0, 0,
-       {0.485f, 0.456f, 0.406f}, {0.229f, 0.224f, 0.225f}, 1, 0, PixelprepSixteenPil},
-      {PixelprepPresetUltralytics, PixelprepFitLetterbox, PixelprepFilterCvLinear, 0, 1, 114,
-       {0, 0, 0}, {1, 1, 1}, 0, 1, PixelprepSixteenHighByte},
+      {PixelprepPresetTorchvision,
+       PixelprepFitCrop,
+       PixelprepFilterPilBilinear,
+       232,
+       0,
+       0,
+       {0.485f, 0.456f, 0.406f},
+       {0.229f, 0.224f, 0.225f},
+       1,
+       0,
+       PixelprepSixteenPil},
+      {PixelprepPresetUltralytics,
+       PixelprepFitLetterbox,
+       PixelprepFilterCvLinear,
+       0,
+       1,
+       114,
+       {0, 0, 0},
+       {1, 1, 1},
+       0,
+       1,
+       PixelprepSixteenHighByte},
   };
   const PixelprepTensorOptions defaults = PixelprepDefaultTensorOptions();
   for (const Case& c : cases) {
@@ -226,8 +244,8 @@ TEST(PresetCApi, CheckRefusesWhatThePresetCannotMake) {
   // The reason is cut to the room given and terminated.
   PixelprepTensorOptions o = PixelprepDefaultTensorOptions();
   char short_error[8];
-  EXPECT_EQ(PixelprepCheckPreset(PixelprepPresetTorchvision, &o, short_error,
-                                 sizeof short_error), 1);
+  EXPECT_EQ(PixelprepCheckPreset(PixelprepPresetTorchvision, &o, short_error, sizeof short_error),
+            1);
   EXPECT_STREQ(short_error, "the tor");
 }
 

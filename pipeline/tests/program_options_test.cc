@@ -1,10 +1,10 @@
 // The option table the program and the Dask job share, and the reading of
 // its values.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <set>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "dtype.h"
 #include "image_io.h"
@@ -27,8 +27,7 @@ const PixelprepOption& Record(const std::string& name) {
 PixelprepOptionValue Parsed(const std::string& name, const char* text) {
   PixelprepOptionValue value;
   char error[256];
-  EXPECT_EQ(PixelprepParseOption(&Record(name), text, &value, error, sizeof error), 0)
-      << error;
+  EXPECT_EQ(PixelprepParseOption(&Record(name), text, &value, error, sizeof error), 0) << error;
   return value;
 }
 
@@ -80,11 +79,9 @@ TEST(ProgramOptions, DefaultsAreTheLibrarysOwn) {
 // A choice's value is its word's position, so the words follow the
 // enumerations the records hold.
 TEST(ProgramOptions, ChoicesAreInTheOrderOfTheirEnumerations) {
-  const auto words = [](const std::string& name) {
-    return std::string(Record(name).choices);
-  };
-  EXPECT_EQ(words("fit"), std::string(FitName(Fit::kLetterbox)) + "," + FitName(Fit::kCrop) +
-                              "," + FitName(Fit::kStretch));
+  const auto words = [](const std::string& name) { return std::string(Record(name).choices); };
+  EXPECT_EQ(words("fit"), std::string(FitName(Fit::kLetterbox)) + "," + FitName(Fit::kCrop) + "," +
+                              FitName(Fit::kStretch));
   EXPECT_EQ(words("align"),
             std::string(AlignName(Align::kCenter)) + "," + AlignName(Align::kTopLeft));
   EXPECT_EQ(words("dtype"), std::string(DtypeName(Dtype::kFloat32)) + "," +
@@ -116,21 +113,25 @@ TEST(ParseOption, RefusesWithTheReason) {
   } cases[] = {
       {"size", "0", "--size must be W or WxH, whole numbers from 1 to 16384, got '0'"},
       {"size", "640x", "--size must be W or WxH, whole numbers from 1 to 16384, got '640x'"},
-      {"size", "640x384x3", "--size must be W or WxH, whole numbers from 1 to 16384, got '640x384x3'"},
+      {"size", "640x384x3",
+       "--size must be W or WxH, whole numbers from 1 to 16384, got '640x384x3'"},
       {"size", "64px", "--size must be W or WxH, whole numbers from 1 to 16384, got '64px'"},
       {"fit", "fill", "--fit must be letterbox, crop or stretch, got 'fill'"},
       {"fit", "letterbox,crop", "--fit must be letterbox, crop or stretch, got 'letterbox,crop'"},
       {"fit", "", "--fit must be letterbox, crop or stretch, got ''"},
       {"align", "middle", "--align must be center or top-left, got 'middle'"},
       {"stride", "4097", "--stride must be a whole number from 1 to 4096, got '4097'"},
-      {"jobs", "99999999999999999999", "--jobs must be a whole number from 1 to 1024, got '99999999999999999999'"},
+      {"jobs", "99999999999999999999",
+       "--jobs must be a whole number from 1 to 1024, got '99999999999999999999'"},
       {"pad", "1,2", "--pad must be three numbers 0-255 like 114,114,114, got '1,2'"},
       {"pad", "1,2,-1", "--pad must be three numbers 0-255 like 114,114,114, got '1,2,-1'"},
       {"pad", "1,,3", "--pad must be three numbers 0-255 like 114,114,114, got '1,,3'"},
       {"mean", "0.5,x,0.5", "--mean must be three numbers like 0.485,0.456,0.406, got '0.5,x,0.5'"},
       {"mean", "1e39,0,0", "--mean must be three numbers like 0.485,0.456,0.406, got '1e39,0,0'"},
-      {"std", "0.2,nan,0.2", "--std must be three positive numbers like 0.229,0.224,0.225, got '0.2,nan,0.2'"},
-      {"std", "0.2,-0.1,0.2", "--std must be three positive numbers like 0.229,0.224,0.225, got '0.2,-0.1,0.2'"},
+      {"std", "0.2,nan,0.2",
+       "--std must be three positive numbers like 0.229,0.224,0.225, got '0.2,nan,0.2'"},
+      {"std", "0.2,-0.1,0.2",
+       "--std must be three positive numbers like 0.229,0.224,0.225, got '0.2,-0.1,0.2'"},
       {"output", "", "--output needs a path"},
       {"files-from", "", "--files-from needs a path"},
   };

@@ -3,12 +3,12 @@
 // is checked from the header before any pixel memory, and the memory gate's
 // hook is called once, before the pixels, with at least the file held whole
 // and the pixels themselves.
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "image_io.h"
 
@@ -39,9 +39,9 @@ void Count(void* context, int width, int height, int64_t bytes) {
 }
 
 TEST(ReaderBounds, EachFormatCountsItsMemoryAndRefusesPastTheLimitFromItsHeader) {
-  for (const char* name : {"webp_lossy", "webp_lossless_alpha", "tiff_deflate_rgba",
-                           "tiff_gray16_lzw", "bmp_24", "avif_8bit", "avif_10bit_alpha",
-                           "heic_8bit", "heic_rotated"}) {
+  for (const char* name :
+       {"webp_lossy", "webp_lossless_alpha", "tiff_deflate_rgba", "tiff_gray16_lzw", "bmp_24",
+        "avif_8bit", "avif_10bit_alpha", "heic_8bit", "heic_rotated"}) {
     SCOPED_TRACE(name);
     const std::vector<uint8_t> file = Seed(name);
     ASSERT_FALSE(file.empty());

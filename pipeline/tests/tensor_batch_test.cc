@@ -1,11 +1,11 @@
 // PixelprepSourceToBgr against the reader's rules, pixel by pixel, and
 // PixelprepTensorBatch against one PixelprepTensor per image at every
 // thread count, its failures reported by the lowest index.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "pixel_rules.h"
 #include "pixelprep/pipeline.h"
@@ -20,8 +20,8 @@ std::vector<uint8_t> Samples(size_t count, int seed) {
 
 PixelprepSourceImage Source(std::vector<uint8_t>* samples, int width, int height, int channels,
                             int rgb, int alpha_pad) {
-  return PixelprepSourceImage{ImageBuffer{width, height, channels, samples->data()}, rgb,
-                              alpha_pad, {10, 120, 250}};
+  return PixelprepSourceImage{
+      ImageBuffer{width, height, channels, samples->data()}, rgb, alpha_pad, {10, 120, 250}};
 }
 
 TEST(SourceToBgr, EachChannelCountAsTheReaderGivesIt) {
@@ -87,15 +87,15 @@ struct Batch {
 
 // Mixed sizes, channel counts and orders.
 Batch MixedBatch() {
-  const int shapes[][3] = {{61, 37, 3}, {5, 90, 4}, {1, 1, 1}, {120, 33, 2}, {48, 48, 3},
+  const int shapes[][3] = {{61, 37, 3}, {5, 90, 4},  {1, 1, 1},   {120, 33, 2}, {48, 48, 3},
                            {17, 9, 4},  {33, 70, 3}, {2, 200, 1}, {64, 3, 3}};
   Batch batch;
   batch.samples.reserve(std::size(shapes));
   for (size_t i = 0; i < std::size(shapes); ++i) {
     const auto& s = shapes[i];
     batch.samples.push_back(Samples(static_cast<size_t>(s[0]) * s[1] * s[2], int(i)));
-    batch.sources.push_back(Source(&batch.samples.back(), s[0], s[1], s[2], int(i % 2),
-                                   int(i / 2 % 2)));
+    batch.sources.push_back(
+        Source(&batch.samples.back(), s[0], s[1], s[2], int(i % 2), int(i / 2 % 2)));
   }
   return batch;
 }
@@ -149,8 +149,8 @@ TEST(TensorBatch, ReportsTheLowestFailureAndWritesTheOthers) {
     std::vector<uint8_t> got(item * count, 0xa5);
     size_t failed = 0;
     char error[256];
-    ASSERT_EQ(PixelprepTensorBatch(batch.sources.data(), count, &options, jobs, nullptr,
-                                   got.data(), item, &failed, error, sizeof error),
+    ASSERT_EQ(PixelprepTensorBatch(batch.sources.data(), count, &options, jobs, nullptr, got.data(),
+                                   item, &failed, error, sizeof error),
               1);
     EXPECT_EQ(failed, 3u);
     EXPECT_STREQ(error, "the image must have 1 to 4 channels, got 7");
@@ -165,8 +165,8 @@ TEST(TensorBatch, ReportsTheLowestFailureAndWritesTheOthers) {
   {
     size_t failed = 0;
     char error[256];
-    EXPECT_EQ(PixelprepTensorBatch(batch.sources.data() + 7, 2, &options, 2, nullptr,
-                                   got.data(), item, &failed, error, sizeof error),
+    EXPECT_EQ(PixelprepTensorBatch(batch.sources.data() + 7, 2, &options, 2, nullptr, got.data(),
+                                   item, &failed, error, sizeof error),
               1);
     EXPECT_EQ(failed, 0u);
     EXPECT_STREQ(error, "fitted to 8x800 before the crop, more pixels than the limit of 6399");
@@ -175,7 +175,8 @@ TEST(TensorBatch, ReportsTheLowestFailureAndWritesTheOthers) {
   options.fit = PixelprepFitLetterbox;
   options.max_pixels = PIXELPREP_DEFAULT_MAX_PIXELS;
   // Faults of the call itself: count as the index.
-  const char* reasons[] = {"jobs must be 1 or more, got 0", "the tensor buffer is smaller than the tensor"};
+  const char* reasons[] = {"jobs must be 1 or more, got 0",
+                           "the tensor buffer is smaller than the tensor"};
   std::vector<uint8_t> room(item * count);
   size_t failed = 0;
   char error[256];

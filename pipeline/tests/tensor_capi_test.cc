@@ -1,11 +1,11 @@
 // The C entry points of the fit and the tensor against the C++ code they
 // wrap: every field of the C records must reach the same options, so each
 // case sets a different field and compares placements and bytes.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "letterbox.h"
 #include "pixelprep/pipeline.h"
@@ -20,23 +20,27 @@ struct Case {
 
 const Case kCases[] = {
     {"defaults", [](PixelprepTensorOptions*, Options*) {}},
-    {"rectangle", [](PixelprepTensorOptions* c, Options* o) {
+    {"rectangle",
+     [](PixelprepTensorOptions* c, Options* o) {
        c->width = o->width = 96;
        c->height = o->height = 40;
      }},
-    {"crop, top-left", [](PixelprepTensorOptions* c, Options* o) {
+    {"crop, top-left",
+     [](PixelprepTensorOptions* c, Options* o) {
        c->fit = PixelprepFitCrop, o->fit = Fit::kCrop;
        c->align = PixelprepAlignTopLeft, o->align = Align::kTopLeft;
      }},
-    {"stretch", [](PixelprepTensorOptions* c, Options* o) {
-       c->fit = PixelprepFitStretch, o->fit = Fit::kStretch;
-     }},
-    {"no upscale", [](PixelprepTensorOptions* c, Options* o) { c->no_upscale = o->no_upscale = true; }},
-    {"minimal, stride 7", [](PixelprepTensorOptions* c, Options* o) {
+    {"stretch", [](PixelprepTensorOptions* c,
+                   Options* o) { c->fit = PixelprepFitStretch, o->fit = Fit::kStretch; }},
+    {"no upscale",
+     [](PixelprepTensorOptions* c, Options* o) { c->no_upscale = o->no_upscale = true; }},
+    {"minimal, stride 7",
+     [](PixelprepTensorOptions* c, Options* o) {
        c->minimal = o->minimal = true;
        c->stride = o->stride = 7;
      }},
-    {"pad, mean, deviation", [](PixelprepTensorOptions* c, Options* o) {
+    {"pad, mean, deviation",
+     [](PixelprepTensorOptions* c, Options* o) {
        const uint8_t pad[3] = {1, 2, 250};
        const float mean[3] = {0.485f, 0.456f, 0.406f};
        const float deviation[3] = {0.229f, 0.224f, 0.225f};
@@ -48,16 +52,15 @@ const Case kCases[] = {
        }
      }},
     {"gray", [](PixelprepTensorOptions* c, Options* o) { c->gray = o->gray = true; }},
-    {"interleaved", [](PixelprepTensorOptions* c, Options* o) {
-       c->interleaved = o->interleaved = true;
-     }},
-    {"bgr float16", [](PixelprepTensorOptions* c, Options* o) {
+    {"interleaved",
+     [](PixelprepTensorOptions* c, Options* o) { c->interleaved = o->interleaved = true; }},
+    {"bgr float16",
+     [](PixelprepTensorOptions* c, Options* o) {
        c->bgr = o->bgr = true;
        c->dtype = PixelprepFloat16, o->dtype = Dtype::kFloat16;
      }},
-    {"uint8", [](PixelprepTensorOptions* c, Options* o) {
-       c->dtype = PixelprepUint8, o->dtype = Dtype::kUint8;
-     }},
+    {"uint8", [](PixelprepTensorOptions* c,
+                 Options* o) { c->dtype = PixelprepUint8, o->dtype = Dtype::kUint8; }},
 };
 
 io::Bgr8Image Pattern(int width, int height) {
@@ -136,7 +139,8 @@ TEST(TensorCApi, RefusesUnsoundOptionsWithTheReason) {
       {"unknown dtype", [](PixelprepTensorOptions* o) { o->dtype = 3; }},
       {"a switch is neither 0 nor 1", [](PixelprepTensorOptions* o) { o->gray = 2; }},
       {"the stride must be 1 to 4096", [](PixelprepTensorOptions* o) { o->stride = 0; }},
-      {"a minimal canvas is for the letterbox fit", [](PixelprepTensorOptions* o) {
+      {"a minimal canvas is for the letterbox fit",
+       [](PixelprepTensorOptions* o) {
          o->minimal = 1;
          o->fit = PixelprepFitCrop;
        }},
@@ -164,11 +168,13 @@ TEST(TensorCApi, RefusesUnsoundOptionsWithTheReason) {
          o->dtype = PixelprepFloat16;
          o->std_rgb[2] = 1e-6f;
        }},
-      {"uint8 gives the canvas bytes, which have no gray channel", [](PixelprepTensorOptions* o) {
+      {"uint8 gives the canvas bytes, which have no gray channel",
+       [](PixelprepTensorOptions* o) {
          o->dtype = PixelprepUint8;
          o->gray = 1;
        }},
-      {"uint8 gives the canvas bytes, without a mean or deviation", [](PixelprepTensorOptions* o) {
+      {"uint8 gives the canvas bytes, without a mean or deviation",
+       [](PixelprepTensorOptions* o) {
          o->dtype = PixelprepUint8;
          o->std_rgb[0] = 0.5f;
        }},
@@ -198,8 +204,8 @@ TEST(TensorCApi, RefusesUnfitImagesAndBuffersWithoutWriting) {
   ImageBuffer buffer = View(image);
   std::vector<float> tensor(3 * 640 * 640, 7.0f);
   char error[256];
-  EXPECT_EQ(PixelprepTensor(&buffer, &options, nullptr, tensor.data(), tensor.size() * 4 - 1,
-                            error, sizeof error),
+  EXPECT_EQ(PixelprepTensor(&buffer, &options, nullptr, tensor.data(), tensor.size() * 4 - 1, error,
+                            sizeof error),
             1);
   EXPECT_STREQ(error, "the tensor buffer is smaller than the tensor");
   buffer.channels = 4;

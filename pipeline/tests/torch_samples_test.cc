@@ -2,15 +2,16 @@
 // written out: the same float bits for every pixel count (the steps and
 // the tail), both orders and layouts, and statistics that include a zero
 // deviation (infinities and NaNs).
+#include "torch_samples.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "dispatch.h"
-#include "torch_samples.h"
 
 namespace pixelprep::letterbox {
 namespace {
@@ -22,7 +23,7 @@ struct Statistics {
 };
 
 const Statistics kStatistics[] = {
-    {{0.485f, 0.456f, 0.406f}, {0.229f, 0.224f, 0.225f}},                 // ImageNet
+    {{0.485f, 0.456f, 0.406f}, {0.229f, 0.224f, 0.225f}},                               // ImageNet
     {{0.48145466f, 0.4578275f, 0.40821073f}, {0.26862954f, 0.26130258f, 0.27577711f}},  // CLIP
     {{0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}},
     {{0.5f, -2.0f, 0.0f}, {0.0f, 3.0f, -0.5f}},
@@ -35,8 +36,8 @@ std::vector<uint32_t> Bits(const std::vector<float>& values) {
 }
 
 // (v / 255 - mean) / std, one single-precision step at a time.
-std::vector<float> Written(const std::vector<uint8_t>& bytes, size_t pixels,
-                           const Statistics& s, bool bgr, bool interleaved) {
+std::vector<float> Written(const std::vector<uint8_t>& bytes, size_t pixels, const Statistics& s,
+                           bool bgr, bool interleaved) {
   std::vector<float> values(3 * pixels);
   for (size_t i = 0; i < pixels; ++i) {
     for (int c = 0; c < 3; ++c) {
@@ -68,10 +69,9 @@ TEST(TorchSamples, EverySetGivesTheRuleBitForBit) {
               if (!detail::ForceKernelsForTest(isa)) continue;
               std::vector<float> got(3 * pixels, -7.0f);
               TorchSamples(canvas, s.mean, s.std, bgr, interleaved, got.data());
-              ASSERT_EQ(Bits(got), want) << width << "x" << height << " set "
-                                         << static_cast<int>(isa) << " bgr " << bgr
-                                         << " interleaved " << interleaved << " mean "
-                                         << s.mean[0];
+              ASSERT_EQ(Bits(got), want)
+                  << width << "x" << height << " set " << static_cast<int>(isa) << " bgr " << bgr
+                  << " interleaved " << interleaved << " mean " << s.mean[0];
             }
           }
         }

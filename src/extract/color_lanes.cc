@@ -16,8 +16,7 @@ bool AllFinite(const float* v, int count) {
 // Whether the lane row, with the tiers in lanes, writes every one of the
 // 3 x 256 values of the table with its bits: it converts the 256 pixels
 // whose three bytes are all b, for every b.
-bool LanesReproduceTable(const ColorRows& rows, const ColorLanes& lanes,
-                         const float* table) {
+bool LanesReproduceTable(const ColorRows& rows, const ColorLanes& lanes, const float* table) {
   uint8_t probe[3 * 256];
   for (int b = 0; b < 256; ++b) {
     for (int k = 0; k < 3; ++k) probe[3 * b + k] = static_cast<uint8_t>(b);
@@ -41,30 +40,27 @@ bool LanesReproduceTable(const ColorRows& rows, const ColorLanes& lanes,
 
 }  // namespace
 
-ColorRows ColorRowsFor(const ExtractKernels& kernels,
-                       const ExtractParams& params) {
+ColorRows ColorRowsFor(const ExtractKernels& kernels, const ExtractParams& params) {
   if (params.layout == LayoutPlanar) {
-    return {ColorRows::kPlanar, kernels.to_float_planar, nullptr,
-            kernels.to_float_planar_lanes, nullptr};
+    return {ColorRows::kPlanar, kernels.to_float_planar, nullptr, kernels.to_float_planar_lanes,
+            nullptr};
   }
   if (params.keepChannelOrder != 0) {
-    return {ColorRows::kInterleaved, nullptr, kernels.to_float_interleaved,
-            nullptr, kernels.to_float_interleaved_lanes};
+    return {ColorRows::kInterleaved, nullptr, kernels.to_float_interleaved, nullptr,
+            kernels.to_float_interleaved_lanes};
   }
-  return {ColorRows::kReversed, nullptr, kernels.to_float_interleaved_reversed,
-          nullptr, kernels.to_float_interleaved_reversed_lanes};
+  return {ColorRows::kReversed, nullptr, kernels.to_float_interleaved_reversed, nullptr,
+          kernels.to_float_interleaved_reversed_lanes};
 }
 
-bool ChooseQuotients(const ColorRows& rows, const float* table,
-                     ColorLanes& lanes) {
+bool ChooseQuotients(const ColorRows& rows, const float* table, ColorLanes& lanes) {
   if (!rows.has_lanes() || !AllFinite(table, 3 * 256)) return false;
   const float* constants[] = {lanes.mean,  lanes.dev,  lanes.inv_dev,
                               lanes.lower, lanes.span, lanes.inv_span};
   for (const float* c : constants) {
     if (!AllFinite(c, 3)) return false;
   }
-  constexpr Quotient R = Quotient::kReciprocal, C = Quotient::kCorrected,
-                     D = Quotient::kDivided;
+  constexpr Quotient R = Quotient::kReciprocal, C = Quotient::kCorrected, D = Quotient::kDivided;
   // Where both stages would need the corrected quotient, the range stage
   // takes the division instead: its quotient is the literal one, and the
   // divider works beside the multiply units the scale stage keeps busy.

@@ -21,8 +21,7 @@ struct ColorRows {
 };
 
 // The rows of the output that params' layout and order ask for.
-ColorRows ColorRowsFor(const ExtractKernels& kernels,
-                       const ExtractParams& params);
+ColorRows ColorRowsFor(const ExtractKernels& kernels, const ExtractParams& params);
 
 // Settles the cheapest tiers of lanes' stages that are not kNone (the
 // caller passes them as kReciprocal) with which the lane row writes every
@@ -30,8 +29,7 @@ ColorRows ColorRowsFor(const ExtractKernels& kernels,
 // is exact. Non-finite values or constants always take the table: which NaN
 // a fused operation passes on depends on the instruction form, not on the
 // literal operations.
-bool ChooseQuotients(const ColorRows& rows, const float* table,
-                     ColorLanes& lanes);
+bool ChooseQuotients(const ColorRows& rows, const float* table, ColorLanes& lanes);
 
 }  // namespace pixelprep::detail
 

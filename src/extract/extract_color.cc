@@ -21,18 +21,15 @@ struct ChannelTables {
   float* upper;
 };
 
-void FillChannelTables(const ExtractStats& s, const ExtractParams& params,
-                       ChannelTables t) {
-  const Bounds all =
-      MoveBounds({s.min_all, s.max_all}, params, s.gray_mean, s.gray_std);
+void FillChannelTables(const ExtractStats& s, const ExtractParams& params, ChannelTables t) {
+  const Bounds all = MoveBounds({s.min_all, s.max_all}, params, s.gray_mean, s.gray_std);
   for (int k = 0; k < 3; ++k) {
     const int c = 2 - k;  // the triples are red, green, blue
     t.mean[k] = params.meanMode == StatImageGray ? s.gray_mean : s.mean[c];
     t.dev[k] = params.stdMode == StatImageGray ? s.gray_std : s.std_dev[c];
     // Each channel's own bounds move with its own mean and deviation even
     // where its values use the gray ones.
-    const Bounds own =
-        MoveBounds({s.min[c], s.max[c]}, params, s.mean[c], s.std_dev[c]);
+    const Bounds own = MoveBounds({s.min[c], s.max[c]}, params, s.mean[c], s.std_dev[c]);
     const Bounds& b = params.rangeMode == RangeGlobal ? all : own;
     t.lower[k] = b.lower;
     t.upper[k] = b.upper;
@@ -57,10 +54,10 @@ float NormalisedValue(const ExtractParams& params, const ChannelTables& t, int k
 // value alone, so the 3 x 256 possible values are computed once: the table
 // rows look the pixels up in them, and a lane row runs only where it gives
 // every one of them.
-void FillValueTable(const ExtractParams& params, const ChannelTables& t,
-                    float* table) {
+void FillValueTable(const ExtractParams& params, const ChannelTables& t, float* table) {
   for (int k = 0; k < 3; ++k) {
-    for (int byte = 0; byte < 256; ++byte) table[256 * k + byte] = NormalisedValue(params, t, k, byte);
+    for (int byte = 0; byte < 256; ++byte)
+      table[256 * k + byte] = NormalisedValue(params, t, k, byte);
   }
 }
 
@@ -73,8 +70,7 @@ void DirectValues(const uint8_t* src, int32_t count, const ExtractParams& params
   const bool planar = params.layout == LayoutPlanar;
   // Byte position k goes to plane or place `to[k]`: blue first where the
   // channel order is kept, red first otherwise.
-  const int to[3] = {params.keepChannelOrder != 0 ? 0 : 2, 1,
-                     params.keepChannelOrder != 0 ? 2 : 0};
+  const int to[3] = {params.keepChannelOrder != 0 ? 0 : 2, 1, params.keepChannelOrder != 0 ? 2 : 0};
   for (ptrdiff_t p = 0; p < n; ++p) {
     for (int k = 0; k < 3; ++k) {
       const float v = NormalisedValue(params, t, k, src[3 * p + k]);
@@ -89,8 +85,7 @@ ColorLanes LanesOf(const ExtractParams& params, const ChannelTables& t) {
   ColorLanes lanes{};
   lanes.shift = params.meanMode != StatNone;
   const bool range = params.rangeMode != RangeNone;
-  lanes.scale =
-      params.stdMode != StatNone ? Quotient::kReciprocal : Quotient::kNone;
+  lanes.scale = params.stdMode != StatNone ? Quotient::kReciprocal : Quotient::kNone;
   lanes.range = range ? Quotient::kReciprocal : Quotient::kNone;
   for (int k = 0; k < 3; ++k) {
     lanes.mean[k] = lanes.shift ? t.mean[k] : 0.0f;
@@ -103,8 +98,7 @@ ColorLanes LanesOf(const ExtractParams& params, const ChannelTables& t) {
   return lanes;
 }
 
-int ExtractColor(const ImageBuffer& src, float* out,
-                 const ExtractParams& params) {
+int ExtractColor(const ImageBuffer& src, float* out, const ExtractParams& params) {
   const int32_t count = ExtractPixelCount(src);
   const ExtractStats stats = ResolveExtractStats(src.data, count, params);
   // The call's only scratch memory, so failing to get it is the 101 status:
@@ -112,8 +106,8 @@ int ExtractColor(const ImageBuffer& src, float* out,
   // (Handing it to the kernels also keeps a compiler from eliding it.)
   constexpr int kChannelFloats = 4 * 3;
   const std::unique_ptr<float[]> scratch(new float[kChannelFloats + 3 * 256]);
-  const ChannelTables channel{scratch.get(), scratch.get() + 3,
-                              scratch.get() + 6, scratch.get() + 9};
+  const ChannelTables channel{scratch.get(), scratch.get() + 3, scratch.get() + 6,
+                              scratch.get() + 9};
   FillChannelTables(stats, params, channel);
   const Isa isa = ActiveIsa();
   const ExtractTuning& tuning = ExtractTuningFor(isa);
@@ -147,10 +141,8 @@ int ExtractColor(const ImageBuffer& src, float* out,
 }  // namespace
 }  // namespace pixelprep::detail
 
-extern "C" PIXELPREP_API int ExtractRGB24AsColor(const ImageBuffer* src,
-                                                 float* out,
+extern "C" PIXELPREP_API int ExtractRGB24AsColor(const ImageBuffer* src, float* out,
                                                  const ExtractParams* params) {
   const pixelprep::detail::DefaultFpEnvironment default_fp_environment;
-  return pixelprep::detail::GuardedExtract(src, out, params,
-                                           pixelprep::detail::ExtractColor);
+  return pixelprep::detail::GuardedExtract(src, out, params, pixelprep::detail::ExtractColor);
 }

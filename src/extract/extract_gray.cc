@@ -7,8 +7,7 @@
 namespace pixelprep::detail {
 namespace {
 
-int ExtractGray(const ImageBuffer& src, float* out,
-                const ExtractParams& params) {
+int ExtractGray(const ImageBuffer& src, float* out, const ExtractParams& params) {
   const int32_t count = ExtractPixelCount(src);
   const ExtractStats stats = ResolveExtractStats(src.data, count, params);
   GrayNorm norm{};
@@ -19,8 +18,8 @@ int ExtractGray(const ImageBuffer& src, float* out,
   norm.dev = stats.gray_std;
   if (norm.range) {
     // Both range modes bound the gray values by the extremes of all samples.
-    const Bounds b = MoveBounds({stats.min_all, stats.max_all}, params,
-                                stats.gray_mean, stats.gray_std);
+    const Bounds b =
+        MoveBounds({stats.min_all, stats.max_all}, params, stats.gray_mean, stats.gray_std);
     norm.lower = b.lower;
     norm.span = NanAsX86(b.upper - b.lower, b.upper, b.lower);
   }
@@ -31,10 +30,8 @@ int ExtractGray(const ImageBuffer& src, float* out,
 }  // namespace
 }  // namespace pixelprep::detail
 
-extern "C" PIXELPREP_API int ExtractRGB24AsGray(const ImageBuffer* src,
-                                                float* out,
+extern "C" PIXELPREP_API int ExtractRGB24AsGray(const ImageBuffer* src, float* out,
                                                 const ExtractParams* params) {
   const pixelprep::detail::DefaultFpEnvironment default_fp_environment;
-  return pixelprep::detail::GuardedExtract(src, out, params,
-                                           pixelprep::detail::ExtractGray);
+  return pixelprep::detail::GuardedExtract(src, out, params, pixelprep::detail::ExtractGray);
 }

@@ -31,8 +31,7 @@ int ValidateExtractParams(const ImageBuffer& src, const ExtractParams& params) {
   return PIXELPREP_OK;
 }
 
-ExtractStats ResolveExtractStats(const uint8_t* data, int32_t count,
-                                 const ExtractParams& params) {
+ExtractStats ResolveExtractStats(const uint8_t* data, int32_t count, const ExtractParams& params) {
   ExtractStats s{};
   for (int c = 0; c < 3; ++c) {
     s.mean[c] = params.mean[c];
@@ -47,8 +46,8 @@ ExtractStats ResolveExtractStats(const uint8_t* data, int32_t count,
   // The deviations are centred on whatever means the step above left, the
   // caller's too when no mean is applied to the values.
   if (ComputedFromImage(params.stdMode)) {
-    const StdStats d = ComputeDeviations(
-        data, count, MeanStats{s.mean[0], s.mean[1], s.mean[2], s.gray_mean});
+    const StdStats d =
+        ComputeDeviations(data, count, MeanStats{s.mean[0], s.mean[1], s.mean[2], s.gray_mean});
     s.std_dev[0] = d.r, s.std_dev[1] = d.g, s.std_dev[2] = d.b, s.gray_std = d.gray;
   } else {
     s.gray_std = WeightedGray(s.std_dev[0], s.std_dev[1], s.std_dev[2]);
@@ -61,8 +60,8 @@ ExtractStats ResolveExtractStats(const uint8_t* data, int32_t count,
   return s;
 }
 
-int GuardedExtract(const ImageBuffer* src, float* out,
-                   const ExtractParams* params, ConvertFn convert) {
+int GuardedExtract(const ImageBuffer* src, float* out, const ExtractParams* params,
+                   ConvertFn convert) {
   const ImageBuffer image = *src;
   const ExtractParams record = *params;
   if (const int status = ValidateExtractParams(image, record)) return status;
@@ -73,8 +72,7 @@ int GuardedExtract(const ImageBuffer* src, float* out,
   }
 }
 
-Bounds MoveBounds(Bounds b, const ExtractParams& params, float mean,
-                  float dev) {
+Bounds MoveBounds(Bounds b, const ExtractParams& params, float mean, float dev) {
   if (params.meanMode != StatNone) {
     b.lower = NanAsX86(b.lower - mean, b.lower, mean);
     b.upper = NanAsX86(b.upper - mean, b.upper, mean);

@@ -36,8 +36,7 @@ int ValidateExtractParams(const ImageBuffer& src, const ExtractParams& params);
 
 // Copies the caller's triples and replaces what the modes ask to compute
 // from the count pixels at data. The record itself is never written.
-ExtractStats ResolveExtractStats(const uint8_t* data, int32_t count,
-                                 const ExtractParams& params);
+ExtractStats ResolveExtractStats(const uint8_t* data, int32_t count, const ExtractParams& params);
 
 // A pair of range bounds moved through the same shift and division as the
 // values they bound, so that the scaling is (v - lower) / (upper - lower).
@@ -49,10 +48,9 @@ Bounds MoveBounds(Bounds b, const ExtractParams& params, float mean, float dev);
 
 // Reads the records once, validates, and runs convert(image, out, params)
 // inside the guard that turns every exception into PIXELPREP_ERR_NO_MEMORY.
-using ConvertFn = int (*)(const ImageBuffer& src, float* out,
-                          const ExtractParams& params);
-int GuardedExtract(const ImageBuffer* src, float* out,
-                   const ExtractParams* params, ConvertFn convert);
+using ConvertFn = int (*)(const ImageBuffer& src, float* out, const ExtractParams& params);
+int GuardedExtract(const ImageBuffer* src, float* out, const ExtractParams* params,
+                   ConvertFn convert);
 
 }  // namespace pixelprep::detail
 

@@ -25,19 +25,17 @@ struct GrayNorm {
 };
 
 // dst[p] = the normalised gray value of the blue-green-red pixel p.
-using ToGrayRowFn = void (*)(const uint8_t* src, float* dst, int count,
-                             const GrayNorm& norm);
+using ToGrayRowFn = void (*)(const uint8_t* src, float* dst, int count, const GrayNorm& norm);
 
 // table holds 3 x 256 floats: entry 256 * k + v is the output value of byte
 // value v at byte position k (0 blue, 1 green, 2 red).
 // Planar: byte k of pixel p goes to planek[p].
-using ToFloatPlanarRowFn = void (*)(const uint8_t* src, const float* table,
-                                    float* plane0, float* plane1, float* plane2,
-                                    int count);
+using ToFloatPlanarRowFn = void (*)(const uint8_t* src, const float* table, float* plane0,
+                                    float* plane1, float* plane2, int count);
 // Interleaved: byte k of pixel p goes to dst[3 * p + k], or, reversed, to
 // dst[3 * p + 2 - k].
-using ToFloatInterleavedRowFn = void (*)(const uint8_t* src, const float* table,
-                                         float* dst, int count);
+using ToFloatInterleavedRowFn = void (*)(const uint8_t* src, const float* table, float* dst,
+                                         int count);
 
 // The color values computed in lanes rather than looked up: for byte b at
 // position k, v = b - mean[k] when shift; v = v / dev[k]; then
@@ -66,50 +64,36 @@ struct ColorLanes {
 };
 
 // The same outputs as the table rows below, the values from lanes.
-using ToFloatPlanarLanesRowFn = void (*)(const uint8_t* src,
-                                         const ColorLanes& lanes,
-                                         float* plane0, float* plane1,
-                                         float* plane2, int count);
-using ToFloatInterleavedLanesRowFn = void (*)(const uint8_t* src,
-                                              const ColorLanes& lanes,
+using ToFloatPlanarLanesRowFn = void (*)(const uint8_t* src, const ColorLanes& lanes, float* plane0,
+                                         float* plane1, float* plane2, int count);
+using ToFloatInterleavedLanesRowFn = void (*)(const uint8_t* src, const ColorLanes& lanes,
                                               float* dst, int count);
 
-void ToGrayRow_C(const uint8_t* src, float* dst, int count,
-                 const GrayNorm& norm);
-void ToGrayRow_SSE2(const uint8_t* src, float* dst, int count,
-                    const GrayNorm& norm);
-void ToGrayRow_AVX2(const uint8_t* src, float* dst, int count,
-                    const GrayNorm& norm);
+void ToGrayRow_C(const uint8_t* src, float* dst, int count, const GrayNorm& norm);
+void ToGrayRow_SSE2(const uint8_t* src, float* dst, int count, const GrayNorm& norm);
+void ToGrayRow_AVX2(const uint8_t* src, float* dst, int count, const GrayNorm& norm);
 
-void ToFloatPlanarRow_C(const uint8_t* src, const float* table, float* plane0,
-                        float* plane1, float* plane2, int count);
-void ToFloatPlanarRow_SSE2(const uint8_t* src, const float* table,
-                           float* plane0, float* plane1, float* plane2,
-                           int count);
+void ToFloatPlanarRow_C(const uint8_t* src, const float* table, float* plane0, float* plane1,
+                        float* plane2, int count);
+void ToFloatPlanarRow_SSE2(const uint8_t* src, const float* table, float* plane0, float* plane1,
+                           float* plane2, int count);
 
-void ToFloatInterleavedRow_C(const uint8_t* src, const float* table, float* dst,
-                             int count);
-void ToFloatInterleavedRow_SSE2(const uint8_t* src, const float* table,
-                                float* dst, int count);
+void ToFloatInterleavedRow_C(const uint8_t* src, const float* table, float* dst, int count);
+void ToFloatInterleavedRow_SSE2(const uint8_t* src, const float* table, float* dst, int count);
 
-void ToFloatInterleavedReversedRow_C(const uint8_t* src, const float* table,
-                                     float* dst, int count);
-void ToFloatInterleavedReversedRow_SSE2(const uint8_t* src, const float* table,
-                                        float* dst, int count);
+void ToFloatInterleavedReversedRow_C(const uint8_t* src, const float* table, float* dst, int count);
+void ToFloatInterleavedReversedRow_SSE2(const uint8_t* src, const float* table, float* dst,
+                                        int count);
 
-void ToFloatPlanarLanesRow_AVX2(const uint8_t* src, const ColorLanes& lanes,
-                               float* plane0, float* plane1, float* plane2,
-                               int count);
-void ToFloatInterleavedLanesRow_AVX2(const uint8_t* src,
-                                     const ColorLanes& lanes, float* dst,
+void ToFloatPlanarLanesRow_AVX2(const uint8_t* src, const ColorLanes& lanes, float* plane0,
+                                float* plane1, float* plane2, int count);
+void ToFloatInterleavedLanesRow_AVX2(const uint8_t* src, const ColorLanes& lanes, float* dst,
                                      int count);
-void ToFloatInterleavedReversedLanesRow_AVX2(const uint8_t* src,
-                                             const ColorLanes& lanes,
+void ToFloatInterleavedReversedLanesRow_AVX2(const uint8_t* src, const ColorLanes& lanes,
                                              float* dst, int count);
 
 // The NEON row (aarch64).
-void ToGrayRow_NEON(const uint8_t* src, float* dst, int count,
-                    const GrayNorm& norm);
+void ToGrayRow_NEON(const uint8_t* src, float* dst, int count, const GrayNorm& norm);
 
 }  // namespace pixelprep::detail
 

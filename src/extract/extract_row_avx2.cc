@@ -19,10 +19,9 @@ namespace {
 // and blended (a broadcast load takes no shuffle unit, unlike an insert).
 __m256i LoadEightPixels(const uint8_t* src) {
   return _mm256_blend_epi32(
-      _mm256_broadcastsi128_si256(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(src))),
-      _mm256_broadcastsi128_si256(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8))), 0xF0);
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src))),
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8))),
+      0xF0);
 }
 
 // The shuffle that takes byte k of pixels 0-3 from offset `low` of the low
@@ -61,8 +60,8 @@ template <bool kInner>
 struct Avx2Gray {
   using Floats = __m256;
   static constexpr int kPixels = 8;
-  [[gnu::always_inline]] static void LoadPixels(const uint8_t* src, Floats& b,
-                                                Floats& g, Floats& r) {
+  [[gnu::always_inline]] static void LoadPixels(const uint8_t* src, Floats& b, Floats& g,
+                                                Floats& r) {
     const __m256i px = LoadPixelBlock<kInner>(src);
     b = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(px, PixelBlockMask<kInner>(0)));
     g = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(px, PixelBlockMask<kInner>(1)));
@@ -85,10 +84,9 @@ struct LaneConstants {
 // k[j]: the byte position of lane j.
 LaneConstants ConstantsOf(const ColorLanes& c, const int k[8]) {
   const auto per_lane = [k](const float* v) {
-    return _mm256_setr_ps(v[k[0]], v[k[1]], v[k[2]], v[k[3]], v[k[4]],
-                          v[k[5]], v[k[6]], v[k[7]]);
+    return _mm256_setr_ps(v[k[0]], v[k[1]], v[k[2]], v[k[3]], v[k[4]], v[k[5]], v[k[6]], v[k[7]]);
   };
-  return {per_lane(c.mean), per_lane(c.dev),   per_lane(c.inv_dev),
+  return {per_lane(c.mean),  per_lane(c.dev),  per_lane(c.inv_dev),
           per_lane(c.lower), per_lane(c.span), per_lane(c.inv_span)};
 }
 
@@ -106,8 +104,7 @@ template <Quotient kTier>
 
 // The values of eight bytes, one per 32-bit lane.
 template <bool kShift, Quotient kScale, Quotient kRange>
-[[gnu::target("fma")]] __m256 ColorValues(__m256i bytes,
-                                          const LaneConstants& c) {
+[[gnu::target("fma")]] __m256 ColorValues(__m256i bytes, const LaneConstants& c) {
   __m256 v = _mm256_cvtepi32_ps(bytes);
   if constexpr (kShift) v = _mm256_sub_ps(v, c.mean);
   v = Divide<kScale>(v, c.dev, c.inv_dev);
@@ -119,17 +116,13 @@ template <bool kShift, Quotient kScale, Quotient kRange>
 
 // Blocks 1 to InnerEnd(count) - 1 of count pixels have 4 readable bytes on
 // either side, so that LoadEightInnerPixels may load them.
-int InnerEnd(int count) {
-  return count < 2 ? 0 : static_cast<int>((3 * int64_t{count} - 4) / 24);
-}
+int InnerEnd(int count) { return count < 2 ? 0 : static_cast<int>((3 * int64_t{count} - 4) / 24); }
 
 // Planar: plane k takes the bytes of position k; steps 1 to inner_end - 1
 // with the inner load.
 template <bool kShift, Quotient kScale, Quotient kRange>
-[[gnu::target("fma")]] void PlanarSteps(const uint8_t* src,
-                                        const LaneConstants c[3],
-                                        float* const planes[3], int steps,
-                                        int inner_end) {
+[[gnu::target("fma")]] void PlanarSteps(const uint8_t* src, const LaneConstants c[3],
+                                        float* const planes[3], int steps, int inner_end) {
   // Local copies: the stores through float pointers could alias the
   // caller's arrays, which would make the compiler reload them every step.
   const LaneConstants own[3] = {c[0], c[1], c[2]};
@@ -142,8 +135,7 @@ template <bool kShift, Quotient kScale, Quotient kRange>
     for (int k = 0; k < 3; ++k) {
       _mm256_storeu_ps(out[k] + 8 * i,
                        ColorValues<kShift, kScale, kRange>(
-                           _mm256_shuffle_epi8(px, PixelBlockMask<kInner>(k)),
-                           own[k]));
+                           _mm256_shuffle_epi8(px, PixelBlockMask<kInner>(k)), own[k]));
     }
   };
   if (steps <= 0) return;
@@ -161,13 +153,10 @@ template <bool kShift, Quotient kScale, Quotient kRange>
 // 24, value i from source byte i, or, reversed, i + 2 - 2 (i % 3). In
 // source order each vector widens its own 8 bytes; reversed, it shuffles
 // the 16-byte window at 4m (in both halves), which holds all its bytes.
-constexpr int SourceByte(bool reversed, int i) {
-  return reversed ? i + 2 - 2 * (i % 3) : i;
-}
+constexpr int SourceByte(bool reversed, int i) { return reversed ? i + 2 - 2 * (i % 3) : i; }
 
 template <bool kReversed, bool kShift, Quotient kScale, Quotient kRange>
-[[gnu::target("fma")]] void InterleavedSteps(const uint8_t* src,
-                                             const LaneConstants c[3],
+[[gnu::target("fma")]] void InterleavedSteps(const uint8_t* src, const LaneConstants c[3],
                                              float* dst, int steps) {
   __m256i pick[3] = {};
   if constexpr (kReversed) {
@@ -180,22 +169,19 @@ template <bool kReversed, bool kShift, Quotient kScale, Quotient kRange>
       pick[m] = _mm256_load_si256(reinterpret_cast<const __m256i*>(mask));
     }
   }
-  const LaneConstants own[3] = {c[0], c[1], c[2]};  // as in PlanarSteps
+  const LaneConstants own[3] = {c[0], c[1], c[2]};                   // as in PlanarSteps
   const auto step = [&](int64_t i) __attribute__((target("fma"))) {  // as above
     const uint8_t* s = src + 24 * i;
     for (int m = 0; m < 3; ++m) {
       __m256i bytes;
       if constexpr (kReversed) {
-        bytes = _mm256_shuffle_epi8(
-            _mm256_broadcastsi128_si256(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * m))),
-            pick[m]);
+        bytes = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(
+                                        reinterpret_cast<const __m128i*>(s + 4 * m))),
+                                    pick[m]);
       } else {
-        bytes = _mm256_cvtepu8_epi32(
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 8 * m)));
+        bytes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 8 * m)));
       }
-      _mm256_storeu_ps(dst + 24 * i + 8 * m,
-                       ColorValues<kShift, kScale, kRange>(bytes, own[m]));
+      _mm256_storeu_ps(dst + 24 * i + 8 * m, ColorValues<kShift, kScale, kRange>(bytes, own[m]));
     }
   };
   int64_t i = 0;
@@ -206,10 +192,8 @@ template <bool kReversed, bool kShift, Quotient kScale, Quotient kRange>
   if (i < steps) step(i);
 }
 
-using PlanarStepsFn = void (*)(const uint8_t*, const LaneConstants[3],
-                               float* const[3], int, int);
-using InterleavedStepsFn = void (*)(const uint8_t*, const LaneConstants[3],
-                                    float*, int);
+using PlanarStepsFn = void (*)(const uint8_t*, const LaneConstants[3], float* const[3], int, int);
+using InterleavedStepsFn = void (*)(const uint8_t*, const LaneConstants[3], float*, int);
 
 template <bool kShift, Quotient kScale, Quotient kRange>
 struct Planar {
@@ -217,18 +201,15 @@ struct Planar {
 };
 template <bool kShift, Quotient kScale, Quotient kRange>
 struct Forward {
-  static constexpr InterleavedStepsFn fn =
-      InterleavedSteps<false, kShift, kScale, kRange>;
+  static constexpr InterleavedStepsFn fn = InterleavedSteps<false, kShift, kScale, kRange>;
 };
 template <bool kShift, Quotient kScale, Quotient kRange>
 struct Reversed {
-  static constexpr InterleavedStepsFn fn =
-      InterleavedSteps<true, kShift, kScale, kRange>;
+  static constexpr InterleavedStepsFn fn = InterleavedSteps<true, kShift, kScale, kRange>;
 };
 
 // The instance of Steps for the stages and tiers of lanes.
-template <template <bool, Quotient, Quotient> class Steps, bool kShift,
-          Quotient kScale>
+template <template <bool, Quotient, Quotient> class Steps, bool kShift, Quotient kScale>
 auto StepsByRange(Quotient range) {
   switch (range) {
     case Quotient::kNone:
@@ -260,24 +241,22 @@ auto StepsByScale(const ColorLanes& lanes) {
 
 template <template <bool, Quotient, Quotient> class Steps>
 auto StepsFor(const ColorLanes& lanes) {
-  return lanes.shift ? StepsByScale<Steps, true>(lanes)
-                     : StepsByScale<Steps, false>(lanes);
+  return lanes.shift ? StepsByScale<Steps, true>(lanes) : StepsByScale<Steps, false>(lanes);
 }
 
 constexpr int kStepPixels = 8;
 
 // Whole steps in place; the last count % 8 pixels through a zeroed step on
 // the stack, so that nothing past either end is read or written.
-void InterleavedLanes(const uint8_t* src, const ColorLanes& lanes, float* dst,
-                      int count, bool reversed) {
+void InterleavedLanes(const uint8_t* src, const ColorLanes& lanes, float* dst, int count,
+                      bool reversed) {
   LaneConstants c[3];
   for (int m = 0; m < 3; ++m) {
     int k[8];
     for (int j = 0; j < 8; ++j) k[j] = SourceByte(reversed, 8 * m + j) % 3;
     c[m] = ConstantsOf(lanes, k);
   }
-  const InterleavedStepsFn steps =
-      reversed ? StepsFor<Reversed>(lanes) : StepsFor<Forward>(lanes);
+  const InterleavedStepsFn steps = reversed ? StepsFor<Reversed>(lanes) : StepsFor<Forward>(lanes);
   const int whole = count / kStepPixels;
   steps(src, c, dst, whole);
   const int rest = count - kStepPixels * whole;
@@ -292,9 +271,8 @@ void InterleavedLanes(const uint8_t* src, const ColorLanes& lanes, float* dst,
 
 }  // namespace
 
-void ToFloatPlanarLanesRow_AVX2(const uint8_t* src, const ColorLanes& lanes,
-                               float* plane0, float* plane1, float* plane2,
-                               int count) {
+void ToFloatPlanarLanesRow_AVX2(const uint8_t* src, const ColorLanes& lanes, float* plane0,
+                                float* plane1, float* plane2, int count) {
   LaneConstants c[3];
   for (int k = 0; k < 3; ++k) {
     const int same[8] = {k, k, k, k, k, k, k, k};
@@ -317,31 +295,26 @@ void ToFloatPlanarLanesRow_AVX2(const uint8_t* src, const ColorLanes& lanes,
   }
 }
 
-void ToFloatInterleavedLanesRow_AVX2(const uint8_t* src,
-                                     const ColorLanes& lanes, float* dst,
+void ToFloatInterleavedLanesRow_AVX2(const uint8_t* src, const ColorLanes& lanes, float* dst,
                                      int count) {
   InterleavedLanes(src, lanes, dst, count, false);
 }
 
-void ToFloatInterleavedReversedLanesRow_AVX2(const uint8_t* src,
-                                             const ColorLanes& lanes,
+void ToFloatInterleavedReversedLanesRow_AVX2(const uint8_t* src, const ColorLanes& lanes,
                                              float* dst, int count) {
   InterleavedLanes(src, lanes, dst, count, true);
 }
 
-void ToGrayRow_AVX2(const uint8_t* src, float* dst, int count,
-                    const GrayNorm& norm) {
+void ToGrayRow_AVX2(const uint8_t* src, float* dst, int count, const GrayNorm& norm) {
   // The first block and the last ones with the two loads of their bytes
   // alone, the others with the inner load.
   constexpr int kBlock = 8;
   const int inner = InnerEnd(count) < 2 ? 0 : (InnerEnd(count) - 1) * kBlock;
-  ToGrayRowVector<Avx2Gray<false>>(src, dst, count < kBlock ? count : kBlock,
-                                   norm);
+  ToGrayRowVector<Avx2Gray<false>>(src, dst, count < kBlock ? count : kBlock, norm);
   if (count <= kBlock) return;
   ToGrayRowVector<Avx2Gray<true>>(src + 3 * kBlock, dst + kBlock, inner, norm);
   const int done = kBlock + inner;
-  ToGrayRowVector<Avx2Gray<false>>(src + 3 * int64_t{done}, dst + done,
-                                   count - done, norm);
+  ToGrayRowVector<Avx2Gray<false>>(src + 3 * int64_t{done}, dst + done, count - done, norm);
 }
 
 }  // namespace pixelprep::detail

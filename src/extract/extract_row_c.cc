@@ -19,16 +19,15 @@ float NormaliseGray(float v, const GrayNorm& n) {
 
 }  // namespace
 
-void ToGrayRow_C(const uint8_t* src, float* dst, int count,
-                 const GrayNorm& norm) {
+void ToGrayRow_C(const uint8_t* src, float* dst, int count, const GrayNorm& norm) {
   for (int p = 0; p < count; ++p, src += 3) {
     const float gray = WeightedGray(src[2], src[1], src[0]);
     dst[p] = NormaliseGray(gray, norm);
   }
 }
 
-void ToFloatPlanarRow_C(const uint8_t* src, const float* table, float* plane0,
-                        float* plane1, float* plane2, int count) {
+void ToFloatPlanarRow_C(const uint8_t* src, const float* table, float* plane0, float* plane1,
+                        float* plane2, int count) {
   for (int p = 0; p < count; ++p, src += 3) {
     plane0[p] = table[src[0]];
     plane1[p] = table[256 + src[1]];
@@ -39,8 +38,7 @@ void ToFloatPlanarRow_C(const uint8_t* src, const float* table, float* plane0,
 namespace {
 
 template <bool kReversed>
-void InterleavedRow(const uint8_t* src, const float* table, float* dst,
-                    int count) {
+void InterleavedRow(const uint8_t* src, const float* table, float* dst, int count) {
   for (int p = 0; p < count; ++p, src += 3, dst += 3) {
     for (int k = 0; k < 3; ++k) {
       dst[kReversed ? 2 - k : k] = table[256 * k + src[k]];
@@ -50,13 +48,12 @@ void InterleavedRow(const uint8_t* src, const float* table, float* dst,
 
 }  // namespace
 
-void ToFloatInterleavedRow_C(const uint8_t* src, const float* table, float* dst,
-                             int count) {
+void ToFloatInterleavedRow_C(const uint8_t* src, const float* table, float* dst, int count) {
   InterleavedRow<false>(src, table, dst, count);
 }
 
-void ToFloatInterleavedReversedRow_C(const uint8_t* src, const float* table,
-                                     float* dst, int count) {
+void ToFloatInterleavedReversedRow_C(const uint8_t* src, const float* table, float* dst,
+                                     int count) {
   InterleavedRow<true>(src, table, dst, count);
 }
 

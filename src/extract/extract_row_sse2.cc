@@ -16,20 +16,17 @@ namespace {
 __m128i LoadFourPixels(const uint8_t* src) {
   int32_t last;
   std::memcpy(&last, src + 8, 4);
-  const __m128i x =
-      _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src)),
-                         _mm_cvtsi32_si128(last));
-  return _mm_unpacklo_epi64(
-      _mm_unpacklo_epi32(x, _mm_srli_si128(x, 3)),
-      _mm_unpacklo_epi32(_mm_srli_si128(x, 6), _mm_srli_si128(x, 9)));
+  const __m128i x = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src)),
+                                       _mm_cvtsi32_si128(last));
+  return _mm_unpacklo_epi64(_mm_unpacklo_epi32(x, _mm_srli_si128(x, 3)),
+                            _mm_unpacklo_epi32(_mm_srli_si128(x, 6), _mm_srli_si128(x, 9)));
 }
 
 // Output value i of a block of four pixels (twelve values) is byte
 // r = i, or reversed r = i + 2 - 2 * (i % 3), looked up in the table of
 // byte position r % 3.
 template <bool kReversed>
-void InterleavedRow(const uint8_t* src, const float* table, float* dst,
-                    int count) {
+void InterleavedRow(const uint8_t* src, const float* table, float* dst, int count) {
   const int64_t blocks = count / 4;
   for (int64_t b = 0; b < blocks; ++b) {
     const uint8_t* s = src + 12 * b;
@@ -69,39 +66,33 @@ struct Sse2Gray {
 
 }  // namespace
 
-void ToGrayRow_SSE2(const uint8_t* src, float* dst, int count,
-                    const GrayNorm& norm) {
+void ToGrayRow_SSE2(const uint8_t* src, float* dst, int count, const GrayNorm& norm) {
   ToGrayRowVector<Sse2Gray>(src, dst, count, norm);
 }
 
-void ToFloatPlanarRow_SSE2(const uint8_t* src, const float* table,
-                           float* plane0, float* plane1, float* plane2,
-                           int count) {
+void ToFloatPlanarRow_SSE2(const uint8_t* src, const float* table, float* plane0, float* plane1,
+                           float* plane2, int count) {
   const float* t0 = table;
   const float* t1 = table + 256;
   const float* t2 = table + 512;
   const int64_t blocks = count / 4;
   for (int64_t i = 0; i < blocks; ++i) {
     const uint8_t* s = src + 12 * i;
-    _mm_storeu_ps(plane0 + 4 * i,
-                  _mm_setr_ps(t0[s[0]], t0[s[3]], t0[s[6]], t0[s[9]]));
-    _mm_storeu_ps(plane1 + 4 * i,
-                  _mm_setr_ps(t1[s[1]], t1[s[4]], t1[s[7]], t1[s[10]]));
-    _mm_storeu_ps(plane2 + 4 * i,
-                  _mm_setr_ps(t2[s[2]], t2[s[5]], t2[s[8]], t2[s[11]]));
+    _mm_storeu_ps(plane0 + 4 * i, _mm_setr_ps(t0[s[0]], t0[s[3]], t0[s[6]], t0[s[9]]));
+    _mm_storeu_ps(plane1 + 4 * i, _mm_setr_ps(t1[s[1]], t1[s[4]], t1[s[7]], t1[s[10]]));
+    _mm_storeu_ps(plane2 + 4 * i, _mm_setr_ps(t2[s[2]], t2[s[5]], t2[s[8]], t2[s[11]]));
   }
   const int64_t done = 4 * blocks;
-  ToFloatPlanarRow_C(src + 3 * done, table, plane0 + done, plane1 + done,
-                     plane2 + done, count - done);
+  ToFloatPlanarRow_C(src + 3 * done, table, plane0 + done, plane1 + done, plane2 + done,
+                     count - done);
 }
 
-void ToFloatInterleavedRow_SSE2(const uint8_t* src, const float* table,
-                                float* dst, int count) {
+void ToFloatInterleavedRow_SSE2(const uint8_t* src, const float* table, float* dst, int count) {
   InterleavedRow<false>(src, table, dst, count);
 }
 
-void ToFloatInterleavedReversedRow_SSE2(const uint8_t* src, const float* table,
-                                        float* dst, int count) {
+void ToFloatInterleavedReversedRow_SSE2(const uint8_t* src, const float* table, float* dst,
+                                        int count) {
   InterleavedRow<true>(src, table, dst, count);
 }
 

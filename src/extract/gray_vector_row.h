@@ -43,8 +43,7 @@ static void WithGrayModes(const GrayNorm& n, Body body) {
 }
 
 template <class V>
-static void ToGrayRowVector(const uint8_t* src, float* dst, int count,
-                            const GrayNorm& norm) {
+static void ToGrayRowVector(const uint8_t* src, float* dst, int count, const GrayNorm& norm) {
   using Floats = typename V::Floats;
   constexpr int kPixels = V::kPixels;
   const int blocks = count / kPixels;

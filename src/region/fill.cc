@@ -6,8 +6,7 @@
 #include "pixelprep.h"
 #include "region/region_kernels.h"
 
-extern "C" PIXELPREP_API int FillWithPadValue(ImageBuffer* image,
-                                              const uint8_t* value) {
+extern "C" PIXELPREP_API int FillWithPadValue(ImageBuffer* image, const uint8_t* value) {
   using pixelprep::detail::ActiveIsa;
   using pixelprep::detail::RegionKernelsFor;
   const int32_t width = image->width;

@@ -55,8 +55,7 @@ static inline void StorePatternVectors(uint8_t* out, size_t vectors,
 // the bytes before and after the aligned stores; where they overlap, both
 // write the same bytes.
 template <class V>
-static void FillRowVector(uint8_t* out, size_t bytes, const uint8_t* tuple,
-                          size_t tuple_bytes) {
+static void FillRowVector(uint8_t* out, size_t bytes, const uint8_t* tuple, size_t tuple_bytes) {
   using Vec = typename V::Vec;
   constexpr size_t kWidth = V::kWidth;
   if (tuple_bytes == 1) {

@@ -15,8 +15,7 @@ enum class Direction { kLargeToSmall, kSmallToLarge };
 // The checks in their fixed order, the first failing one deciding. The
 // extents are summed in 64 bits: x = 5 with width 2^31 - 1 is past the edge,
 // not a wrapped negative number.
-int CheckRegion(const ImageBuffer& large, const ImageRect& rect,
-                const ImageBuffer& small) {
+int CheckRegion(const ImageBuffer& large, const ImageRect& rect, const ImageBuffer& small) {
   // A shared negative count would make every copy length negative.
   if (large.channels != small.channels || large.channels < 0) {
     return PIXELPREP_ERR_CHANNELS;
@@ -38,8 +37,7 @@ int CheckRegion(const ImageBuffer& large, const ImageRect& rect,
 
 // Copies bytes from one image to the other. A zero length skips the call, so
 // that an image without bytes may come with a null data pointer.
-void CopyBytes(Direction direction, uint8_t* large, uint8_t* small,
-               size_t bytes) {
+void CopyBytes(Direction direction, uint8_t* large, uint8_t* small, size_t bytes) {
   if (bytes == 0) return;
   if (direction == Direction::kLargeToSmall) {
     std::memcpy(small, large, bytes);
@@ -52,24 +50,21 @@ void CopyBytes(Direction direction, uint8_t* large, uint8_t* small,
 // own stride) and the packed smaller one. The records come by value: they are
 // read once, before any pixel is written. Offsets are formed in size_t: the
 // checks make every term non-negative and image sizes stay below 2^31.
-int CopyRegion(Direction direction, const ImageBuffer large,
-               const ImageRect rect, const ImageBuffer small) {
+int CopyRegion(Direction direction, const ImageBuffer large, const ImageRect rect,
+               const ImageBuffer small) {
   const int status = CheckRegion(large, rect, small);
   if (status != PIXELPREP_OK) return status;
   const size_t channels = static_cast<size_t>(large.channels);
   const size_t large_stride = static_cast<size_t>(large.width) * channels;
-  if (rect.x == 0 && rect.y == 0 && rect.width == large.width &&
-      rect.height == large.height) {
-    CopyBytes(direction, large.data, small.data,
-              large_stride * static_cast<size_t>(large.height));
+  if (rect.x == 0 && rect.y == 0 && rect.width == large.width && rect.height == large.height) {
+    CopyBytes(direction, large.data, small.data, large_stride * static_cast<size_t>(large.height));
     return PIXELPREP_OK;
   }
   const size_t row_bytes = static_cast<size_t>(rect.width) * channels;
   // A negative height that passed the checks, like an empty row, copies
   // nothing.
   if (rect.height <= 0 || row_bytes == 0) return PIXELPREP_OK;
-  uint8_t* large_row = large.data +
-                       static_cast<size_t>(rect.y) * large_stride +
+  uint8_t* large_row = large.data + static_cast<size_t>(rect.y) * large_stride +
                        static_cast<size_t>(rect.x) * channels;
   uint8_t* small_row = small.data;
   for (int32_t r = 0; r < rect.height; ++r) {
@@ -83,18 +78,14 @@ int CopyRegion(Direction direction, const ImageBuffer large,
 }  // namespace
 }  // namespace pixelprep::detail
 
-extern "C" PIXELPREP_API int CropRect(const ImageBuffer* src,
-                                      const ImageRect* rect,
+extern "C" PIXELPREP_API int CropRect(const ImageBuffer* src, const ImageRect* rect,
                                       ImageBuffer* dst) {
   using pixelprep::detail::Direction;
-  return pixelprep::detail::CopyRegion(Direction::kLargeToSmall, *src, *rect,
-                                       *dst);
+  return pixelprep::detail::CopyRegion(Direction::kLargeToSmall, *src, *rect, *dst);
 }
 
-extern "C" PIXELPREP_API int PasteRect(const ImageBuffer* src,
-                                       const ImageRect* rect,
+extern "C" PIXELPREP_API int PasteRect(const ImageBuffer* src, const ImageRect* rect,
                                        ImageBuffer* dst) {
   using pixelprep::detail::Direction;
-  return pixelprep::detail::CopyRegion(Direction::kSmallToLarge, *dst, *rect,
-                                       *src);
+  return pixelprep::detail::CopyRegion(Direction::kSmallToLarge, *dst, *rect, *src);
 }

@@ -11,21 +11,14 @@ namespace {
 struct Avx2 {
   using Vec = __m256i;
   static constexpr size_t kWidth = 32;
-  static Vec Load(const void* p) {
-    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
-  }
-  static void Store(void* p, Vec v) {
-    _mm256_store_si256(static_cast<__m256i*>(p), v);
-  }
-  static void StoreUnaligned(void* p, Vec v) {
-    _mm256_storeu_si256(static_cast<__m256i*>(p), v);
-  }
+  static Vec Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+  static void Store(void* p, Vec v) { _mm256_store_si256(static_cast<__m256i*>(p), v); }
+  static void StoreUnaligned(void* p, Vec v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 };
 
 }  // namespace
 
-void FillRow_AVX2(uint8_t* out, size_t bytes, const uint8_t* tuple,
-                  size_t tuple_bytes) {
+void FillRow_AVX2(uint8_t* out, size_t bytes, const uint8_t* tuple, size_t tuple_bytes) {
   FillRowVector<Avx2>(out, bytes, tuple, tuple_bytes);
 }
 
@@ -35,8 +28,7 @@ void FillRow_AVX2(uint8_t* out, size_t bytes, const uint8_t* tuple,
 // before it, which holds the same value. The instruction's result is
 // defined byte by byte, so the overlap is exact; source and destination
 // one whole number of lines apart let the processor copy in whole lines.
-void FillRowStringCopy_AVX2(uint8_t* out, size_t bytes, const uint8_t* tuple,
-                            size_t tuple_bytes) {
+void FillRowStringCopy_AVX2(uint8_t* out, size_t bytes, const uint8_t* tuple, size_t tuple_bytes) {
   constexpr size_t kStringLead = 32768, kLine = 64;
   const size_t period = PeriodBytes(tuple_bytes, kLine);
   const size_t lead = (kStringLead + period - 1) / period * period;

@@ -9,8 +9,7 @@ namespace {
 
 // Writes bytes (a multiple of the tuple's length, at least one tuple) of the
 // repeated tuple into block, doubling the replicated prefix.
-void ReplicateTuple(const uint8_t* tuple, size_t tuple_bytes, uint8_t* block,
-                    size_t bytes) {
+void ReplicateTuple(const uint8_t* tuple, size_t tuple_bytes, uint8_t* block, size_t bytes) {
   std::memcpy(block, tuple, tuple_bytes);
   for (size_t done = tuple_bytes; done < bytes;) {
     const size_t step = std::min(done, bytes - done);
@@ -25,8 +24,7 @@ void ReplicateTuple(const uint8_t* tuple, size_t tuple_bytes, uint8_t* block,
 // whole tuples followed by the first part of one more block: the same bytes
 // as writing the tuple pixel by pixel, in block copies instead of tuple
 // copies.
-void FillRow_C(uint8_t* out, size_t bytes, const uint8_t* tuple,
-               size_t tuple_bytes) {
+void FillRow_C(uint8_t* out, size_t bytes, const uint8_t* tuple, size_t tuple_bytes) {
   uint8_t block[kFillBlockBytes];
   const uint8_t* pattern = tuple;
   size_t pattern_bytes = tuple_bytes;

@@ -11,21 +11,14 @@ namespace {
 struct Sse2 {
   using Vec = __m128i;
   static constexpr size_t kWidth = 16;
-  static Vec Load(const void* p) {
-    return _mm_loadu_si128(static_cast<const __m128i*>(p));
-  }
-  static void Store(void* p, Vec v) {
-    _mm_store_si128(static_cast<__m128i*>(p), v);
-  }
-  static void StoreUnaligned(void* p, Vec v) {
-    _mm_storeu_si128(static_cast<__m128i*>(p), v);
-  }
+  static Vec Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+  static void Store(void* p, Vec v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
+  static void StoreUnaligned(void* p, Vec v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 };
 
 }  // namespace
 
-void FillRow_SSE2(uint8_t* out, size_t bytes, const uint8_t* tuple,
-                  size_t tuple_bytes) {
+void FillRow_SSE2(uint8_t* out, size_t bytes, const uint8_t* tuple, size_t tuple_bytes) {
   FillRowVector<Sse2>(out, bytes, tuple, tuple_bytes);
 }
 

@@ -87,14 +87,12 @@ int Resize(const ImageBuffer* src, ImageBuffer* dst, void (*run)(const Plan&)) {
 }  // namespace
 }  // namespace pixelprep::detail::resize
 
-extern "C" PIXELPREP_API int ResizeBilinear(const ImageBuffer* src,
-                                            ImageBuffer* dst) {
+extern "C" PIXELPREP_API int ResizeBilinear(const ImageBuffer* src, ImageBuffer* dst) {
   const pixelprep::detail::DefaultFpEnvironment default_fp_environment;
   return pixelprep::detail::resize::Resize(src, dst, pixelprep::detail::resize::ResizeWhole);
 }
 
-extern "C" PIXELPREP_API int ResizeBilinearParallel(const ImageBuffer* src,
-                                                    ImageBuffer* dst) {
+extern "C" PIXELPREP_API int ResizeBilinearParallel(const ImageBuffer* src, ImageBuffer* dst) {
   const pixelprep::detail::DefaultFpEnvironment default_fp_environment;
   return pixelprep::detail::resize::Resize(src, dst, pixelprep::detail::resize::ResizeRowByRow);
 }

@@ -7,8 +7,7 @@ namespace {
 
 template <typename Sample>
 constexpr HorizontalKernels<Sample> ScalarHorizontal() {
-  return {ResizeRowH_C<Sample>, ResizeRowH_C<Sample>, ResizeRowH_C<Sample>,
-          ResizeRowH_C<Sample>};
+  return {ResizeRowH_C<Sample>, ResizeRowH_C<Sample>, ResizeRowH_C<Sample>, ResizeRowH_C<Sample>};
 }
 
 // Each set starts from the one below it and names the rows it has of its

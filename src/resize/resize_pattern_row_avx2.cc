@@ -29,7 +29,8 @@ class PatternSamples {
   // The samples of the step whose first pixel starts at p: 0-15 in lo, 16-23 in hi.
   void Of(const uint8_t* p, __m256i& lo, __m128i& hi) const {
     const __m256i bytes01 = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Pattern::kLoad[0]))),
+        _mm256_castsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Pattern::kLoad[0]))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Pattern::kLoad[1])), 1);
     const __m128i bytes2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Pattern::kLoad[2]));
     lo = _mm256_maddubs_epi16(_mm256_shuffle_epi8(bytes01, pairs01_), weights01_);
@@ -79,8 +80,7 @@ void PatternSteps(int32_t src_width, int32_t first, int32_t width, Scalar scalar
 
 // The narrow horizontal row of a pattern.
 template <class Pattern>
-void PatternRow(const uint8_t* src, int32_t src_width, int32_t first, int32_t width,
-                int16_t* dst) {
+void PatternRow(const uint8_t* src, int32_t src_width, int32_t first, int32_t width, int16_t* dst) {
   const PatternSamples<Pattern> samples;
   PatternSteps<Pattern>(
       src_width, first, width,
@@ -101,9 +101,8 @@ void PatternRow(const uint8_t* src, int32_t src_width, int32_t first, int32_t wi
 // in unsigned 16-bit lanes (every sum below 2^16), shifted, packed to 24
 // bytes.
 template <class Pattern>
-void PatternFusedRow(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
-                     int32_t first, int32_t width, int16_t cy0, int16_t cy1, int32_t shift,
-                     uint8_t* dst) {
+void PatternFusedRow(const uint8_t* row0, const uint8_t* row1, int32_t src_width, int32_t first,
+                     int32_t width, int16_t cy0, int16_t cy1, int32_t shift, uint8_t* dst) {
   const PatternSamples<Pattern> samples;
   const __m256i w0 = _mm256_set1_epi16(cy0);
   const __m256i w1 = _mm256_set1_epi16(cy1);
@@ -121,13 +120,14 @@ void PatternFusedRow(const uint8_t* row0, const uint8_t* row1, int32_t src_width
         samples.Of(row1 + 3 * pixel, lo1, hi1);
         const __m256i lo = _mm256_srl_epi16(
             _mm256_add_epi16(_mm256_mullo_epi16(lo0, w0), _mm256_mullo_epi16(lo1, w1)), by);
-        const __m128i hi = _mm_srl_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(hi0, _mm256_castsi256_si128(w0)),
-                          _mm_mullo_epi16(hi1, _mm256_castsi256_si128(w1))),
-            by);
+        const __m128i hi =
+            _mm_srl_epi16(_mm_add_epi16(_mm_mullo_epi16(hi0, _mm256_castsi256_si128(w0)),
+                                        _mm_mullo_epi16(hi1, _mm256_castsi256_si128(w1))),
+                          by);
         uint8_t* out = dst + 3 * static_cast<int64_t>(at - first);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                         _mm_packus_epi16(_mm256_castsi256_si128(lo), _mm256_extracti128_si256(lo, 1)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(out),
+            _mm_packus_epi16(_mm256_castsi256_si128(lo), _mm256_extracti128_si256(lo, 1)));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm_packus_epi16(hi, hi));
       });
 }
@@ -135,9 +135,8 @@ void PatternFusedRow(const uint8_t* row0, const uint8_t* row1, int32_t src_width
 // Both patterns weight their first three samples (3, 1), the next three
 // (1, 3), and so on, so they share one table.
 alignas(16) constexpr int8_t kAlternateColumnWeights[48] = {
-    3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3, 3, 1, 3, 1,
-    3, 1, 1, 3, 1, 3, 1, 3, 3, 1, 3, 1, 3, 1, 1, 3,
-    1, 3, 1, 3, 3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3};
+    3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3, 3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3,
+    3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3, 3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3};
 
 // Sample q of a step blends channel q % 3 of two pixels; the shuffles give
 // their byte offsets from each lane's load, the weights (4 - cx1, cx1).
@@ -149,9 +148,8 @@ struct DoubleColumns {
   static constexpr int32_t kLoad[3] = {0, 0, 0};
   static constexpr ResizeRowHPatternFn kScalar = ResizeRowHDouble_C;
   alignas(16) static constexpr int8_t kPairs[48] = {
-      0, 3, 1, 4, 2, 5, 0, 3, 1, 4, 2, 5, 3, 6, 4, 7,
-      5, 8, 3, 6, 4, 7, 5, 8, 6, 9, 7, 10, 8, 11, 6, 9,
-      7, 10, 8, 11, 9, 12, 10, 13, 11, 14, 9, 12, 10, 13, 11, 14};
+      0, 3, 1, 4,  2, 5,  0, 3, 1, 4,  2, 5,  3, 6,  4,  7,  5,  8,  3, 6,  4,  7,  5,  8,
+      6, 9, 7, 10, 8, 11, 6, 9, 7, 10, 8, 11, 9, 12, 10, 13, 11, 14, 9, 12, 10, 13, 11, 14};
   static constexpr const int8_t* kWeights = kAlternateColumnWeights;
 };
 
@@ -165,16 +163,15 @@ struct ThreeHalvesColumns {
   static constexpr ResizeRowHPatternFn kScalar = ResizeRowHThreeHalves_C;
   static constexpr ResizeRowHPatternFusedFn kFusedScalar = ResizeRowHThreeHalvesFused_C;
   alignas(16) static constexpr int8_t kPairs[48] = {
-      0, 3, 1, 4, 2, 5, 3, 6, 4, 7, 5, 8, 9, 12, 10, 13,
-      2, 5, 3, 6, 4, 7, 5, 8, 9, 12, 10, 13, 11, 14, 12, 15,
-      1, 4, 2, 5, 6, 9, 7, 10, 8, 11, 9, 12, 10, 13, 11, 14};
+      0, 3,  1,  4,  2,  5,  3,  6,  4, 7, 5, 8, 9, 12, 10, 13, 2, 5,  3, 6,  4,  7,  5,  8,
+      9, 12, 10, 13, 11, 14, 12, 15, 1, 4, 2, 5, 6, 9,  7,  10, 8, 11, 9, 12, 10, 13, 11, 14};
   static constexpr const int8_t* kWeights = kAlternateColumnWeights;
 };
 
 }  // namespace
 
-void ResizeRowH3Double_AVX2(const uint8_t* src, int32_t src_width, int32_t channels,
-                            int32_t first, int32_t width, int16_t* dst) {
+void ResizeRowH3Double_AVX2(const uint8_t* src, int32_t src_width, int32_t channels, int32_t first,
+                            int32_t width, int16_t* dst) {
   if (channels != 3) return ResizeRowHDouble_C(src, src_width, channels, first, width, dst);
   PatternRow<DoubleColumns>(src, src_width, first, width, dst);
 }
@@ -187,16 +184,14 @@ void ResizeRowH3ThreeHalves_AVX2(const uint8_t* src, int32_t src_width, int32_t 
   PatternRow<ThreeHalvesColumns>(src, src_width, first, width, dst);
 }
 
-void ResizeRowH3ThreeHalvesFused_AVX2(const uint8_t* row0, const uint8_t* row1,
-                                      int32_t src_width, int32_t channels, int32_t first,
-                                      int32_t width, int16_t cy0, int16_t cy1, int32_t shift,
-                                      uint8_t* dst) {
+void ResizeRowH3ThreeHalvesFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                                      int32_t channels, int32_t first, int32_t width, int16_t cy0,
+                                      int16_t cy1, int32_t shift, uint8_t* dst) {
   if (channels != 3) {
-    return ResizeRowHThreeHalvesFused_C(row0, row1, src_width, channels, first, width, cy0,
-                                        cy1, shift, dst);
+    return ResizeRowHThreeHalvesFused_C(row0, row1, src_width, channels, first, width, cy0, cy1,
+                                        shift, dst);
   }
-  PatternFusedRow<ThreeHalvesColumns>(row0, row1, src_width, first, width, cy0, cy1, shift,
-                                      dst);
+  PatternFusedRow<ThreeHalvesColumns>(row0, row1, src_width, first, width, cy0, cy1, shift, dst);
 }
 
 // Three channels, eight columns (four source pixels m .. m + 3) at a time,
@@ -212,8 +207,8 @@ void ResizeRowH3DoubleBlended_AVX2(const int16_t* v, int32_t v_first, int32_t v_
                                    int32_t src_width, int32_t channels, int32_t first,
                                    int32_t width, int32_t shift, uint8_t* dst) {
   if (channels != 3) {
-    return ResizeRowHDoubleBlended_C(v, v_first, v_count, src_width, channels, first, width,
-                                     shift, dst);
+    return ResizeRowHDoubleBlended_C(v, v_first, v_count, src_width, channels, first, width, shift,
+                                     dst);
   }
   const int32_t end = first + width;
   // Columns 2m and 2m + 1 blend pixels m - 1, m and m + 1 for 1 <= m <= sw - 3;
@@ -228,15 +223,14 @@ void ResizeRowH3DoubleBlended_AVX2(const int16_t* v, int32_t v_first, int32_t v_
   if (start < 1) start = 1;
   if (start < v_first + 1) start = v_first + 1;
   if (!fits(start)) {
-    return ResizeRowHDoubleBlended_C(v, v_first, v_count, src_width, 3, first, width, shift,
-                                     dst);
+    return ResizeRowHDoubleBlended_C(v, v_first, v_count, src_width, 3, first, width, shift, dst);
   }
   int32_t j = 2 * start;
   ResizeRowHDoubleBlended_C(v, v_first, v_count, src_width, 3, first, j - first, shift, dst);
   const __m128i by = _mm_cvtsi32_si128(shift);
-  const __m256i interleave = _mm256_setr_epi8(
-      0, 1, 2, 8, 9, 10, 3, 4, 5, 11, 12, 13, -1, -1, -1, -1,
-      0, 1, 2, 8, 9, 10, 3, 4, 5, 11, 12, 13, -1, -1, -1, -1);
+  const __m256i interleave =
+      _mm256_setr_epi8(0, 1, 2, 8, 9, 10, 3, 4, 5, 11, 12, 13, -1, -1, -1, -1, 0, 1, 2, 8, 9, 10, 3,
+                       4, 5, 11, 12, 13, -1, -1, -1, -1);
   const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
   auto lanes = [&](const int16_t* p) {
     return _mm256_inserti128_si256(
@@ -277,12 +271,10 @@ namespace {
 // pixels in the 16 bytes loaded at byte 0 (samples 0-15), 5 (16-31) or 12
 // (32-47) of pixel m.
 alignas(32) constexpr int8_t kDoubleStepPairs[96] = {
-    0, 3, 1, 4, 2, 5, 0, 3, 1, 4, 2, 5, 3, 6, 4, 7,
-    5, 8, 3, 6, 4, 7, 5, 8, 6, 9, 7, 10, 8, 11, 6, 9,
-    2, 5, 3, 6, 4, 7, 5, 8, 6, 9, 4, 7, 5, 8, 6, 9,
-    7, 10, 8, 11, 9, 12, 7, 10, 8, 11, 9, 12, 10, 13, 11, 14,
-    5, 8, 3, 6, 4, 7, 5, 8, 6, 9, 7, 10, 8, 11, 6, 9,
-    7, 10, 8, 11, 9, 12, 10, 13, 11, 14, 9, 12, 10, 13, 11, 14};
+    0, 3,  1, 4,  2, 5,  0, 3,  1, 4,  2, 5,  3,  6,  4,  7,  5,  8,  3, 6,  4,  7,  5,  8,
+    6, 9,  7, 10, 8, 11, 6, 9,  2, 5,  3, 6,  4,  7,  5,  8,  6,  9,  4, 7,  5,  8,  6,  9,
+    7, 10, 8, 11, 9, 12, 7, 10, 8, 11, 9, 12, 10, 13, 11, 14, 5,  8,  3, 6,  4,  7,  5,  8,
+    6, 9,  7, 10, 8, 11, 6, 9,  7, 10, 8, 11, 9,  12, 10, 13, 11, 14, 9, 12, 10, 13, 11, 14};
 constexpr int32_t kDoubleStepLoads[3] = {0, 5, 12};
 
 // Sixteen columns (48 bytes) of kOut destination rows at a time from an odd
@@ -308,8 +300,8 @@ void DoubleRows(const uint8_t* row0, const uint8_t* row1, int32_t src_width, int
   for (int r = 0; r < kOut; ++r) fits = fits && cy[r][0] + cy[r][1] <= 32;
   auto scalar = [&](int32_t from, int32_t to) {
     for (int r = 0; r < kOut; ++r) {
-      ResizeRowDouble_C(row0, row1, src_width, channels, from, to - from, cy[r][0], cy[r][1],
-                        shift, dst[r] + static_cast<int64_t>(from - first) * channels);
+      ResizeRowDouble_C(row0, row1, src_width, channels, from, to - from, cy[r][0], cy[r][1], shift,
+                        dst[r] + static_cast<int64_t>(from - first) * channels);
     }
   };
   if (!fits) return scalar(first, end);
@@ -345,7 +337,8 @@ void DoubleRows(const uint8_t* row0, const uint8_t* row1, int32_t src_width, int
     // Samples 16 g .. 16 g + 15 repeat the weights of 24 samples earlier.
     const int8_t* w = kAlternateColumnWeights;
     const __m256i column = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + (32 * g) % 48))),
+        _mm256_castsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + (32 * g) % 48))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + (32 * g + 16) % 48)), 1);
     // Each byte times cy stays below 256: no carry into the byte above.
     for (int r = 0; r < kOut; ++r) {
@@ -369,17 +362,17 @@ void DoubleRows(const uint8_t* row0, const uint8_t* row1, int32_t src_width, int
     for (int r = 0; r < kOut; ++r) {
       __m256i sum[3];
       for (int g = 0; g < 3; ++g) {
-        sum[g] = _mm256_srl_epi16(
-            _mm256_add_epi16(_mm256_maddubs_epi16(paired[0][g], weights[r][0][g]),
-                             _mm256_maddubs_epi16(paired[1][g], weights[r][1][g])),
-            by);
+        sum[g] =
+            _mm256_srl_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(paired[0][g], weights[r][0][g]),
+                                              _mm256_maddubs_epi16(paired[1][g], weights[r][1][g])),
+                             by);
       }
       uint8_t* out = dst[r] + 3 * static_cast<int64_t>(2 * m + 1 - first);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                           _mm256_permute4x64_epi64(_mm256_packus_epi16(sum[0], sum[1]), 0xD8));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
-                       _mm256_castsi256_si128(_mm256_permute4x64_epi64(
-                           _mm256_packus_epi16(sum[2], sum[2]), 0x08)));
+                       _mm256_castsi256_si128(
+                           _mm256_permute4x64_epi64(_mm256_packus_epi16(sum[2], sum[2]), 0x08)));
     }
   };
   int32_t m = m_first;
@@ -391,17 +384,17 @@ void DoubleRows(const uint8_t* row0, const uint8_t* row1, int32_t src_width, int
 }  // namespace
 
 void ResizeRowDouble_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
-                          int32_t channels, int32_t first, int32_t width, int16_t cy0,
-                          int16_t cy1, int32_t shift, uint8_t* dst) {
+                          int32_t channels, int32_t first, int32_t width, int16_t cy0, int16_t cy1,
+                          int32_t shift, uint8_t* dst) {
   const int16_t cy[1][2] = {{cy0, cy1}};
   uint8_t* const out[1] = {dst};
   DoubleRows<1>(row0, row1, src_width, channels, first, width, cy, shift, out);
 }
 
 void ResizeRowsDouble_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
-                           int32_t channels, int32_t first, int32_t width, int16_t cy0,
-                           int16_t cy1, int16_t cy0_next, int16_t cy1_next, int32_t shift,
-                           uint8_t* dst, uint8_t* dst_next) {
+                           int32_t channels, int32_t first, int32_t width, int16_t cy0, int16_t cy1,
+                           int16_t cy0_next, int16_t cy1_next, int32_t shift, uint8_t* dst,
+                           uint8_t* dst_next) {
   const int16_t cy[2][2] = {{cy0, cy1}, {cy0_next, cy1_next}};
   uint8_t* const out[2] = {dst, dst_next};
   DoubleRows<2>(row0, row1, src_width, channels, first, width, cy, shift, out);

@@ -59,8 +59,7 @@ void DoubleChunk(const uint8_t* row0, const uint8_t* row1, int32_t p0, int32_t p
         by);
   };
   auto step = [&](int32_t u) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + u),
-                     _mm_packus_epi16(weigh(u), weigh(u + 8)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + u), _mm_packus_epi16(weigh(u), weigh(u + 8)));
   };
   int32_t u = 0;
   for (; u + 16 <= count; u += 16) step(u);
@@ -74,15 +73,14 @@ void DoubleChunk(const uint8_t* row0, const uint8_t* row1, int32_t p0, int32_t p
 // chunk by chunk on the stack. The columns that take one pixel alone or
 // fall outside whole pixels of the span take the scalar row.
 void ResizeRowDouble_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
-                          int32_t channels, int32_t first, int32_t width, int16_t cy0,
-                          int16_t cy1, int32_t shift, uint8_t* dst) {
+                          int32_t channels, int32_t first, int32_t width, int16_t cy0, int16_t cy1,
+                          int32_t shift, uint8_t* dst) {
   const int32_t end = first + width;
   // Pixels p with columns 2p and 2p + 1 in the span, blending two pixels.
   const int32_t p_lo = std::max(1, (first + 1) / 2);
   const int32_t p_hi = std::min(src_width - 2, end / 2);
   if (channels != 3 || cy0 + cy1 > 32 || p_hi - p_lo < 3) {
-    return ResizeRowDouble_C(row0, row1, src_width, channels, first, width, cy0, cy1, shift,
-                             dst);
+    return ResizeRowDouble_C(row0, row1, src_width, channels, first, width, cy0, cy1, shift, dst);
   }
   ResizeRowDouble_C(row0, row1, src_width, 3, first, 2 * p_lo - first, cy0, cy1, shift, dst);
   const __m128i w0 = _mm_set1_epi16(cy0), w1 = _mm_set1_epi16(cy1);
@@ -107,6 +105,5 @@ void ResizeRowDouble_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t src_
   ResizeRowDouble_C(row0, row1, src_width, 3, 2 * p_hi, end - 2 * p_hi, cy0, cy1, shift,
                     dst + 3 * static_cast<int64_t>(2 * p_hi - first));
 }
-
 
 }  // namespace pixelprep::detail

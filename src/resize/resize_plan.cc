@@ -38,8 +38,7 @@ bool IsIntegerRatio(int32_t sw, int32_t dw) {
 Columns IntegerRatioColumns(int32_t sw, int32_t dw) {
   const int32_t k = sw / dw;
   const int32_t t = k % 2 == 0 ? 10 : 11;
-  return {kResizeShift - t, true,         k % 2 == 1, k == 1 ? dw - 1 : 0,
-          k == 2 ? dw - 1 : 0, false};
+  return {kResizeShift - t, true, k % 2 == 1, k == 1 ? dw - 1 : 0, k == 2 ? dw - 1 : 0, false};
 }
 
 // At an integer ratio k of the rows, as of the columns, the position of row
@@ -77,7 +76,7 @@ Columns ColumnClassifier::Result(const Plan& p) const {
   // Each pair sums to 2048, so bits is never 0 and t is at most 11.
   const int32_t t = __builtin_ctz(static_cast<uint32_t>(bits_));
   if (t < 4) return {kResizeShift, false, false, 0, 0, vertical_first};
-  return {kResizeShift - t, true,  t == 11, t == 11 ? identity_ : 0,
+  return {kResizeShift - t,    true,          t == 11, t == 11 ? identity_ : 0,
           t == 10 ? half_ : 0, vertical_first};
 }
 Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
@@ -130,13 +129,10 @@ Plan MakePlan(const ImageBuffer& s, const ImageBuffer& d) {
 RowBlend RowBlendOf(const Plan& p, int32_t i) {
   const RowCoeff c = p.row_ratio > 0 ? IntegerRatioRowCoeff(p.row_ratio, i, p.sh)
                                      : ResizeRowCoeff(p.scale_y, i, p.sh);
-  return {c.row, std::min(c.row + 1, p.sh - 1), c.c0,
-          static_cast<int16_t>(kResizeOne - c.c0)};
+  return {c.row, std::min(c.row + 1, p.sh - 1), c.c0, static_cast<int16_t>(kResizeOne - c.c0)};
 }
 
-int32_t ChunkColumns(const Plan& p) {
-  return std::min(p.dw, std::clamp(8192 / p.ch, 1, 2048));
-}
+int32_t ChunkColumns(const Plan& p) { return std::min(p.dw, std::clamp(8192 / p.ch, 1, 2048)); }
 
 IntegerRatioOffsets IntegerRatioOffsetsOf(const Plan& p, const Span& t) {
   const int32_t k = p.sw / p.dw;
@@ -154,8 +150,7 @@ Step StepFor(const Plan& p, const Columns& c, const RowBlend& b, bool keeps_rows
   // At 2:1 on both axes the four weights of a sample are all 2^20.
   if (c.half > 0 && b.cy0 == 1024 && b.cy1 == 1024) return Step::kBox;
   // Row weights of 2^6 or coarser keep the weights of both passes in bytes.
-  if ((keeps_rows ? p.double_rows != nullptr : p.double_row != nullptr) &&
-      RowWeightShift(b) >= 6) {
+  if ((keeps_rows ? p.double_rows != nullptr : p.double_row != nullptr) && RowWeightShift(b) >= 6) {
     return Step::kDouble;
   }
   // Row weights of 2^5 or coarser keep the 16-bit blend below 2^15.
@@ -180,8 +175,7 @@ bool ReadsTable(Step step) {
 }
 
 bool WritesRows(Step step) {
-  return step == Step::kVerticalFirst || step == Step::kRows ||
-         step == Step::kDoubleVerticalFirst;
+  return step == Step::kVerticalFirst || step == Step::kRows || step == Step::kDoubleVerticalFirst;
 }
 
 bool AllBoxRows(const Plan& p, const Columns& c) {

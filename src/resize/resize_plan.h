@@ -16,7 +16,7 @@ namespace pixelprep::detail::resize {
 // of 2^t with t >= 4 (the weights are then divided by 2^t), and as plain
 // copies of source pixels when every cx1 is 0.
 struct Columns {
-  int32_t shift;        // of the blends: 22, or 22 - t for narrow rows
+  int32_t shift;  // of the blends: 22, or 22 - t for narrow rows
   bool narrow;
   bool gather;          // t = 11: every column takes one source pixel
   int32_t identity;     // leading columns j that read source column j alone
@@ -43,8 +43,8 @@ struct Plan {
   const ResizeKernels* kernels;
   const ResizeTuning* tuning;
   ColumnSource source;
-  Columns known;       // the classes of an integer ratio's table
-  int32_t row_ratio;   // sh / dh where that is an integer ratio, else 0
+  Columns known;      // the classes of an integer ratio's table
+  int32_t row_ratio;  // sh / dh where that is an integer ratio, else 0
   // Three channels at dw = 2 sw or 2 sw = 3 dw: narrow horizontal rows
   // (t = 9) without a table, or null where the call takes the table's.
   ResizeRowHPatternFn pattern_h3;
@@ -61,12 +61,8 @@ struct Plan {
   // both passes at once, or null.
   ResizeRowHPatternFusedFn three_halves_fused_h3;
 
-  const uint8_t* SrcRow(int32_t r) const {
-    return src + static_cast<int64_t>(r) * sw * ch;
-  }
-  uint8_t* DstRow(int32_t i) const {
-    return dst + static_cast<int64_t>(i) * dw * ch;
-  }
+  const uint8_t* SrcRow(int32_t r) const { return src + static_cast<int64_t>(r) * sw * ch; }
+  uint8_t* DstRow(int32_t i) const { return dst + static_cast<int64_t>(i) * dw * ch; }
   bool HasTable() const {
     return source == ColumnSource::kIntegerRatio || source == ColumnSource::kRule;
   }
@@ -126,16 +122,16 @@ class ColumnClassifier {
 
 // What a destination row is computed by.
 enum class Step {
-  kCopy,           // scale 1: a copy of a source row
-  kDirect,         // the four-product sum per sample, without a table
-  kBox,            // 2:1 on both axes: the truncated mean of four pixels
-  kGather,         // one source row through one-pixel columns: copies
-  kGatherBlend,    // two source rows through one-pixel columns
-  kVerticalFirst,  // the two source rows blended, then one horizontal pass
-  kFused,          // both passes at once, three channels through full weights
-  kRows,           // two horizontal rows, then the vertical blend
+  kCopy,                 // scale 1: a copy of a source row
+  kDirect,               // the four-product sum per sample, without a table
+  kBox,                  // 2:1 on both axes: the truncated mean of four pixels
+  kGather,               // one source row through one-pixel columns: copies
+  kGatherBlend,          // two source rows through one-pixel columns
+  kVerticalFirst,        // the two source rows blended, then one horizontal pass
+  kFused,                // both passes at once, three channels through full weights
+  kRows,                 // two horizontal rows, then the vertical blend
   kDoubleVerticalFirst,  // 2x columns: the source rows blended in 16 bits, one pass
-  kDouble,         // 2x columns: both passes at once, straight from the source rows
+  kDouble,               // 2x columns: both passes at once, straight from the source rows
   kThreeHalvesFused,     // 3:2 columns: both passes at once in 16 bits
 };
 

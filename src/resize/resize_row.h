@@ -25,28 +25,23 @@ namespace pixelprep::detail {
 // offset of its first source pixel in a row and weights[2j], weights[2j + 1]
 // are cx0, cx1. The second pixel is the next one, at offsets[j] + channels.
 // Fills `width` entries starting at destination column `first`.
-using ResizeColumnsRowFn = void (*)(float scale, int32_t src_width,
-                                    int32_t channels, int32_t first,
-                                    int32_t width, int32_t* offsets,
-                                    int16_t* weights);
+using ResizeColumnsRowFn = void (*)(float scale, int32_t src_width, int32_t channels, int32_t first,
+                                    int32_t width, int32_t* offsets, int16_t* weights);
 
 // Horizontal pass of one source row of src_bytes bytes into width * channels
 // samples at dst (int32_t, or int16_t for narrow rows). Never reads outside
 // the row.
 template <typename Sample>
-using ResizeRowHFn = void (*)(const uint8_t* src, int32_t src_bytes,
-                              const int32_t* offsets, const int16_t* weights,
-                              int32_t width, int32_t channels, Sample* dst);
+using ResizeRowHFn = void (*)(const uint8_t* src, int32_t src_bytes, const int32_t* offsets,
+                              const int16_t* weights, int32_t width, int32_t channels, Sample* dst);
 
 // Vertical blend of count samples of two rows into bytes:
 // (h0 * cy0 + h1 * cy1) >> 22.
-using ResizeRowVFn = void (*)(const int32_t* h0, const int32_t* h1,
-                              int16_t cy0, int16_t cy1, int32_t count,
-                              uint8_t* dst);
+using ResizeRowVFn = void (*)(const int32_t* h0, const int32_t* h1, int16_t cy0, int16_t cy1,
+                              int32_t count, uint8_t* dst);
 // The same for narrow rows, shifted by `shift`.
-using ResizeRowVNarrowFn = void (*)(const int16_t* h0, const int16_t* h1,
-                                    int16_t cy0, int16_t cy1, int32_t shift,
-                                    int32_t count, uint8_t* dst);
+using ResizeRowVNarrowFn = void (*)(const int16_t* h0, const int16_t* h1, int16_t cy0, int16_t cy1,
+                                    int32_t shift, int32_t count, uint8_t* dst);
 // A narrow row's blend may also run in 16-bit lanes where every product and
 // sum stays below 2^16: the row weights divided by their own power of two
 // 2^s (as the columns' by 2^t), and t + s >= 14. The scalar row is
@@ -56,22 +51,20 @@ using ResizeRowVNarrowFn = void (*)(const int16_t* h0, const int16_t* h1,
 // j blends source pixels 2j and 2j + 1 with equal weights: narrow samples
 // dst[j * channels + k] = src[2j * channels + k] + src[(2j + 1) * channels + k]
 // for j < width (the weights 1024 divided by 2^10).
-using ResizeRowHalfFn = void (*)(const uint8_t* src, int32_t width,
-                                 int32_t channels, int16_t* dst);
+using ResizeRowHalfFn = void (*)(const uint8_t* src, int32_t width, int32_t channels, int16_t* dst);
 
 // The leading columns of a row at exact 2:1 on both axes, where every weight
 // of a sample is 2^20: dst[j * channels + k] is the sum of the four pixels
 // 2j and 2j + 1 of row0 and row1, channel k, shifted right by 2.
-using ResizeRowBoxFn = void (*)(const uint8_t* row0, const uint8_t* row1,
-                                int32_t width, int32_t channels, uint8_t* dst);
+using ResizeRowBoxFn = void (*)(const uint8_t* row0, const uint8_t* row1, int32_t width,
+                                int32_t channels, uint8_t* dst);
 
 // The same at any even integer ratio on both axes, whose columns blend two
 // pixels with equal weights and whose rows blend two rows so: column j
 // reads the two pixels from byte j * step of row0 and row1 (row_bytes each,
 // which the reads stay inside).
-using ResizeRowBoxStepFn = void (*)(const uint8_t* row0, const uint8_t* row1,
-                                    int32_t row_bytes, int32_t step, int32_t width,
-                                    int32_t channels, uint8_t* dst);
+using ResizeRowBoxStepFn = void (*)(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                                    int32_t step, int32_t width, int32_t channels, uint8_t* dst);
 
 // Exact column ratios whose weights are all multiples of 512 in a pattern
 // that repeats every two columns: the 2x upscale (destination width
@@ -91,9 +84,8 @@ inline constexpr ColumnPairPattern kThreeHalvesColumns{3, {0, 1}, {1, 3}};
 // The narrow horizontal pass (samples divided by 512) of such a ratio
 // without a table, for a source of 3 or more columns: columns first ..
 // first + width - 1.
-using ResizeRowHPatternFn = void (*)(const uint8_t* src, int32_t src_width,
-                                     int32_t channels, int32_t first,
-                                     int32_t width, int16_t* dst);
+using ResizeRowHPatternFn = void (*)(const uint8_t* src, int32_t src_width, int32_t channels,
+                                     int32_t first, int32_t width, int16_t* dst);
 
 // Both passes of a row at such a ratio for row weights that are multiples of
 // 2^s with s >= 5, divided by it (cy0 + cy1 = 2^(11 - s) <= 64): the narrow
@@ -102,26 +94,23 @@ using ResizeRowHPatternFn = void (*)(const uint8_t* src, int32_t src_width,
 // 2^16. Columns first .. first + width - 1.
 using ResizeRowHPatternFusedFn = void (*)(const uint8_t* row0, const uint8_t* row1,
                                           int32_t src_width, int32_t channels, int32_t first,
-                                          int32_t width, int16_t cy0, int16_t cy1,
-                                          int32_t shift, uint8_t* dst);
+                                          int32_t width, int16_t cy0, int16_t cy1, int32_t shift,
+                                          uint8_t* dst);
 
 // Rows blended vertically first in 16 bits, for row weights that are
 // multiples of 2^s with s >= 5, divided by it (cy0 + cy1 = 2^(11 - s) <= 64):
 // dst[n] = row0[n] * cy0 + row1[n] * cy1 < 2^15 for n < count.
-using ResizeRowVSource16Fn = void (*)(const uint8_t* row0, const uint8_t* row1,
-                                      int16_t cy0, int16_t cy1, int32_t count,
-                                      int16_t* dst);
+using ResizeRowVSource16Fn = void (*)(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                                      int16_t cy1, int32_t count, int16_t* dst);
 
 // The 2x column pattern (kDoubleColumns) over such a blend, to bytes:
 // columns first .. first + width - 1, whose pixels are read from v, which
 // holds the v_count blended samples of source pixels v_first onwards. Each
 // sum of two samples by weights in units of 512 is below 2^16 and shifted
 // right by `shift` (13 - s).
-using ResizeRowHPatternBlendedFn = void (*)(const int16_t* v, int32_t v_first,
-                                            int32_t v_count, int32_t src_width,
-                                            int32_t channels, int32_t first,
-                                            int32_t width, int32_t shift,
-                                            uint8_t* dst);
+using ResizeRowHPatternBlendedFn = void (*)(const int16_t* v, int32_t v_first, int32_t v_count,
+                                            int32_t src_width, int32_t channels, int32_t first,
+                                            int32_t width, int32_t shift, uint8_t* dst);
 
 // Both passes of a destination row at the 2x column ratio at once, straight
 // from its two source rows of src_width >= 2 pixels: columns first ..
@@ -131,16 +120,14 @@ using ResizeRowHPatternBlendedFn = void (*)(const int16_t* v, int32_t v_first,
 // multiples of 2^s with s >= 6, divided by it (cy0 + cy1 = 2^(11 - s) <= 32),
 // and shift is 13 - s, so every sum is below 2^15 and the products of pixels
 // by the weights of both passes, (4 - cx1) * cy and cx1 * cy, fit in a byte.
-using ResizeRowDoubleFn = void (*)(const uint8_t* row0, const uint8_t* row1,
-                                   int32_t src_width, int32_t channels, int32_t first,
-                                   int32_t width, int16_t cy0, int16_t cy1, int32_t shift,
-                                   uint8_t* dst);
+using ResizeRowDoubleFn = void (*)(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                                   int32_t channels, int32_t first, int32_t width, int16_t cy0,
+                                   int16_t cy1, int32_t shift, uint8_t* dst);
 // Two such destination rows of the same two source rows, the second with
 // weights cy0_next, cy1_next, into dst_next.
-using ResizeRowsDoubleFn = void (*)(const uint8_t* row0, const uint8_t* row1,
-                                    int32_t src_width, int32_t channels, int32_t first,
-                                    int32_t width, int16_t cy0, int16_t cy1,
-                                    int16_t cy0_next, int16_t cy1_next, int32_t shift,
+using ResizeRowsDoubleFn = void (*)(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                                    int32_t channels, int32_t first, int32_t width, int16_t cy0,
+                                    int16_t cy1, int16_t cy0_next, int16_t cy1_next, int32_t shift,
                                     uint8_t* dst, uint8_t* dst_next);
 
 // The first pixel of column j of a pattern, before the clamps.
@@ -152,32 +139,28 @@ inline int32_t PatternFirstPixel(const ColumnPairPattern& c, int32_t j) {
 // 0, so h = 2048 * P), blended vertically straight from the two source rows
 // of row_bytes bytes: dst[j * channels + k] =
 // (row0[offsets[j] + k] * cy0 + row1[offsets[j] + k] * cy1) >> 11.
-using ResizeRowGatherVFn = void (*)(const uint8_t* row0, const uint8_t* row1,
-                                    int32_t row_bytes, const int32_t* offsets,
-                                    int32_t width, int32_t channels,
+using ResizeRowGatherVFn = void (*)(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                                    const int32_t* offsets, int32_t width, int32_t channels,
                                     int16_t cy0, int16_t cy1, uint8_t* dst);
 
 // The columns of such a row that read the source's own columns (scale 1):
 // count samples of the two source rows blended to bytes,
 // dst[n] = (row0[n] * cy0 + row1[n] * cy1) >> 11, where cy0 + cy1 = 2048.
-using ResizeRowVSourceBytesFn = void (*)(const uint8_t* row0, const uint8_t* row1,
-                                         int16_t cy0, int16_t cy1, int32_t count,
-                                         uint8_t* dst);
+using ResizeRowVSourceBytesFn = void (*)(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                                         int16_t cy1, int32_t count, uint8_t* dst);
 
 // A destination row that takes one source row of row_bytes bytes with full
 // weight through a table of full weights (all cx1 are 0): a copy of pixels,
 // dst[j * channels + k] = row[offsets[j] + k].
-using ResizeRowGatherFn = void (*)(const uint8_t* row, int32_t row_bytes,
-                                   const int32_t* offsets, int32_t width, int32_t channels,
-                                   uint8_t* dst);
+using ResizeRowGatherFn = void (*)(const uint8_t* row, int32_t row_bytes, const int32_t* offsets,
+                                   int32_t width, int32_t channels, uint8_t* dst);
 
 // The same where the offsets step evenly (an integer column ratio, or one
 // clamped pixel for step 0), without a table: column j reads at
 // offset + j * step, which stays at most row_bytes - channels.
-using ResizeRowGatherVStepFn = void (*)(const uint8_t* row0, const uint8_t* row1,
-                                        int32_t row_bytes, int32_t offset, int32_t step,
-                                        int32_t width, int32_t channels, int16_t cy0,
-                                        int16_t cy1, uint8_t* dst);
+using ResizeRowGatherVStepFn = void (*)(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                                        int32_t offset, int32_t step, int32_t width,
+                                        int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst);
 
 // Such a row in chunks of stacked offsets, each through the table row
 // `row` (the scalar row: any set's row without a stepped one of its own).
@@ -189,11 +172,9 @@ void GatherVByTableChunks(ResizeRowGatherVFn row, const uint8_t* row0, const uin
 // rows of row_bytes bytes through a table of full weights: dst[j * channels
 // + k] = (h(row0) * cy0 + h(row1) * cy1) >> 22 with h(r) = r[offsets[j] + k]
 // * cx0 + r[offsets[j] + channels + k] * cx1, the four-product sum.
-using ResizeRowFusedFn = void (*)(const uint8_t* row0, const uint8_t* row1,
-                                  int32_t row_bytes, const int32_t* offsets,
-                                  const int16_t* weights, int32_t width,
-                                  int32_t channels, int16_t cy0, int16_t cy1,
-                                  uint8_t* dst);
+using ResizeRowFusedFn = void (*)(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                                  const int32_t* offsets, const int16_t* weights, int32_t width,
+                                  int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst);
 
 // The two passes of a row blended vertically first, for rows whose columns
 // read fewer source samples than the row holds (upscales): the vertical pass
@@ -203,14 +184,11 @@ using ResizeRowFusedFn = void (*)(const uint8_t* row0, const uint8_t* row1,
 // (v[offsets[j] + k] * cx0 + v[offsets[j] + channels + k] * cx1) >> shift.
 // In exact integer arithmetic this is the four-product sum again, so the
 // order of the passes changes no byte. Never reads past v_count samples.
-using ResizeRowVSourceFn = void (*)(const uint8_t* row0, const uint8_t* row1,
-                                    int16_t cy0, int16_t cy1, int32_t count,
-                                    int32_t* dst);
-using ResizeRowHBlendedFn = void (*)(const int32_t* v, int32_t v_count,
-                                     const int32_t* offsets,
-                                     const int16_t* weights, int32_t width,
-                                     int32_t channels, int32_t shift,
-                                     uint8_t* dst);
+using ResizeRowVSourceFn = void (*)(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
+                                    int16_t cy1, int32_t count, int32_t* dst);
+using ResizeRowHBlendedFn = void (*)(const int32_t* v, int32_t v_count, const int32_t* offsets,
+                                     const int16_t* weights, int32_t width, int32_t channels,
+                                     int32_t shift, uint8_t* dst);
 
 // A source row's first `bytes` bytes copied to dst, for the rows at scale 1
 // that are copied one at a time. The two do not overlap.
@@ -218,62 +196,56 @@ using ResizeRowCopyFn = void (*)(const uint8_t* src, size_t bytes, uint8_t* dst)
 
 // The scalar rows: the meaning of every kernel, and the tails of the SIMD
 // ones.
-void ResizeColumnsRow_C(float scale, int32_t src_width, int32_t channels,
-                        int32_t first, int32_t width, int32_t* offsets,
-                        int16_t* weights);
+void ResizeColumnsRow_C(float scale, int32_t src_width, int32_t channels, int32_t first,
+                        int32_t width, int32_t* offsets, int16_t* weights);
 template <typename Sample>
-void ResizeRowH_C(const uint8_t* src, int32_t src_bytes,
-                  const int32_t* offsets, const int16_t* weights,
-                  int32_t width, int32_t channels, Sample* dst);
-void ResizeRowHalf_C(const uint8_t* src, int32_t width, int32_t channels,
-                     int16_t* dst);
-void ResizeRowHDouble_C(const uint8_t* src, int32_t src_width, int32_t channels,
-                        int32_t first, int32_t width, int16_t* dst);
-void ResizeRowHThreeHalves_C(const uint8_t* src, int32_t src_width, int32_t channels,
-                             int32_t first, int32_t width, int16_t* dst);
+void ResizeRowH_C(const uint8_t* src, int32_t src_bytes, const int32_t* offsets,
+                  const int16_t* weights, int32_t width, int32_t channels, Sample* dst);
+void ResizeRowHalf_C(const uint8_t* src, int32_t width, int32_t channels, int16_t* dst);
+void ResizeRowHDouble_C(const uint8_t* src, int32_t src_width, int32_t channels, int32_t first,
+                        int32_t width, int16_t* dst);
+void ResizeRowHThreeHalves_C(const uint8_t* src, int32_t src_width, int32_t channels, int32_t first,
+                             int32_t width, int16_t* dst);
 void ResizeRowHThreeHalvesFused_C(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
                                   int32_t channels, int32_t first, int32_t width, int16_t cy0,
                                   int16_t cy1, int32_t shift, uint8_t* dst);
-void ResizeRowBox_C(const uint8_t* row0, const uint8_t* row1, int32_t width,
-                    int32_t channels, uint8_t* dst);
-void ResizeRowBoxStep_C(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
-                        int32_t step, int32_t width, int32_t channels, uint8_t* dst);
-void ResizeRowVSource16_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
-                          int16_t cy1, int32_t count, int16_t* dst);
+void ResizeRowBox_C(const uint8_t* row0, const uint8_t* row1, int32_t width, int32_t channels,
+                    uint8_t* dst);
+void ResizeRowBoxStep_C(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes, int32_t step,
+                        int32_t width, int32_t channels, uint8_t* dst);
+void ResizeRowVSource16_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0, int16_t cy1,
+                          int32_t count, int16_t* dst);
 void ResizeRowHDoubleBlended_C(const int16_t* v, int32_t v_first, int32_t v_count,
-                               int32_t src_width, int32_t channels, int32_t first,
-                               int32_t width, int32_t shift, uint8_t* dst);
+                               int32_t src_width, int32_t channels, int32_t first, int32_t width,
+                               int32_t shift, uint8_t* dst);
 void ResizeRowDouble_C(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
-                       int32_t channels, int32_t first, int32_t width, int16_t cy0,
-                       int16_t cy1, int32_t shift, uint8_t* dst);
+                       int32_t channels, int32_t first, int32_t width, int16_t cy0, int16_t cy1,
+                       int32_t shift, uint8_t* dst);
 void ResizeRowsDouble_C(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
-                        int32_t channels, int32_t first, int32_t width, int16_t cy0,
-                        int16_t cy1, int16_t cy0_next, int16_t cy1_next, int32_t shift,
-                        uint8_t* dst, uint8_t* dst_next);
-void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
-                        int32_t row_bytes, const int32_t* offsets,
-                        int32_t width, int32_t channels, int16_t cy0,
+                        int32_t channels, int32_t first, int32_t width, int16_t cy0, int16_t cy1,
+                        int16_t cy0_next, int16_t cy1_next, int32_t shift, uint8_t* dst,
+                        uint8_t* dst_next);
+void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                        const int32_t* offsets, int32_t width, int32_t channels, int16_t cy0,
                         int16_t cy1, uint8_t* dst);
-void ResizeRowVSourceBytes_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
-                             int16_t cy1, int32_t count, uint8_t* dst);
-void ResizeRowGather_C(const uint8_t* row, int32_t row_bytes, const int32_t* offsets,
-                       int32_t width, int32_t channels, uint8_t* dst);
+void ResizeRowVSourceBytes_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0, int16_t cy1,
+                             int32_t count, uint8_t* dst);
+void ResizeRowGather_C(const uint8_t* row, int32_t row_bytes, const int32_t* offsets, int32_t width,
+                       int32_t channels, uint8_t* dst);
 void ResizeRowGatherVStep_C(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
                             int32_t offset, int32_t step, int32_t width, int32_t channels,
                             int16_t cy0, int16_t cy1, uint8_t* dst);
 void ResizeRowFused_C(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
                       const int32_t* offsets, const int16_t* weights, int32_t width,
                       int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst);
-void ResizeRowV_C(const int32_t* h0, const int32_t* h1, int16_t cy0,
-                  int16_t cy1, int32_t count, uint8_t* dst);
-void ResizeRowVNarrow_C(const int16_t* h0, const int16_t* h1, int16_t cy0,
-                        int16_t cy1, int32_t shift, int32_t count,
-                        uint8_t* dst);
-void ResizeRowVSource_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
-                        int16_t cy1, int32_t count, int32_t* dst);
-void ResizeRowHBlended_C(const int32_t* v, int32_t v_count,
-                         const int32_t* offsets, const int16_t* weights,
-                         int32_t width, int32_t channels, int32_t shift,
+void ResizeRowV_C(const int32_t* h0, const int32_t* h1, int16_t cy0, int16_t cy1, int32_t count,
+                  uint8_t* dst);
+void ResizeRowVNarrow_C(const int16_t* h0, const int16_t* h1, int16_t cy0, int16_t cy1,
+                        int32_t shift, int32_t count, uint8_t* dst);
+void ResizeRowVSource_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0, int16_t cy1,
+                        int32_t count, int32_t* dst);
+void ResizeRowHBlended_C(const int32_t* v, int32_t v_count, const int32_t* offsets,
+                         const int16_t* weights, int32_t width, int32_t channels, int32_t shift,
                          uint8_t* dst);
 void ResizeRowCopy_C(const uint8_t* src, size_t bytes, uint8_t* dst);
 
@@ -281,95 +253,80 @@ void ResizeRowCopy_C(const uint8_t* src, size_t bytes, uint8_t* dst);
 // SSE2 ones (the x86-64 baseline) and the AVX2 ones, the only code built for
 // AVX2. Rows declared with the macro take either sample type: Sample is
 // int32_t, or int16_t for narrow rows.
-#define PIXELPREP_DECLARE_RESIZE_ROW_H(name)                          \
-  template <typename Sample>                                          \
-  void name(const uint8_t* src, int32_t src_bytes,                    \
-            const int32_t* offsets, const int16_t* weights,           \
+#define PIXELPREP_DECLARE_RESIZE_ROW_H(name)                                                       \
+  template <typename Sample>                                                                       \
+  void name(const uint8_t* src, int32_t src_bytes, const int32_t* offsets, const int16_t* weights, \
             int32_t width, int32_t channels, Sample* dst)
 
-void ResizeColumnsRow_SSE2(float scale, int32_t src_width, int32_t channels,
-                           int32_t first, int32_t width, int32_t* offsets,
-                           int16_t* weights);
+void ResizeColumnsRow_SSE2(float scale, int32_t src_width, int32_t channels, int32_t first,
+                           int32_t width, int32_t* offsets, int16_t* weights);
 PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH1_SSE2);
 PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH3_SSE2);
 PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH4_SSE2);
-void ResizeRowHalf_SSE2(const uint8_t* src, int32_t width, int32_t channels,
-                        int16_t* dst);
-void ResizeRowBox_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t width,
-                       int32_t channels, uint8_t* dst);
-void ResizeRowVSourceBytes_SSE2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
-                                int16_t cy1, int32_t count, uint8_t* dst);
+void ResizeRowHalf_SSE2(const uint8_t* src, int32_t width, int32_t channels, int16_t* dst);
+void ResizeRowBox_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t width, int32_t channels,
+                       uint8_t* dst);
+void ResizeRowVSourceBytes_SSE2(const uint8_t* row0, const uint8_t* row1, int16_t cy0, int16_t cy1,
+                                int32_t count, uint8_t* dst);
 void ResizeRowBoxStep_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
                            int32_t step, int32_t width, int32_t channels, uint8_t* dst);
 // Pixels by moves of 4 or 8 bytes, for up to eight channels.
 void ResizeRowGather_SSE2(const uint8_t* row, int32_t row_bytes, const int32_t* offsets,
                           int32_t width, int32_t channels, uint8_t* dst);
-void ResizeRowGatherV_SSE2(const uint8_t* row0, const uint8_t* row1,
-                           int32_t row_bytes, const int32_t* offsets,
-                           int32_t width, int32_t channels, int16_t cy0,
+void ResizeRowGatherV_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                           const int32_t* offsets, int32_t width, int32_t channels, int16_t cy0,
                            int16_t cy1, uint8_t* dst);
-void ResizeRowV_SSE2(const int32_t* h0, const int32_t* h1, int16_t cy0,
-                     int16_t cy1, int32_t count, uint8_t* dst);
-void ResizeRowVNarrow_SSE2(const int16_t* h0, const int16_t* h1, int16_t cy0,
-                           int16_t cy1, int32_t shift, int32_t count,
-                           uint8_t* dst);
-void ResizeRowVNarrow16_SSE2(const int16_t* h0, const int16_t* h1, int16_t cy0,
-                             int16_t cy1, int32_t shift, int32_t count,
-                             uint8_t* dst);
-void ResizeRowVSource_SSE2(const uint8_t* row0, const uint8_t* row1,
-                           int16_t cy0, int16_t cy1, int32_t count,
-                           int32_t* dst);
-void ResizeRowHBlended_SSE2(const int32_t* v, int32_t v_count,
-                            const int32_t* offsets, const int16_t* weights,
-                            int32_t width, int32_t channels, int32_t shift,
+void ResizeRowV_SSE2(const int32_t* h0, const int32_t* h1, int16_t cy0, int16_t cy1, int32_t count,
+                     uint8_t* dst);
+void ResizeRowVNarrow_SSE2(const int16_t* h0, const int16_t* h1, int16_t cy0, int16_t cy1,
+                           int32_t shift, int32_t count, uint8_t* dst);
+void ResizeRowVNarrow16_SSE2(const int16_t* h0, const int16_t* h1, int16_t cy0, int16_t cy1,
+                             int32_t shift, int32_t count, uint8_t* dst);
+void ResizeRowVSource_SSE2(const uint8_t* row0, const uint8_t* row1, int16_t cy0, int16_t cy1,
+                           int32_t count, int32_t* dst);
+void ResizeRowHBlended_SSE2(const int32_t* v, int32_t v_count, const int32_t* offsets,
+                            const int16_t* weights, int32_t width, int32_t channels, int32_t shift,
                             uint8_t* dst);
 // Three channels; other channel counts take the scalar row.
 void ResizeRowDouble_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
-                          int32_t channels, int32_t first, int32_t width, int16_t cy0,
-                          int16_t cy1, int32_t shift, uint8_t* dst);
+                          int32_t channels, int32_t first, int32_t width, int16_t cy0, int16_t cy1,
+                          int32_t shift, uint8_t* dst);
 
-void ResizeColumnsRow_AVX2(float scale, int32_t src_width, int32_t channels,
-                           int32_t first, int32_t width, int32_t* offsets,
-                           int16_t* weights);
+void ResizeColumnsRow_AVX2(float scale, int32_t src_width, int32_t channels, int32_t first,
+                           int32_t width, int32_t* offsets, int16_t* weights);
 PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH1_AVX2);
 PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH3_AVX2);
 PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH4_AVX2);
-void ResizeRowGatherV_AVX2(const uint8_t* row0, const uint8_t* row1,
-                           int32_t row_bytes, const int32_t* offsets,
-                           int32_t width, int32_t channels, int16_t cy0,
+void ResizeRowGatherV_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                           const int32_t* offsets, int32_t width, int32_t channels, int16_t cy0,
                            int16_t cy1, uint8_t* dst);
 void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
                          const int32_t* offsets, const int16_t* weights, int32_t width,
                          int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst);
 // Three channels, narrow weights of at most 127 each (t >= 5).
-void ResizeRowH3ByteWeights_AVX2(const uint8_t* src, int32_t src_bytes,
-                                 const int32_t* offsets, const int16_t* weights,
-                                 int32_t width, int32_t channels, int16_t* dst);
-void ResizeRowHalf_AVX2(const uint8_t* src, int32_t width, int32_t channels,
-                        int16_t* dst);
+void ResizeRowH3ByteWeights_AVX2(const uint8_t* src, int32_t src_bytes, const int32_t* offsets,
+                                 const int16_t* weights, int32_t width, int32_t channels,
+                                 int16_t* dst);
+void ResizeRowHalf_AVX2(const uint8_t* src, int32_t width, int32_t channels, int16_t* dst);
 // Three channels; other channel counts take the scalar row.
-void ResizeRowH3Double_AVX2(const uint8_t* src, int32_t src_width, int32_t channels,
-                            int32_t first, int32_t width, int16_t* dst);
+void ResizeRowH3Double_AVX2(const uint8_t* src, int32_t src_width, int32_t channels, int32_t first,
+                            int32_t width, int16_t* dst);
 void ResizeRowH3ThreeHalves_AVX2(const uint8_t* src, int32_t src_width, int32_t channels,
                                  int32_t first, int32_t width, int16_t* dst);
 // Three channels; other channel counts take the scalar row.
-void ResizeRowH3ThreeHalvesFused_AVX2(const uint8_t* row0, const uint8_t* row1,
-                                      int32_t src_width, int32_t channels, int32_t first,
-                                      int32_t width, int16_t cy0, int16_t cy1, int32_t shift,
-                                      uint8_t* dst);
-void ResizeRowBox_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t width,
-                       int32_t channels, uint8_t* dst);
-void ResizeRowV_AVX2(const int32_t* h0, const int32_t* h1, int16_t cy0,
-                     int16_t cy1, int32_t count, uint8_t* dst);
-void ResizeRowVNarrow_AVX2(const int16_t* h0, const int16_t* h1, int16_t cy0,
-                           int16_t cy1, int32_t shift, int32_t count,
-                           uint8_t* dst);
-void ResizeRowVNarrow16_AVX2(const int16_t* h0, const int16_t* h1, int16_t cy0,
-                             int16_t cy1, int32_t shift, int32_t count,
-                             uint8_t* dst);
-void ResizeRowHBlended_AVX2(const int32_t* v, int32_t v_count,
-                            const int32_t* offsets, const int16_t* weights,
-                            int32_t width, int32_t channels, int32_t shift,
+void ResizeRowH3ThreeHalvesFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
+                                      int32_t channels, int32_t first, int32_t width, int16_t cy0,
+                                      int16_t cy1, int32_t shift, uint8_t* dst);
+void ResizeRowBox_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t width, int32_t channels,
+                       uint8_t* dst);
+void ResizeRowV_AVX2(const int32_t* h0, const int32_t* h1, int16_t cy0, int16_t cy1, int32_t count,
+                     uint8_t* dst);
+void ResizeRowVNarrow_AVX2(const int16_t* h0, const int16_t* h1, int16_t cy0, int16_t cy1,
+                           int32_t shift, int32_t count, uint8_t* dst);
+void ResizeRowVNarrow16_AVX2(const int16_t* h0, const int16_t* h1, int16_t cy0, int16_t cy1,
+                             int32_t shift, int32_t count, uint8_t* dst);
+void ResizeRowHBlended_AVX2(const int32_t* v, int32_t v_count, const int32_t* offsets,
+                            const int16_t* weights, int32_t width, int32_t channels, int32_t shift,
                             uint8_t* dst);
 // Three or four channels; others through the table row in chunks.
 void ResizeRowGatherVStep_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
@@ -377,43 +334,39 @@ void ResizeRowGatherVStep_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t
                                int16_t cy0, int16_t cy1, uint8_t* dst);
 void ResizeRowBoxStep_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
                            int32_t step, int32_t width, int32_t channels, uint8_t* dst);
-void ResizeRowVSourceBytes_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
-                                int16_t cy1, int32_t count, uint8_t* dst);
-void ResizeRowVSource16_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
-                             int16_t cy1, int32_t count, int16_t* dst);
+void ResizeRowVSourceBytes_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t cy0, int16_t cy1,
+                                int32_t count, uint8_t* dst);
+void ResizeRowVSource16_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t cy0, int16_t cy1,
+                             int32_t count, int16_t* dst);
 // Three channels; other channel counts take the scalar row.
 void ResizeRowH3DoubleBlended_AVX2(const int16_t* v, int32_t v_first, int32_t v_count,
                                    int32_t src_width, int32_t channels, int32_t first,
                                    int32_t width, int32_t shift, uint8_t* dst);
 // Three channels; other channel counts take the scalar row.
 void ResizeRowDouble_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
-                          int32_t channels, int32_t first, int32_t width, int16_t cy0,
-                          int16_t cy1, int32_t shift, uint8_t* dst);
+                          int32_t channels, int32_t first, int32_t width, int16_t cy0, int16_t cy1,
+                          int32_t shift, uint8_t* dst);
 void ResizeRowsDouble_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
-                           int32_t channels, int32_t first, int32_t width, int16_t cy0,
-                           int16_t cy1, int16_t cy0_next, int16_t cy1_next, int32_t shift,
-                           uint8_t* dst, uint8_t* dst_next);
+                           int32_t channels, int32_t first, int32_t width, int16_t cy0, int16_t cy1,
+                           int16_t cy0_next, int16_t cy1_next, int32_t shift, uint8_t* dst,
+                           uint8_t* dst_next);
 void ResizeRowCopy_AVX2(const uint8_t* src, size_t bytes, uint8_t* dst);
 
 // The NEON rows (aarch64). The horizontal row takes three or four channels.
 PIXELPREP_DECLARE_RESIZE_ROW_H(ResizeRowH34_NEON);
-void ResizeRowHalf_NEON(const uint8_t* src, int32_t width, int32_t channels,
-                        int16_t* dst);
-void ResizeRowBox_NEON(const uint8_t* row0, const uint8_t* row1, int32_t width,
-                       int32_t channels, uint8_t* dst);
-void ResizeRowV_NEON(const int32_t* h0, const int32_t* h1, int16_t cy0,
-                     int16_t cy1, int32_t count, uint8_t* dst);
-void ResizeRowVNarrow_NEON(const int16_t* h0, const int16_t* h1, int16_t cy0,
-                           int16_t cy1, int32_t shift, int32_t count,
-                           uint8_t* dst);
-void ResizeRowVNarrow16_NEON(const int16_t* h0, const int16_t* h1, int16_t cy0,
-                             int16_t cy1, int32_t shift, int32_t count,
-                             uint8_t* dst);
-void ResizeRowVSource_NEON(const uint8_t* row0, const uint8_t* row1,
-                           int16_t cy0, int16_t cy1, int32_t count,
-                           int32_t* dst);
-void ResizeRowVSource16_NEON(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
-                             int16_t cy1, int32_t count, int16_t* dst);
+void ResizeRowHalf_NEON(const uint8_t* src, int32_t width, int32_t channels, int16_t* dst);
+void ResizeRowBox_NEON(const uint8_t* row0, const uint8_t* row1, int32_t width, int32_t channels,
+                       uint8_t* dst);
+void ResizeRowV_NEON(const int32_t* h0, const int32_t* h1, int16_t cy0, int16_t cy1, int32_t count,
+                     uint8_t* dst);
+void ResizeRowVNarrow_NEON(const int16_t* h0, const int16_t* h1, int16_t cy0, int16_t cy1,
+                           int32_t shift, int32_t count, uint8_t* dst);
+void ResizeRowVNarrow16_NEON(const int16_t* h0, const int16_t* h1, int16_t cy0, int16_t cy1,
+                             int32_t shift, int32_t count, uint8_t* dst);
+void ResizeRowVSource_NEON(const uint8_t* row0, const uint8_t* row1, int16_t cy0, int16_t cy1,
+                           int32_t count, int32_t* dst);
+void ResizeRowVSource16_NEON(const uint8_t* row0, const uint8_t* row1, int16_t cy0, int16_t cy1,
+                             int32_t count, int16_t* dst);
 
 #undef PIXELPREP_DECLARE_RESIZE_ROW_H
 

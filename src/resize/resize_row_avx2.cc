@@ -15,9 +15,7 @@ namespace pixelprep::detail {
 namespace {
 
 // Stores eight 32-bit results as the row's samples.
-void Store8(int32_t* dst, __m256i v) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
-}
+void Store8(int32_t* dst, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v); }
 void Store8(int16_t* dst, __m256i v) {
   // The pack works per 128-bit lane; the permute joins the two halves.
   const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0x08);
@@ -65,9 +63,9 @@ struct Avx2Vectors {
   // An unsigned-by-signed byte multiply-add by ones.
   static Vec AdjacentByteSums(Vec v) { return _mm256_maddubs_epi16(v, _mm256_set1_epi8(1)); }
   static Vec PixelPairSums(Vec v) {
-    const __m256i channel_pairs = _mm256_setr_epi8(
-        0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,
-        0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m256i channel_pairs =
+        _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
+                         7, 8, 12, 9, 13, 10, 14, 11, 15);
     return AdjacentByteSums(_mm256_shuffle_epi8(v, channel_pairs));
   }
   static Vec PackBytes16(Vec lo, Vec hi) {
@@ -104,9 +102,9 @@ struct Avx2Vectors {
 // (at most 23) is exact in double, and so is the difference: with
 // scale >= 2^-30 (a source of 2 columns or more) its bits span at most 53
 // places, from 2^-1 or the product's last bit up to the product's first or,
-// below 0.5, to 2^-2; scales of 2^29 and more leave fewer than 8 columns. i + 0.5 itself and its steps of 8 are exact
-// in single precision. ResizeColumnCoeff then gives the same index and
-// weights from the same position.
+// below 0.5, to 2^-2; scales of 2^29 and more leave fewer than 8 columns. i + 0.5 itself and its
+// steps of 8 are exact in single precision. ResizeColumnCoeff then gives the same index and weights
+// from the same position.
 namespace {
 
 // The position of column `column` as the rows below compute it.
@@ -132,15 +130,15 @@ __attribute__((target("fma"))) int32_t FirstColumnAtOrPast(float scale, int32_t 
 // The table entries of columns first, first + 1, ... eight at a time.
 class EightColumns {
  public:
-  __attribute__((target("fma"))) EightColumns(float scale, int32_t src_width,
-                                              int32_t channels, int32_t first)
+  __attribute__((target("fma")))
+  EightColumns(float scale, int32_t src_width, int32_t channels, int32_t first)
       : scale_(_mm256_set1_ps(scale)),
         last_(_mm256_set1_epi32(src_width - 2)),
         step_(_mm256_set1_epi32(channels)),
-        centre_(_mm256_add_ps(
-            _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(first),
-                                                _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
-            _mm256_set1_ps(0.5f))) {}
+        centre_(
+            _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(
+                              _mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
+                          _mm256_set1_ps(0.5f))) {}
 
   // The next eight into offsets[0 .. 7] and weights[0 .. 15]; kClamp false
   // where every one of them lies in [0, src_width - 2).
@@ -184,13 +182,15 @@ class EightColumns {
 // Columns lo .. hi - 1 need neither clamp: their positions lie in [0, sw - 2),
 // so their floors index a pixel with a pixel after it. Blocks of eight
 // inside that range skip the clamps; the others take them.
-__attribute__((target("fma"))) void ResizeColumnsRow_AVX2(
-    float scale, int32_t src_width, int32_t channels, int32_t first, int32_t width,
-    int32_t* offsets, int16_t* weights) {
+__attribute__((target("fma"))) void ResizeColumnsRow_AVX2(float scale, int32_t src_width,
+                                                          int32_t channels, int32_t first,
+                                                          int32_t width, int32_t* offsets,
+                                                          int16_t* weights) {
   int32_t j = 0;
   if (ColumnsFitSimd(src_width) && first >= 0) {
     constexpr int32_t kExact = int32_t{1} << 22;
-    const int32_t exact_end = first < kExact ? (width < kExact - first ? width : kExact - first) : 0;
+    const int32_t exact_end =
+        first < kExact ? (width < kExact - first ? width : kExact - first) : 0;
     const int32_t lo = FirstColumnAtOrPast(scale, first, exact_end, 0.0f);
     const int32_t hi =
         FirstColumnAtOrPast(scale, first, exact_end, static_cast<float>(src_width - 2));
@@ -199,8 +199,8 @@ __attribute__((target("fma"))) void ResizeColumnsRow_AVX2(
     for (; j + 8 <= hi; j += 8) columns.Next<false>(offsets + j, weights + 2 * j);
     for (; j + 8 <= exact_end; j += 8) columns.Next<true>(offsets + j, weights + 2 * j);
   }
-  ResizeColumnsRow_C(scale, src_width, channels, first + j, width - j,
-                     offsets + j, weights + 2 * j);
+  ResizeColumnsRow_C(scale, src_width, channels, first + j, width - j, offsets + j,
+                     weights + 2 * j);
 }
 
 // One channel. Where a group of columns has its pixels within the 16 bytes
@@ -212,15 +212,14 @@ __attribute__((target("fma"))) void ResizeColumnsRow_AVX2(
 // one by one. Multiply-adds weigh the pairs. Columns whose loads would leave
 // the row take the SSE2 row, and so do the rows of larger downscales.
 template <typename Sample>
-void ResizeRowH1_AVX2(const uint8_t* src, int32_t src_bytes,
-                      const int32_t* offsets, const int16_t* weights,
-                      int32_t width, int32_t channels, Sample* dst) {
+void ResizeRowH1_AVX2(const uint8_t* src, int32_t src_bytes, const int32_t* offsets,
+                      const int16_t* weights, int32_t width, int32_t channels, Sample* dst) {
   const __m256i group_of_four = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4);
   // The low byte of each 32-bit lane twice: four columns' pixels in the low
   // half of each 128-bit lane.
-  const __m256i low_bytes_twice = _mm256_setr_epi8(
-      0, 0, 4, 4, 8, 8, 12, 12, 0, 0, 0, 0, 0, 0, 0, 0,
-      0, 0, 4, 4, 8, 8, 12, 12, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i low_bytes_twice =
+      _mm256_setr_epi8(0, 0, 4, 4, 8, 8, 12, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4, 8, 8, 12, 12,
+                       0, 0, 0, 0, 0, 0, 0, 0);
   const __m256i second = _mm256_set1_epi16(0x0100);
   const __m256i last_pair = _mm256_set1_epi32(14);
   auto load2 = [src](int32_t lo, int32_t hi) {
@@ -235,8 +234,7 @@ void ResizeRowH1_AVX2(const uint8_t* src, int32_t src_bytes,
     const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + j));
     const __m256i within = _mm256_sub_epi32(at, _mm256_permutevar8x32_epi32(at, group_of_four));
     if (!_mm256_testz_si256(_mm256_cmpgt_epi32(within, last_pair), _mm256_set1_epi32(-1))) {
-      return ResizeRowH1_SSE2(src, src_bytes, offsets + j, weights + 2 * j, 8, channels,
-                              dst + j);
+      return ResizeRowH1_SSE2(src, src_bytes, offsets + j, weights + 2 * j, 8, channels, dst + j);
     }
     const __m256i index = _mm256_add_epi8(_mm256_shuffle_epi8(within, low_bytes_twice), second);
     const __m128i pairs = _mm256_castsi256_si128(_mm256_permute4x64_epi64(
@@ -280,14 +278,12 @@ void ResizeRowH1_AVX2(const uint8_t* src, int32_t src_bytes,
     }
   }
   for (; j + 8 <= end; j += 8) eight(j);
-  ResizeRowH1_SSE2(src, src_bytes, offsets + j, weights + 2 * j, width - j,
-                   channels, dst + j);
+  ResizeRowH1_SSE2(src, src_bytes, offsets + j, weights + 2 * j, width - j, channels, dst + j);
 }
 
 template <typename Sample>
-void ResizeRowH4_AVX2(const uint8_t* src, int32_t src_bytes,
-                      const int32_t* offsets, const int16_t* weights,
-                      int32_t width, int32_t channels, Sample* dst) {
+void ResizeRowH4_AVX2(const uint8_t* src, int32_t src_bytes, const int32_t* offsets,
+                      const int16_t* weights, int32_t width, int32_t channels, Sample* dst) {
   // Two columns at a time, one per 128-bit lane; each column's two pixels are
   // the 8 bytes at its offset, inside the row.
   const __m256i zero = _mm256_setzero_si256();
@@ -303,8 +299,7 @@ void ResizeRowH4_AVX2(const uint8_t* src, int32_t src_bytes,
         spread);
     Store8(dst + 4 * j, _mm256_madd_epi16(_mm256_unpacklo_epi8(mixed, zero), pairs));
   }
-  ResizeRowH4_SSE2(src, src_bytes, offsets + j, weights + 2 * j, width - j,
-                   channels, dst + 4 * j);
+  ResizeRowH4_SSE2(src, src_bytes, offsets + j, weights + 2 * j, width - j, channels, dst + 4 * j);
 }
 
 // Three channels, two columns at a time, one per 128-bit lane: the 8 bytes
@@ -315,12 +310,11 @@ void ResizeRowH4_AVX2(const uint8_t* src, int32_t src_bytes,
 // writes two into the next column, which overwrites them; the columns whose
 // load or store would leave the row take the SSE2 row.
 template <typename Sample>
-void ResizeRowH3_AVX2(const uint8_t* src, int32_t src_bytes,
-                      const int32_t* offsets, const int16_t* weights,
-                      int32_t width, int32_t channels, Sample* dst) {
-  const __m256i pairs_of_channels = _mm256_setr_epi8(
-      0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1,
-      0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
+void ResizeRowH3_AVX2(const uint8_t* src, int32_t src_bytes, const int32_t* offsets,
+                      const int16_t* weights, int32_t width, int32_t channels, Sample* dst) {
+  const __m256i pairs_of_channels =
+      _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1, 0, -1, 3, -1, 1,
+                       -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
   const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
   const __m256i six_first = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
   const int32_t end = WideColumnsEnd(offsets, width - 1, src_bytes, 8);
@@ -336,8 +330,7 @@ void ResizeRowH3_AVX2(const uint8_t* src, int32_t src_bytes,
         _mm256_madd_epi16(_mm256_shuffle_epi8(both, pairs_of_channels), w), six_first);
     Store8(dst + 3 * j, sums);
   }
-  ResizeRowH3_SSE2(src, src_bytes, offsets + j, weights + 2 * j, width - j,
-                   channels, dst + 3 * j);
+  ResizeRowH3_SSE2(src, src_bytes, offsets + j, weights + 2 * j, width - j, channels, dst + 3 * j);
 }
 
 // Three channels with narrow weights of at most 127 (t >= 5), four columns
@@ -347,43 +340,43 @@ void ResizeRowH3_AVX2(const uint8_t* src, int32_t src_bytes,
 // every sum stays below 2^15. The permute puts the twelve samples first; the
 // store of sixteen writes four into the next two columns, which overwrite
 // them.
-void ResizeRowH3ByteWeights_AVX2(const uint8_t* src, int32_t src_bytes,
-                                 const int32_t* offsets, const int16_t* weights,
-                                 int32_t width, int32_t channels, int16_t* dst) {
-  const __m256i pairs_of_channels = _mm256_setr_epi8(
-      0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13, -1, -1, -1, -1,
-      0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13, -1, -1, -1, -1);
+void ResizeRowH3ByteWeights_AVX2(const uint8_t* src, int32_t src_bytes, const int32_t* offsets,
+                                 const int16_t* weights, int32_t width, int32_t channels,
+                                 int16_t* dst) {
+  const __m256i pairs_of_channels =
+      _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13, -1, -1, -1, -1, 0, 3, 1, 4, 2, 5, 8,
+                       11, 9, 12, 10, 13, -1, -1, -1, -1);
   // The low bytes of the (cx0, cx1) pairs of columns j, j + 1 in the low
   // lane and j + 2, j + 3 in the high lane, each pair three times.
-  const __m256i weight_bytes = _mm256_setr_epi8(
-      0, 2, 0, 2, 0, 2, 4, 6, 4, 6, 4, 6, -1, -1, -1, -1,
-      8, 10, 8, 10, 8, 10, 12, 14, 12, 14, 12, 14, -1, -1, -1, -1);
+  const __m256i weight_bytes =
+      _mm256_setr_epi8(0, 2, 0, 2, 0, 2, 4, 6, 4, 6, 4, 6, -1, -1, -1, -1, 8, 10, 8, 10, 8, 10, 12,
+                       14, 12, 14, 12, 14, -1, -1, -1, -1);
   const __m256i twelve_first = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
   const int32_t end = WideColumnsEnd(offsets, width - 2, src_bytes, 8);
   auto load2 = [&](int32_t j) {
     const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + offsets[j]));
-    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(a),
-                                         reinterpret_cast<const double*>(src + offsets[j + 1])));
+    return _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(a), reinterpret_cast<const double*>(src + offsets[j + 1])));
   };
   int32_t j = 0;
   for (; j + 4 <= end; j += 4) {
-    const __m256i pixels = _mm256_inserti128_si256(_mm256_castsi128_si256(load2(j)), load2(j + 2), 1);
-    const __m256i w = _mm256_shuffle_epi8(
-        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 2 * j))),
-        weight_bytes);
+    const __m256i pixels =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(load2(j)), load2(j + 2), 1);
+    const __m256i w = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(
+                                              reinterpret_cast<const __m128i*>(weights + 2 * j))),
+                                          weight_bytes);
     const __m256i sums = _mm256_maddubs_epi16(_mm256_shuffle_epi8(pixels, pairs_of_channels), w);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 3 * j),
                         _mm256_permutevar8x32_epi32(sums, twelve_first));
   }
-  ResizeRowH3_AVX2(src, src_bytes, offsets + j, weights + 2 * j, width - j, channels,
-                   dst + 3 * j);
+  ResizeRowH3_AVX2(src, src_bytes, offsets + j, weights + 2 * j, width - j, channels, dst + 3 * j);
 }
 
-#define PIXELPREP_RESIZE_ROW_H_AVX2(name)                                   \
-  template void name<int32_t>(const uint8_t*, int32_t, const int32_t*,    \
-                              const int16_t*, int32_t, int32_t, int32_t*); \
-  template void name<int16_t>(const uint8_t*, int32_t, const int32_t*,    \
-                              const int16_t*, int32_t, int32_t, int16_t*);
+#define PIXELPREP_RESIZE_ROW_H_AVX2(name)                                                       \
+  template void name<int32_t>(const uint8_t*, int32_t, const int32_t*, const int16_t*, int32_t, \
+                              int32_t, int32_t*);                                               \
+  template void name<int16_t>(const uint8_t*, int32_t, const int32_t*, const int16_t*, int32_t, \
+                              int32_t, int16_t*);
 PIXELPREP_RESIZE_ROW_H_AVX2(ResizeRowH1_AVX2)
 PIXELPREP_RESIZE_ROW_H_AVX2(ResizeRowH3_AVX2)
 PIXELPREP_RESIZE_ROW_H_AVX2(ResizeRowH4_AVX2)
@@ -399,14 +392,14 @@ namespace {
 // Columns 0 .. end - 1 may be taken (their 4-byte loads stay in the rows,
 // and a three-channel store's surplus in the row); returns the columns done.
 template <typename OffsetOf>
-int32_t GatherVColumns(const uint8_t* row0, const uint8_t* row1, OffsetOf offset_of,
-                       int32_t end, int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst) {
+int32_t GatherVColumns(const uint8_t* row0, const uint8_t* row1, OffsetOf offset_of, int32_t end,
+                       int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst) {
   int32_t j = 0;
-  const __m256i w = _mm256_set1_epi32(static_cast<uint16_t>(cy0) |
-                                      (static_cast<int32_t>(cy1) << 16));
-  const __m256i three_of_four = _mm256_setr_epi8(
-      0, 1, 2, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-      0, 1, 2, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i w =
+      _mm256_set1_epi32(static_cast<uint16_t>(cy0) | (static_cast<int32_t>(cy1) << 16));
+  const __m256i three_of_four =
+      _mm256_setr_epi8(0, 1, 2, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
   auto pairs = [&](int32_t c) {
     int32_t a, b;
     std::memcpy(&a, row0 + offset_of(c), sizeof a);
@@ -414,14 +407,14 @@ int32_t GatherVColumns(const uint8_t* row0, const uint8_t* row1, OffsetOf offset
     return _mm_unpacklo_epi8(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
   };
   for (; j + 4 <= end; j += 4) {
-    const __m256i both = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_unpacklo_epi64(pairs(j), pairs(j + 1))),
-        _mm_unpacklo_epi64(pairs(j + 2), pairs(j + 3)), 1);
+    const __m256i both =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(pairs(j), pairs(j + 1))),
+                                _mm_unpacklo_epi64(pairs(j + 2), pairs(j + 3)), 1);
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i first = _mm256_srli_epi32(
-        _mm256_madd_epi16(_mm256_unpacklo_epi8(both, zero), w), 11);
-    const __m256i second = _mm256_srli_epi32(
-        _mm256_madd_epi16(_mm256_unpackhi_epi8(both, zero), w), 11);
+    const __m256i first =
+        _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi8(both, zero), w), 11);
+    const __m256i second =
+        _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi8(both, zero), w), 11);
     // Per lane: the bytes of its first column, then of its second.
     const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(first, second), zero);
     uint8_t* out = dst + static_cast<int64_t>(j) * channels;
@@ -440,15 +433,14 @@ int32_t GatherVColumns(const uint8_t* row0, const uint8_t* row1, OffsetOf offset
 }  // namespace
 
 // Columns whose loads or stores would leave their rows take the SSE2 row.
-void ResizeRowGatherV_AVX2(const uint8_t* row0, const uint8_t* row1,
-                           int32_t row_bytes, const int32_t* offsets,
-                           int32_t width, int32_t channels, int16_t cy0,
+void ResizeRowGatherV_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                           const int32_t* offsets, int32_t width, int32_t channels, int16_t cy0,
                            int16_t cy1, uint8_t* dst) {
   int32_t j = 0;
   if (channels == 3 || channels == 4) {
     const int32_t end = WideColumnsEnd(offsets, channels == 3 ? width - 1 : width, row_bytes, 4);
-    j = GatherVColumns(row0, row1, [offsets](int32_t c) { return offsets[c]; }, end, channels,
-                       cy0, cy1, dst);
+    j = GatherVColumns(
+        row0, row1, [offsets](int32_t c) { return offsets[c]; }, end, channels, cy0, cy1, dst);
   }
   ResizeRowGatherV_SSE2(row0, row1, row_bytes, offsets + j, width - j, channels, cy0, cy1,
                         dst + static_cast<int64_t>(j) * channels);
@@ -491,9 +483,9 @@ void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_b
                          int32_t channels, int16_t cy0, int16_t cy1, uint8_t* dst) {
   int32_t j = 0;
   if (channels == 3) {
-    const __m256i pairs_of_channels = _mm256_setr_epi8(
-        0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1,
-        0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
+    const __m256i pairs_of_channels =
+        _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1, 0, -1, 3, -1, 1,
+                         -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
     const __m256i w0 = _mm256_set1_epi32(cy0);
     const __m256i w1 = _mm256_set1_epi32(cy1);
     // One column's pixels of a row in each lane, weighed by w.
@@ -513,15 +505,15 @@ void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_b
               _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + (offsets[a] - back)))),
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + (offsets[b] - back))), 1);
     };
-    const __m256i three_of_four = _mm256_setr_epi8(
-        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i three_of_four =
+        _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+                         8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i twenty_four_first = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
     // The 24 bytes of columns at .. at + 7 first, their pixels read from
     // loads starting `back` bytes before them and paired by `pairs`. The
     // weights of columns m and m + 4 are pair m of each 128-bit half.
-    auto eight_columns = [&](int32_t at, int32_t back,
-                             __m256i pairs) __attribute__((always_inline)) {
+    auto eight_columns = [&](int32_t at, int32_t back, __m256i pairs)
+        __attribute__((always_inline)) {
       const __m256i all_weights =
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 2 * at));
       auto two = [&](auto m) {
@@ -529,11 +521,11 @@ void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_b
         return blend(load16(row0, at + m.value, at + m.value + 4, back),
                      load16(row1, at + m.value, at + m.value + 4, back), w, pairs);
       };
-      const __m256i bytes = _mm256_packus_epi16(
-          _mm256_packs_epi32(two(std::integral_constant<int32_t, 0>()),
-                             two(std::integral_constant<int32_t, 1>())),
-          _mm256_packs_epi32(two(std::integral_constant<int32_t, 2>()),
-                             two(std::integral_constant<int32_t, 3>())));
+      const __m256i bytes =
+          _mm256_packus_epi16(_mm256_packs_epi32(two(std::integral_constant<int32_t, 0>()),
+                                                 two(std::integral_constant<int32_t, 1>())),
+                              _mm256_packs_epi32(two(std::integral_constant<int32_t, 2>()),
+                                                 two(std::integral_constant<int32_t, 3>())));
       return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(bytes, three_of_four),
                                          twenty_four_first);
     };
@@ -547,9 +539,9 @@ void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_b
     // where that offset is 10 or more, and the last step overlaps the one
     // before it with a store of exactly 24 bytes.
     constexpr int32_t kBack = 10;
-    const __m256i pairs_back = _mm256_setr_epi8(
-        10, -1, 13, -1, 11, -1, 14, -1, 12, -1, 15, -1, -1, -1, -1, -1,
-        10, -1, 13, -1, 11, -1, 14, -1, 12, -1, 15, -1, -1, -1, -1, -1);
+    const __m256i pairs_back =
+        _mm256_setr_epi8(10, -1, 13, -1, 11, -1, 14, -1, 12, -1, 15, -1, -1, -1, -1, -1, 10, -1, 13,
+                         -1, 11, -1, 14, -1, 12, -1, 15, -1, -1, -1, -1, -1);
     if (j + 8 <= width - 3 && offsets[j] >= kBack) {
       for (; j + 8 <= width - 3; j += 8) store32(j, eight_columns(j, kBack, pairs_back));
     }
@@ -569,7 +561,8 @@ void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_b
     };
     for (; j + 2 <= end; j += 2) {
       const __m256i w = _mm256_permutevar8x32_epi32(
-          _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + 2 * j))),
+          _mm256_castsi128_si256(
+              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + 2 * j))),
           spread);
       const __m256i r = blend(load8(row0), load8(row1), w, pairs_of_channels);
       const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(r, r), r);
@@ -580,34 +573,31 @@ void ResizeRowFused_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row_b
       std::memcpy(out + 3, &second, sizeof second);
     }
   }
-  ResizeRowFused_C(row0, row1, row_bytes, offsets + j, weights + 2 * j, width - j, channels,
-                   cy0, cy1, dst + static_cast<int64_t>(j) * channels);
+  ResizeRowFused_C(row0, row1, row_bytes, offsets + j, weights + 2 * j, width - j, channels, cy0,
+                   cy1, dst + static_cast<int64_t>(j) * channels);
 }
 
-void ResizeRowHalf_AVX2(const uint8_t* src, int32_t width, int32_t channels,
-                        int16_t* dst) {
+void ResizeRowHalf_AVX2(const uint8_t* src, int32_t width, int32_t channels, int16_t* dst) {
   HalfRow<Avx2Vectors>(src, width, channels, dst);
 }
 
-void ResizeRowBox_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t width,
-                       int32_t channels, uint8_t* dst) {
+void ResizeRowBox_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t width, int32_t channels,
+                       uint8_t* dst) {
   BoxRow<Avx2Vectors>(row0, row1, width, channels, dst);
 }
 
-void ResizeRowV_AVX2(const int32_t* h0, const int32_t* h1, int16_t cy0,
-                     int16_t cy1, int32_t count, uint8_t* dst) {
+void ResizeRowV_AVX2(const int32_t* h0, const int32_t* h1, int16_t cy0, int16_t cy1, int32_t count,
+                     uint8_t* dst) {
   BlendRowV<Avx2Vectors>(h0, h1, cy0, cy1, count, dst);
 }
 
-void ResizeRowVNarrow_AVX2(const int16_t* h0, const int16_t* h1, int16_t cy0,
-                           int16_t cy1, int32_t shift, int32_t count,
-                           uint8_t* dst) {
+void ResizeRowVNarrow_AVX2(const int16_t* h0, const int16_t* h1, int16_t cy0, int16_t cy1,
+                           int32_t shift, int32_t count, uint8_t* dst) {
   BlendRowVNarrow<Avx2Vectors>(h0, h1, cy0, cy1, shift, count, dst);
 }
 
-void ResizeRowVNarrow16_AVX2(const int16_t* h0, const int16_t* h1, int16_t cy0,
-                             int16_t cy1, int32_t shift, int32_t count,
-                             uint8_t* dst) {
+void ResizeRowVNarrow16_AVX2(const int16_t* h0, const int16_t* h1, int16_t cy0, int16_t cy1,
+                             int32_t shift, int32_t count, uint8_t* dst) {
   BlendRowVNarrow16<Avx2Vectors>(h0, h1, cy0, cy1, shift, count, dst);
 }
 
@@ -615,31 +605,28 @@ void ResizeRowVNarrow16_AVX2(const int16_t* h0, const int16_t* h1, int16_t cy0,
 // offset and the 4 at the next pixel, weighed with 32-bit multiplies. The
 // store writes 4 bytes, the surplus ones into the next column, which
 // overwrites them. Other channel counts take the SSE2 row.
-void ResizeRowHBlended_AVX2(const int32_t* v, int32_t v_count,
-                            const int32_t* offsets, const int16_t* weights,
-                            int32_t width, int32_t channels, int32_t shift,
+void ResizeRowHBlended_AVX2(const int32_t* v, int32_t v_count, const int32_t* offsets,
+                            const int16_t* weights, int32_t width, int32_t channels, int32_t shift,
                             uint8_t* dst) {
   if (channels < 2 || channels > 4) {
-    return ResizeRowHBlended_SSE2(v, v_count, offsets, weights, width, channels,
-                                  shift, dst);
+    return ResizeRowHBlended_SSE2(v, v_count, offsets, weights, width, channels, shift, dst);
   }
   const __m128i by = _mm_cvtsi32_si128(shift);
-  const int32_t end = WideColumnsEnd(offsets, channels == 4 ? width : width - 1,
-                                     v_count, channels + 4);
+  const int32_t end =
+      WideColumnsEnd(offsets, channels == 4 ? width : width - 1, v_count, channels + 4);
   int32_t j = 0;
   for (; j < end; ++j) {
     const int32_t* p = v + offsets[j];
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + channels));
-    const __m128i sum =
-        _mm_add_epi32(_mm_mullo_epi32(a, _mm_set1_epi32(weights[2 * j])),
-                      _mm_mullo_epi32(b, _mm_set1_epi32(weights[2 * j + 1])));
+    const __m128i sum = _mm_add_epi32(_mm_mullo_epi32(a, _mm_set1_epi32(weights[2 * j])),
+                                      _mm_mullo_epi32(b, _mm_set1_epi32(weights[2 * j + 1])));
     const __m128i r = _mm_srl_epi32(sum, by);
     const int32_t four = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(r, r), r));
     std::memcpy(dst + static_cast<int64_t>(j) * channels, &four, sizeof four);
   }
-  ResizeRowHBlended_C(v, v_count, offsets + j, weights + 2 * j, width - j,
-                      channels, shift, dst + static_cast<int64_t>(j) * channels);
+  ResizeRowHBlended_C(v, v_count, offsets + j, weights + 2 * j, width - j, channels, shift,
+                      dst + static_cast<int64_t>(j) * channels);
 }
 
 // 32 samples at a time: the two rows' bytes interleaved, and one multiply-add
@@ -650,13 +637,13 @@ void ResizeRowBoxStep_AVX2(const uint8_t* row0, const uint8_t* row1, int32_t row
   BoxStepRow<Avx2Vectors>(row0, row1, row_bytes, step, width, channels, dst);
 }
 
-void ResizeRowVSourceBytes_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
-                                int16_t cy1, int32_t count, uint8_t* dst) {
+void ResizeRowVSourceBytes_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t cy0, int16_t cy1,
+                                int32_t count, uint8_t* dst) {
   BlendSourceRowsToBytes<Avx2Vectors>(row0, row1, cy0, cy1, count, dst);
 }
 
-void ResizeRowVSource16_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
-                             int16_t cy1, int32_t count, int16_t* dst) {
+void ResizeRowVSource16_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t cy0, int16_t cy1,
+                             int32_t count, int16_t* dst) {
   const __m256i w = _mm256_set1_epi16(static_cast<int16_t>(cy0 | (cy1 << 8)));
   int32_t n = 0;
   for (; n + 32 <= count; n += 32) {
@@ -664,7 +651,8 @@ void ResizeRowVSource16_AVX2(const uint8_t* row0, const uint8_t* row1, int16_t c
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row1 + n));
     const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), w);
     const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), w);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n),
+                        _mm256_permute2x128_si256(lo, hi, 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n + 16),
                         _mm256_permute2x128_si256(lo, hi, 0x31));
   }

@@ -7,9 +7,8 @@
 
 namespace pixelprep::detail {
 
-void ResizeColumnsRow_C(float scale, int32_t src_width, int32_t channels,
-                        int32_t first, int32_t width, int32_t* offsets,
-                        int16_t* weights) {
+void ResizeColumnsRow_C(float scale, int32_t src_width, int32_t channels, int32_t first,
+                        int32_t width, int32_t* offsets, int16_t* weights) {
   for (int32_t j = 0; j < width; ++j) {
     const ColumnCoeff c = ResizeColumnCoeff(scale, first + j, src_width);
     offsets[j] = c.column * channels;
@@ -23,9 +22,8 @@ namespace {
 // Column j weighs the pixel at offsets[j] and the next one with its pair,
 // shifted: the horizontal pass over source bytes or blended samples.
 template <typename In, typename Out>
-void WeighColumnPairs(const In* src, const int32_t* offsets,
-                      const int16_t* weights, int32_t width, int32_t channels,
-                      int32_t shift, Out* dst) {
+void WeighColumnPairs(const In* src, const int32_t* offsets, const int16_t* weights, int32_t width,
+                      int32_t channels, int32_t shift, Out* dst) {
   for (int32_t j = 0; j < width; ++j) {
     const In* p = src + offsets[j];
     const int32_t cx0 = weights[2 * j];
@@ -40,18 +38,16 @@ void WeighColumnPairs(const In* src, const int32_t* offsets,
 }  // namespace
 
 template <typename Sample>
-void ResizeRowH_C(const uint8_t* src, int32_t /*src_bytes*/,
-                  const int32_t* offsets, const int16_t* weights,
-                  int32_t width, int32_t channels, Sample* dst) {
+void ResizeRowH_C(const uint8_t* src, int32_t /*src_bytes*/, const int32_t* offsets,
+                  const int16_t* weights, int32_t width, int32_t channels, Sample* dst) {
   WeighColumnPairs(src, offsets, weights, width, channels, 0, dst);
 }
-template void ResizeRowH_C<int32_t>(const uint8_t*, int32_t, const int32_t*,
-                                    const int16_t*, int32_t, int32_t, int32_t*);
-template void ResizeRowH_C<int16_t>(const uint8_t*, int32_t, const int32_t*,
-                                    const int16_t*, int32_t, int32_t, int16_t*);
+template void ResizeRowH_C<int32_t>(const uint8_t*, int32_t, const int32_t*, const int16_t*,
+                                    int32_t, int32_t, int32_t*);
+template void ResizeRowH_C<int16_t>(const uint8_t*, int32_t, const int32_t*, const int16_t*,
+                                    int32_t, int32_t, int16_t*);
 
-void ResizeRowHalf_C(const uint8_t* src, int32_t width, int32_t channels,
-                     int16_t* dst) {
+void ResizeRowHalf_C(const uint8_t* src, int32_t width, int32_t channels, int16_t* dst) {
   for (int32_t j = 0; j < width; ++j) {
     const uint8_t* p = src + 2 * static_cast<int64_t>(j) * channels;
     int16_t* out = dst + static_cast<int64_t>(j) * channels;
@@ -69,8 +65,7 @@ struct PatternColumn {
   int64_t offset;
   int32_t cx1;
 
-  PatternColumn(const ColumnPairPattern& pattern, int32_t src_width, int32_t channels,
-                int32_t j) {
+  PatternColumn(const ColumnPairPattern& pattern, int32_t src_width, int32_t channels, int32_t j) {
     const int32_t last = src_width - 2;
     const int32_t pixel = PatternFirstPixel(pattern, j);
     const bool alone = pixel < 0 || pixel >= last;
@@ -114,13 +109,13 @@ void FusedPatternRow(const ColumnPairPattern& pattern, const uint8_t* row0, cons
 
 }  // namespace
 
-void ResizeRowHDouble_C(const uint8_t* src, int32_t src_width, int32_t channels,
-                        int32_t first, int32_t width, int16_t* dst) {
+void ResizeRowHDouble_C(const uint8_t* src, int32_t src_width, int32_t channels, int32_t first,
+                        int32_t width, int16_t* dst) {
   PatternRow(kDoubleColumns, src, src_width, channels, first, width, dst);
 }
 
-void ResizeRowHThreeHalves_C(const uint8_t* src, int32_t src_width, int32_t channels,
-                             int32_t first, int32_t width, int16_t* dst) {
+void ResizeRowHThreeHalves_C(const uint8_t* src, int32_t src_width, int32_t channels, int32_t first,
+                             int32_t width, int16_t* dst) {
   PatternRow(kThreeHalvesColumns, src, src_width, channels, first, width, dst);
 }
 
@@ -131,8 +126,8 @@ void ResizeRowHThreeHalvesFused_C(const uint8_t* row0, const uint8_t* row1, int3
                   shift, dst);
 }
 
-void ResizeRowBox_C(const uint8_t* row0, const uint8_t* row1, int32_t width,
-                    int32_t channels, uint8_t* dst) {
+void ResizeRowBox_C(const uint8_t* row0, const uint8_t* row1, int32_t width, int32_t channels,
+                    uint8_t* dst) {
   ResizeRowBoxStep_C(row0, row1, 2 * width * channels, 2 * channels, width, channels, dst);
 }
 
@@ -142,15 +137,14 @@ void ResizeRowBoxStep_C(const uint8_t* row0, const uint8_t* row1, int32_t /*row_
     const int64_t n = static_cast<int64_t>(j) * step;
     uint8_t* out = dst + static_cast<int64_t>(j) * channels;
     for (int32_t k = 0; k < channels; ++k) {
-      out[k] = static_cast<uint8_t>((row0[n + k] + row0[n + k + channels] +
-                                     row1[n + k] + row1[n + k + channels]) >> 2);
+      out[k] = static_cast<uint8_t>(
+          (row0[n + k] + row0[n + k + channels] + row1[n + k] + row1[n + k + channels]) >> 2);
     }
   }
 }
 
-void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
-                        int32_t /*row_bytes*/, const int32_t* offsets,
-                        int32_t width, int32_t channels, int16_t cy0,
+void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1, int32_t /*row_bytes*/,
+                        const int32_t* offsets, int32_t width, int32_t channels, int16_t cy0,
                         int16_t cy1, uint8_t* dst) {
   for (int32_t j = 0; j < width; ++j) {
     const uint8_t* a = row0 + offsets[j];
@@ -162,8 +156,8 @@ void ResizeRowGatherV_C(const uint8_t* row0, const uint8_t* row1,
   }
 }
 
-void ResizeRowVSourceBytes_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
-                             int16_t cy1, int32_t count, uint8_t* dst) {
+void ResizeRowVSourceBytes_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0, int16_t cy1,
+                             int32_t count, uint8_t* dst) {
   for (int32_t n = 0; n < count; ++n) {
     dst[n] = static_cast<uint8_t>((row0[n] * cy0 + row1[n] * cy1) >> 11);
   }
@@ -193,8 +187,8 @@ void GatherVByTableChunks(ResizeRowGatherVFn row, const uint8_t* row0, const uin
 void ResizeRowGatherVStep_C(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
                             int32_t offset, int32_t step, int32_t width, int32_t channels,
                             int16_t cy0, int16_t cy1, uint8_t* dst) {
-  GatherVByTableChunks(ResizeRowGatherV_C, row0, row1, row_bytes, offset, step, width,
-                       channels, cy0, cy1, dst);
+  GatherVByTableChunks(ResizeRowGatherV_C, row0, row1, row_bytes, offset, step, width, channels,
+                       cy0, cy1, dst);
 }
 
 void ResizeRowFused_C(const uint8_t* row0, const uint8_t* row1, int32_t /*row_bytes*/,
@@ -214,35 +208,33 @@ void ResizeRowFused_C(const uint8_t* row0, const uint8_t* row1, int32_t /*row_by
   }
 }
 
-void ResizeRowV_C(const int32_t* h0, const int32_t* h1, int16_t cy0,
-                  int16_t cy1, int32_t count, uint8_t* dst) {
+void ResizeRowV_C(const int32_t* h0, const int32_t* h1, int16_t cy0, int16_t cy1, int32_t count,
+                  uint8_t* dst) {
   for (int32_t n = 0; n < count; ++n) {
     dst[n] = static_cast<uint8_t>((h0[n] * cy0 + h1[n] * cy1) >> kResizeShift);
   }
 }
 
-void ResizeRowVNarrow_C(const int16_t* h0, const int16_t* h1, int16_t cy0,
-                        int16_t cy1, int32_t shift, int32_t count,
-                        uint8_t* dst) {
+void ResizeRowVNarrow_C(const int16_t* h0, const int16_t* h1, int16_t cy0, int16_t cy1,
+                        int32_t shift, int32_t count, uint8_t* dst) {
   for (int32_t n = 0; n < count; ++n) {
     dst[n] = static_cast<uint8_t>((h0[n] * cy0 + h1[n] * cy1) >> shift);
   }
 }
 
-void ResizeRowVSource_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
-                        int16_t cy1, int32_t count, int32_t* dst) {
+void ResizeRowVSource_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0, int16_t cy1,
+                        int32_t count, int32_t* dst) {
   for (int32_t n = 0; n < count; ++n) dst[n] = row0[n] * cy0 + row1[n] * cy1;
 }
 
-void ResizeRowHBlended_C(const int32_t* v, int32_t /*v_count*/,
-                         const int32_t* offsets, const int16_t* weights,
-                         int32_t width, int32_t channels, int32_t shift,
+void ResizeRowHBlended_C(const int32_t* v, int32_t /*v_count*/, const int32_t* offsets,
+                         const int16_t* weights, int32_t width, int32_t channels, int32_t shift,
                          uint8_t* dst) {
   WeighColumnPairs(v, offsets, weights, width, channels, shift, dst);
 }
 
-void ResizeRowVSource16_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
-                          int16_t cy1, int32_t count, int16_t* dst) {
+void ResizeRowVSource16_C(const uint8_t* row0, const uint8_t* row1, int16_t cy0, int16_t cy1,
+                          int32_t count, int16_t* dst) {
   for (int32_t n = 0; n < count; ++n) {
     dst[n] = static_cast<int16_t>(row0[n] * cy0 + row1[n] * cy1);
   }
@@ -253,9 +245,8 @@ namespace {
 // Channels is a constant where the caller knows it (3: the tails of the
 // three-channel SIMD row), so that each column's samples unroll.
 template <typename Channels>
-void DoubleBlendedColumns(const int16_t* v, int32_t v_first, int32_t src_width,
-                          Channels channels, int32_t first, int32_t width, int32_t shift,
-                          uint8_t* dst) {
+void DoubleBlendedColumns(const int16_t* v, int32_t v_first, int32_t src_width, Channels channels,
+                          int32_t first, int32_t width, int32_t shift, uint8_t* dst) {
   const int32_t last = src_width - 2;
   for (int32_t j = first; j < first + width; ++j) {
     const int32_t pixel = PatternFirstPixel(kDoubleColumns, j);
@@ -276,15 +267,15 @@ void ResizeRowHDoubleBlended_C(const int16_t* v, int32_t v_first, int32_t, int32
                                int32_t channels, int32_t first, int32_t width, int32_t shift,
                                uint8_t* dst) {
   if (channels == 3) {
-    return DoubleBlendedColumns(v, v_first, src_width, std::integral_constant<int32_t, 3>(),
-                                first, width, shift, dst);
+    return DoubleBlendedColumns(v, v_first, src_width, std::integral_constant<int32_t, 3>(), first,
+                                width, shift, dst);
   }
   DoubleBlendedColumns(v, v_first, src_width, channels, first, width, shift, dst);
 }
 
 void ResizeRowDouble_C(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
-                       int32_t channels, int32_t first, int32_t width, int16_t cy0,
-                       int16_t cy1, int32_t shift, uint8_t* dst) {
+                       int32_t channels, int32_t first, int32_t width, int16_t cy0, int16_t cy1,
+                       int32_t shift, uint8_t* dst) {
   if (channels == 3) {
     return FusedPatternRow(kDoubleColumns, row0, row1, src_width,
                            std::integral_constant<int32_t, 3>(), first, width, cy0, cy1, shift,
@@ -295,9 +286,9 @@ void ResizeRowDouble_C(const uint8_t* row0, const uint8_t* row1, int32_t src_wid
 }
 
 void ResizeRowsDouble_C(const uint8_t* row0, const uint8_t* row1, int32_t src_width,
-                        int32_t channels, int32_t first, int32_t width, int16_t cy0,
-                        int16_t cy1, int16_t cy0_next, int16_t cy1_next, int32_t shift,
-                        uint8_t* dst, uint8_t* dst_next) {
+                        int32_t channels, int32_t first, int32_t width, int16_t cy0, int16_t cy1,
+                        int16_t cy0_next, int16_t cy1_next, int32_t shift, uint8_t* dst,
+                        uint8_t* dst_next) {
   ResizeRowDouble_C(row0, row1, src_width, channels, first, width, cy0, cy1, shift, dst);
   ResizeRowDouble_C(row0, row1, src_width, channels, first, width, cy0_next, cy1_next, shift,
                     dst_next);

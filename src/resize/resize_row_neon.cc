@@ -1,8 +1,9 @@
 // NEON rows of the bilinear resize, aarch64's set. Each gives the bytes of
 // its _C twin; columns a wide load cannot reach inside the row, and the tails
 // of the blends, go to it. The gathered rows stay scalar: a NEON column of
-// 4-byte loads models slower than GCC's scalar loop (docs/performance.md). Narrowing is by truncation (vmovn), as the scalar
-// rows' casts are, so that a row agrees with its twin on any input.
+// 4-byte loads models slower than GCC's scalar loop (docs/performance.md). Narrowing is by
+// truncation (vmovn), as the scalar rows' casts are, so that a row agrees with its twin on any
+// input.
 #include <arm_neon.h>
 
 #include <cstring>
@@ -63,9 +64,7 @@ struct Pixels<3> {
   static void Store(int16_t* p, const int16x8_t* v) {
     vst3q_s16(p, int16x8x3_t{{v[0], v[1], v[2]}});
   }
-  static void Store(uint8_t* p, const uint8x8_t* v) {
-    vst3_u8(p, uint8x8x3_t{{v[0], v[1], v[2]}});
-  }
+  static void Store(uint8_t* p, const uint8x8_t* v) { vst3_u8(p, uint8x8x3_t{{v[0], v[1], v[2]}}); }
 };
 template <>
 struct Pixels<4> {
@@ -146,8 +145,7 @@ void Store4(int16_t* dst, int32x4_t v) { vst1_s16(dst, vmovn_s32(v)); }
 template <typename Sample>
 void ResizeRowH34_NEON(const uint8_t* src, int32_t src_bytes, const int32_t* offsets,
                        const int16_t* weights, int32_t width, int32_t channels, Sample* dst) {
-  const int32_t end =
-      WideColumnsEnd(offsets, channels == 3 ? width - 1 : width, src_bytes, 8);
+  const int32_t end = WideColumnsEnd(offsets, channels == 3 ? width - 1 : width, src_bytes, 8);
   int32_t j = 0;
   for (; j < end; ++j) {
     const int16x8_t p = vreinterpretq_s16_u16(vmovl_u8(vld1_u8(src + offsets[j])));
@@ -158,31 +156,29 @@ void ResizeRowH34_NEON(const uint8_t* src, int32_t src_bytes, const int32_t* off
   ResizeRowH_C<Sample>(src, src_bytes, offsets + j, weights + 2 * j, width - j, channels,
                        dst + static_cast<int64_t>(j) * channels);
 }
-template void ResizeRowH34_NEON<int32_t>(const uint8_t*, int32_t, const int32_t*,
-                                         const int16_t*, int32_t, int32_t, int32_t*);
-template void ResizeRowH34_NEON<int16_t>(const uint8_t*, int32_t, const int32_t*,
-                                         const int16_t*, int32_t, int32_t, int16_t*);
+template void ResizeRowH34_NEON<int32_t>(const uint8_t*, int32_t, const int32_t*, const int16_t*,
+                                         int32_t, int32_t, int32_t*);
+template void ResizeRowH34_NEON<int16_t>(const uint8_t*, int32_t, const int32_t*, const int16_t*,
+                                         int32_t, int32_t, int16_t*);
 
 void ResizeRowHalf_NEON(const uint8_t* src, int32_t width, int32_t channels, int16_t* dst) {
-  const int32_t j = ForChannels(channels, [&](auto c) {
-    return HalfColumns<decltype(c)::value>(src, width, dst);
-  });
+  const int32_t j = ForChannels(
+      channels, [&](auto c) { return HalfColumns<decltype(c)::value>(src, width, dst); });
   ResizeRowHalf_C(src + 2 * static_cast<int64_t>(j) * channels, width - j, channels,
                   dst + static_cast<int64_t>(j) * channels);
 }
 
-void ResizeRowBox_NEON(const uint8_t* row0, const uint8_t* row1, int32_t width,
-                       int32_t channels, uint8_t* dst) {
-  const int32_t j = ForChannels(channels, [&](auto c) {
-    return BoxColumns<decltype(c)::value>(row0, row1, width, dst);
-  });
+void ResizeRowBox_NEON(const uint8_t* row0, const uint8_t* row1, int32_t width, int32_t channels,
+                       uint8_t* dst) {
+  const int32_t j = ForChannels(
+      channels, [&](auto c) { return BoxColumns<decltype(c)::value>(row0, row1, width, dst); });
   const int64_t at = 2 * static_cast<int64_t>(j) * channels;
   ResizeRowBox_C(row0 + at, row1 + at, width - j, channels,
                  dst + static_cast<int64_t>(j) * channels);
 }
 
-void ResizeRowV_NEON(const int32_t* h0, const int32_t* h1, int16_t cy0, int16_t cy1,
-                     int32_t count, uint8_t* dst) {
+void ResizeRowV_NEON(const int32_t* h0, const int32_t* h1, int16_t cy0, int16_t cy1, int32_t count,
+                     uint8_t* dst) {
   const auto blend = [&](int32_t n) {
     return vshrq_n_s32(vmlaq_n_s32(vmulq_n_s32(vld1q_s32(h0 + n), cy0), vld1q_s32(h1 + n), cy1),
                        kResizeShift);
@@ -216,8 +212,8 @@ void ResizeRowVNarrow16_NEON(const int16_t* h0, const int16_t* h1, int16_t cy0, 
   const auto blend = [&](int32_t n) {
     const uint16x8_t a = vreinterpretq_u16_s16(vld1q_s16(h0 + n));
     const uint16x8_t b = vreinterpretq_u16_s16(vld1q_s16(h1 + n));
-    const uint16x8_t sum = vmlaq_n_u16(vmulq_n_u16(a, static_cast<uint16_t>(cy0)), b,
-                                       static_cast<uint16_t>(cy1));
+    const uint16x8_t sum =
+        vmlaq_n_u16(vmulq_n_u16(a, static_cast<uint16_t>(cy0)), b, static_cast<uint16_t>(cy1));
     return vmovn_u16(vshlq_u16(sum, right));
   };
   int32_t n = 0;
@@ -241,15 +237,15 @@ void ResizeRowVSource_NEON(const uint8_t* row0, const uint8_t* row1, int16_t cy0
 
 // The weights sum to at most 64 (resize_row.h), so each fits a byte and the
 // bytes are weighed by widening byte multiplies; every sum stays below 2^15.
-void ResizeRowVSource16_NEON(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
-                             int16_t cy1, int32_t count, int16_t* dst) {
+void ResizeRowVSource16_NEON(const uint8_t* row0, const uint8_t* row1, int16_t cy0, int16_t cy1,
+                             int32_t count, int16_t* dst) {
   const uint8x16_t w0 = vdupq_n_u8(static_cast<uint8_t>(cy0));
   const uint8x16_t w1 = vdupq_n_u8(static_cast<uint8_t>(cy1));
   int32_t n = 0;
   for (; n + 16 <= count; n += 16) {
     const uint8x16_t a = vld1q_u8(row0 + n), b = vld1q_u8(row1 + n);
-    const uint16x8_t lo = vmlal_u8(vmull_u8(vget_low_u8(a), vget_low_u8(w0)), vget_low_u8(b),
-                                   vget_low_u8(w1));
+    const uint16x8_t lo =
+        vmlal_u8(vmull_u8(vget_low_u8(a), vget_low_u8(w0)), vget_low_u8(b), vget_low_u8(w1));
     const uint16x8_t hi = vmlal_high_u8(vmull_high_u8(a, w0), b, w1);
     vst1q_s16(dst + n, vreinterpretq_s16_u16(lo));
     vst1q_s16(dst + n + 8, vreinterpretq_s16_u16(hi));

@@ -42,8 +42,8 @@ static inline bool ColumnsFitSimd(int32_t src_width) {
 //   four multiply-add results of MaddLow16, MaddHigh16 of two steps of
 //   8 * kLanes / 4 samples to bytes in order).
 template <class V>
-void BlendRowV(const int32_t* h0, const int32_t* h1, int16_t cy0, int16_t cy1,
-               int32_t count, uint8_t* dst) {
+void BlendRowV(const int32_t* h0, const int32_t* h1, int16_t cy0, int16_t cy1, int32_t count,
+               uint8_t* dst) {
   constexpr int32_t kLanes = V::kLanes;
   constexpr int32_t kStep = 4 * kLanes;
   if (count < kStep) return ResizeRowV_C(h0, h1, cy0, cy1, count, dst);
@@ -62,8 +62,8 @@ void BlendRowV(const int32_t* h0, const int32_t* h1, int16_t cy0, int16_t cy1,
 }
 
 template <class V>
-void BlendRowVNarrow(const int16_t* h0, const int16_t* h1, int16_t cy0,
-                     int16_t cy1, int32_t shift, int32_t count, uint8_t* dst) {
+void BlendRowVNarrow(const int16_t* h0, const int16_t* h1, int16_t cy0, int16_t cy1, int32_t shift,
+                     int32_t count, uint8_t* dst) {
   constexpr int32_t kHalf = 2 * V::kLanes;  // 16-bit samples per vector
   constexpr int32_t kStep = 2 * kHalf;
   if (count < kStep) return ResizeRowVNarrow_C(h0, h1, cy0, cy1, shift, count, dst);
@@ -120,9 +120,8 @@ void BlendRowVNarrow16(const int16_t* h0, const int16_t* h1, int16_t cy0, int16_
   const auto w0 = V::Set16(cy0), w1 = V::Set16(cy1);
   const __m128i by = _mm_cvtsi32_si128(shift);
   auto blend = [&](int32_t n) {
-    return V::ShiftRight16(V::Add16(V::MulLow16(V::Load(h0 + n), w0),
-                                    V::MulLow16(V::Load(h1 + n), w1)),
-                           by);
+    return V::ShiftRight16(
+        V::Add16(V::MulLow16(V::Load(h0 + n), w0), V::MulLow16(V::Load(h1 + n), w1)), by);
   };
   auto step = [&](int32_t n) { V::Store(dst + n, V::PackBytes16(blend(n), blend(n + kHalf))); };
   int32_t n = 0;
@@ -221,8 +220,8 @@ template <class V, int kChannels, typename Load>
 void BoxSteps(const uint8_t* row0, const uint8_t* row1, int32_t count, uint8_t* dst, Load load) {
   constexpr int32_t kStep = V::kBytes;
   auto sums = [&](int32_t n) {
-    return V::template ShiftRight16<2>(V::Add16(PairSums<V, kChannels>(load(row0, n)),
-                                                PairSums<V, kChannels>(load(row1, n))));
+    return V::template ShiftRight16<2>(
+        V::Add16(PairSums<V, kChannels>(load(row0, n)), PairSums<V, kChannels>(load(row1, n))));
   };
   auto step = [&](int32_t n) { V::Store(dst + n, V::PackBytes16(sums(n), sums(n + kStep / 2))); };
   int32_t n = 0;

@@ -42,15 +42,13 @@ __m128i FloorToInt(__m128 x) {
 
 // (i + 0.5) * scale - 0.5 in double, rounded to single, for i = j .. j + 1.
 __m128 Positions2(__m128d scale, int32_t j) {
-  const __m128d index = _mm_add_pd(_mm_cvtepi32_pd(_mm_set_epi32(0, 0, j + 1, j)),
-                                   _mm_set1_pd(0.5));
+  const __m128d index =
+      _mm_add_pd(_mm_cvtepi32_pd(_mm_set_epi32(0, 0, j + 1, j)), _mm_set1_pd(0.5));
   return _mm_cvtpd_ps(_mm_sub_pd(_mm_mul_pd(scale, index), _mm_set1_pd(0.5)));
 }
 
 // Stores four 32-bit results as the row's samples.
-void Store4(int32_t* dst, __m128i v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
-}
+void Store4(int32_t* dst, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v); }
 void Store4(int16_t* dst, __m128i v) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packs_epi32(v, v));
 }
@@ -69,12 +67,10 @@ void Store8(int16_t* dst, __m128i lo, __m128i hi) {
 // are recombined.
 __m128i WeighSplit(__m128i a, __m128i b, __m128i w) {
   const __m128i low_byte = _mm_set1_epi32(0xFF);
-  const __m128i high = _mm_or_si128(_mm_srli_epi32(a, 8),
-                                    _mm_slli_epi32(_mm_srli_epi32(b, 8), 16));
-  const __m128i low = _mm_or_si128(_mm_and_si128(a, low_byte),
-                                   _mm_slli_epi32(_mm_and_si128(b, low_byte), 16));
-  return _mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(high, w), 8),
-                       _mm_madd_epi16(low, w));
+  const __m128i high = _mm_or_si128(_mm_srli_epi32(a, 8), _mm_slli_epi32(_mm_srli_epi32(b, 8), 16));
+  const __m128i low =
+      _mm_or_si128(_mm_and_si128(a, low_byte), _mm_slli_epi32(_mm_and_si128(b, low_byte), 16));
+  return _mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(high, w), 8), _mm_madd_epi16(low, w));
 }
 
 // Four results of at most 255 as the low 4 bytes.
@@ -146,8 +142,8 @@ namespace {
 // whose move would read past the row or write past the output take the
 // scalar row.
 template <int32_t kMove>
-void GatherByMoves(const uint8_t* row, int32_t row_bytes, const int32_t* offsets,
-                   int32_t width, int32_t channels, uint8_t* dst) {
+void GatherByMoves(const uint8_t* row, int32_t row_bytes, const int32_t* offsets, int32_t width,
+                   int32_t channels, uint8_t* dst) {
   const int32_t count = width * channels;
   const int32_t inside = count < kMove ? 0 : (count - kMove) / channels + 1;
   const int32_t end = WideColumnsEnd(offsets, inside, row_bytes, kMove);
@@ -167,9 +163,8 @@ void ResizeRowGather_SSE2(const uint8_t* row, int32_t row_bytes, const int32_t* 
   ResizeRowGather_C(row, row_bytes, offsets, width, channels, dst);
 }
 
-void ResizeColumnsRow_SSE2(float scale, int32_t src_width, int32_t channels,
-                           int32_t first, int32_t width, int32_t* offsets,
-                           int16_t* weights) {
+void ResizeColumnsRow_SSE2(float scale, int32_t src_width, int32_t channels, int32_t first,
+                           int32_t width, int32_t* offsets, int16_t* weights) {
   int32_t j = 0;
   if (ColumnsFitSimd(src_width)) {
     const __m128d scale_d = _mm_set1_pd(static_cast<double>(scale));
@@ -197,14 +192,13 @@ void ResizeColumnsRow_SSE2(float scale, int32_t src_width, int32_t channels,
       for (int n = 0; n < 4; ++n) offsets[j + n] = columns[n] * channels;
     }
   }
-  ResizeColumnsRow_C(scale, src_width, channels, first + j, width - j,
-                     offsets + j, weights + 2 * j);
+  ResizeColumnsRow_C(scale, src_width, channels, first + j, width - j, offsets + j,
+                     weights + 2 * j);
 }
 
 template <typename Sample>
-void ResizeRowH1_SSE2(const uint8_t* src, int32_t src_bytes,
-                      const int32_t* offsets, const int16_t* weights,
-                      int32_t width, int32_t channels, Sample* dst) {
+void ResizeRowH1_SSE2(const uint8_t* src, int32_t src_bytes, const int32_t* offsets,
+                      const int16_t* weights, int32_t width, int32_t channels, Sample* dst) {
   const __m128i zero = _mm_setzero_si128();
   int32_t j = 0;
   for (; j + 8 <= width; j += 8) {
@@ -220,14 +214,12 @@ void ResizeRowH1_SSE2(const uint8_t* src, int32_t src_bytes,
     Store8(dst + j, _mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), _mm_loadu_si128(w)),
            _mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), _mm_loadu_si128(w + 1)));
   }
-  ResizeRowH_C(src, src_bytes, offsets + j, weights + 2 * j, width - j,
-               channels, dst + j);
+  ResizeRowH_C(src, src_bytes, offsets + j, weights + 2 * j, width - j, channels, dst + j);
 }
 
 template <typename Sample>
-void ResizeRowH3_SSE2(const uint8_t* src, int32_t src_bytes,
-                      const int32_t* offsets, const int16_t* weights,
-                      int32_t width, int32_t channels, Sample* dst) {
+void ResizeRowH3_SSE2(const uint8_t* src, int32_t src_bytes, const int32_t* offsets,
+                      const int16_t* weights, int32_t width, int32_t channels, Sample* dst) {
   // Two 4-byte loads per column reach 7 bytes; each store writes one value
   // of the next column, which that column then overwrites.
   const int32_t end = WideColumnsEnd(offsets, width - 1, src_bytes, 7);
@@ -236,44 +228,39 @@ void ResizeRowH3_SSE2(const uint8_t* src, int32_t src_bytes,
   for (; j < end; ++j) {
     const uint8_t* p = src + offsets[j];
     const __m128i mixed = _mm_unpacklo_epi8(LoadBytes4(p), LoadBytes4(p + 3));
-    Store4(dst + 3 * j, _mm_madd_epi16(_mm_unpacklo_epi8(mixed, zero),
-                                       BroadcastPair(weights, j)));
+    Store4(dst + 3 * j, _mm_madd_epi16(_mm_unpacklo_epi8(mixed, zero), BroadcastPair(weights, j)));
   }
-  ResizeRowH_C(src, src_bytes, offsets + j, weights + 2 * j, width - j,
-               channels, dst + 3 * j);
+  ResizeRowH_C(src, src_bytes, offsets + j, weights + 2 * j, width - j, channels, dst + 3 * j);
 }
 
 template <typename Sample>
-void ResizeRowH4_SSE2(const uint8_t* src, int32_t /*src_bytes*/,
-                      const int32_t* offsets, const int16_t* weights,
-                      int32_t width, int32_t /*channels*/, Sample* dst) {
+void ResizeRowH4_SSE2(const uint8_t* src, int32_t /*src_bytes*/, const int32_t* offsets,
+                      const int16_t* weights, int32_t width, int32_t /*channels*/, Sample* dst) {
   // The two pixels of a column are the 8 bytes at its offset, inside the row.
   const __m128i zero = _mm_setzero_si128();
   for (int32_t j = 0; j < width; ++j) {
     const __m128i both = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + offsets[j]));
     const __m128i mixed = _mm_unpacklo_epi8(both, _mm_srli_si128(both, 4));
-    Store4(dst + 4 * j, _mm_madd_epi16(_mm_unpacklo_epi8(mixed, zero),
-                                       BroadcastPair(weights, j)));
+    Store4(dst + 4 * j, _mm_madd_epi16(_mm_unpacklo_epi8(mixed, zero), BroadcastPair(weights, j)));
   }
 }
 
-#define PIXELPREP_RESIZE_ROW_H_SSE2(name)                                   \
-  template void name<int32_t>(const uint8_t*, int32_t, const int32_t*,    \
-                              const int16_t*, int32_t, int32_t, int32_t*); \
-  template void name<int16_t>(const uint8_t*, int32_t, const int32_t*,    \
-                              const int16_t*, int32_t, int32_t, int16_t*);
+#define PIXELPREP_RESIZE_ROW_H_SSE2(name)                                                       \
+  template void name<int32_t>(const uint8_t*, int32_t, const int32_t*, const int16_t*, int32_t, \
+                              int32_t, int32_t*);                                               \
+  template void name<int16_t>(const uint8_t*, int32_t, const int32_t*, const int16_t*, int32_t, \
+                              int32_t, int16_t*);
 PIXELPREP_RESIZE_ROW_H_SSE2(ResizeRowH1_SSE2)
 PIXELPREP_RESIZE_ROW_H_SSE2(ResizeRowH3_SSE2)
 PIXELPREP_RESIZE_ROW_H_SSE2(ResizeRowH4_SSE2)
 #undef PIXELPREP_RESIZE_ROW_H_SSE2
 
-void ResizeRowHalf_SSE2(const uint8_t* src, int32_t width, int32_t channels,
-                        int16_t* dst) {
+void ResizeRowHalf_SSE2(const uint8_t* src, int32_t width, int32_t channels, int16_t* dst) {
   HalfRow<Sse2Vectors>(src, width, channels, dst);
 }
 
-void ResizeRowBox_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t width,
-                       int32_t channels, uint8_t* dst) {
+void ResizeRowBox_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t width, int32_t channels,
+                       uint8_t* dst) {
   BoxRow<Sse2Vectors>(row0, row1, width, channels, dst);
 }
 
@@ -281,27 +268,24 @@ void ResizeRowBox_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t width,
 // offset in each row, interleaved into (row0, row1) pairs and weighed with
 // one multiply-add. For three channels the fourth value is stored too and
 // overwritten by the next column.
-void ResizeRowGatherV_SSE2(const uint8_t* row0, const uint8_t* row1,
-                           int32_t row_bytes, const int32_t* offsets,
-                           int32_t width, int32_t channels, int16_t cy0,
+void ResizeRowGatherV_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
+                           const int32_t* offsets, int32_t width, int32_t channels, int16_t cy0,
                            int16_t cy1, uint8_t* dst) {
   int32_t j = 0;
   if (channels == 3 || channels == 4) {
-    const int32_t end = WideColumnsEnd(offsets, channels == 3 ? width - 1 : width,
-                                       row_bytes, 4);
-    const __m128i w = _mm_set1_epi32(static_cast<uint16_t>(cy0) |
-                                     (static_cast<int32_t>(cy1) << 16));
+    const int32_t end = WideColumnsEnd(offsets, channels == 3 ? width - 1 : width, row_bytes, 4);
+    const __m128i w =
+        _mm_set1_epi32(static_cast<uint16_t>(cy0) | (static_cast<int32_t>(cy1) << 16));
     const __m128i zero = _mm_setzero_si128();
     for (; j < end; ++j) {
       const __m128i pairs = _mm_unpacklo_epi8(
-          _mm_unpacklo_epi8(LoadBytes4(row0 + offsets[j]), LoadBytes4(row1 + offsets[j])),
-          zero);
+          _mm_unpacklo_epi8(LoadBytes4(row0 + offsets[j]), LoadBytes4(row1 + offsets[j])), zero);
       const int32_t four = PackBytes4(_mm_srli_epi32(_mm_madd_epi16(pairs, w), 11));
       std::memcpy(dst + static_cast<int64_t>(j) * channels, &four, sizeof four);
     }
   }
-  ResizeRowGatherV_C(row0, row1, row_bytes, offsets + j, width - j, channels,
-                     cy0, cy1, dst + static_cast<int64_t>(j) * channels);
+  ResizeRowGatherV_C(row0, row1, row_bytes, offsets + j, width - j, channels, cy0, cy1,
+                     dst + static_cast<int64_t>(j) * channels);
 }
 
 void ResizeRowBoxStep_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t row_bytes,
@@ -309,35 +293,31 @@ void ResizeRowBoxStep_SSE2(const uint8_t* row0, const uint8_t* row1, int32_t row
   BoxStepRow<Sse2Vectors>(row0, row1, row_bytes, step, width, channels, dst);
 }
 
-void ResizeRowVSourceBytes_SSE2(const uint8_t* row0, const uint8_t* row1, int16_t cy0,
-                                int16_t cy1, int32_t count, uint8_t* dst) {
+void ResizeRowVSourceBytes_SSE2(const uint8_t* row0, const uint8_t* row1, int16_t cy0, int16_t cy1,
+                                int32_t count, uint8_t* dst) {
   BlendSourceRowsToBytes<Sse2Vectors>(row0, row1, cy0, cy1, count, dst);
 }
 
-void ResizeRowV_SSE2(const int32_t* h0, const int32_t* h1, int16_t cy0,
-                     int16_t cy1, int32_t count, uint8_t* dst) {
+void ResizeRowV_SSE2(const int32_t* h0, const int32_t* h1, int16_t cy0, int16_t cy1, int32_t count,
+                     uint8_t* dst) {
   BlendRowV<Sse2Vectors>(h0, h1, cy0, cy1, count, dst);
 }
 
-void ResizeRowVNarrow_SSE2(const int16_t* h0, const int16_t* h1, int16_t cy0,
-                           int16_t cy1, int32_t shift, int32_t count,
-                           uint8_t* dst) {
+void ResizeRowVNarrow_SSE2(const int16_t* h0, const int16_t* h1, int16_t cy0, int16_t cy1,
+                           int32_t shift, int32_t count, uint8_t* dst) {
   BlendRowVNarrow<Sse2Vectors>(h0, h1, cy0, cy1, shift, count, dst);
 }
 
-void ResizeRowVNarrow16_SSE2(const int16_t* h0, const int16_t* h1, int16_t cy0,
-                             int16_t cy1, int32_t shift, int32_t count,
-                             uint8_t* dst) {
+void ResizeRowVNarrow16_SSE2(const int16_t* h0, const int16_t* h1, int16_t cy0, int16_t cy1,
+                             int32_t shift, int32_t count, uint8_t* dst) {
   BlendRowVNarrow16<Sse2Vectors>(h0, h1, cy0, cy1, shift, count, dst);
 }
 
 // The two rows' bytes interleave into (row0, row1) pairs that one
 // multiply-add weighs with (cy0, cy1): 16 samples per step.
-void ResizeRowVSource_SSE2(const uint8_t* row0, const uint8_t* row1,
-                           int16_t cy0, int16_t cy1, int32_t count,
-                           int32_t* dst) {
-  const __m128i w = _mm_set1_epi32(static_cast<uint16_t>(cy0) |
-                                   (static_cast<int32_t>(cy1) << 16));
+void ResizeRowVSource_SSE2(const uint8_t* row0, const uint8_t* row1, int16_t cy0, int16_t cy1,
+                           int32_t count, int32_t* dst) {
+  const __m128i w = _mm_set1_epi32(static_cast<uint16_t>(cy0) | (static_cast<int32_t>(cy1) << 16));
   const __m128i zero = _mm_setzero_si128();
   auto store = [&](int32_t n, __m128i mixed) {
     Store8(dst + n, _mm_madd_epi16(_mm_unpacklo_epi8(mixed, zero), w),
@@ -357,15 +337,14 @@ void ResizeRowVSource_SSE2(const uint8_t* row0, const uint8_t* row1,
 // offset and the 4 at the next pixel, weighed lane by lane. The store writes
 // 4 bytes, the surplus ones into the next column, which overwrites them.
 // One channel: four columns at a time, their samples gathered.
-void ResizeRowHBlended_SSE2(const int32_t* v, int32_t v_count,
-                            const int32_t* offsets, const int16_t* weights,
-                            int32_t width, int32_t channels, int32_t shift,
+void ResizeRowHBlended_SSE2(const int32_t* v, int32_t v_count, const int32_t* offsets,
+                            const int16_t* weights, int32_t width, int32_t channels, int32_t shift,
                             uint8_t* dst) {
   const __m128i by = _mm_cvtsi32_si128(shift);
   int32_t j = 0;
   if (channels >= 2 && channels <= 4) {
-    const int32_t end = WideColumnsEnd(offsets, channels == 4 ? width : width - 1,
-                                       v_count, channels + 4);
+    const int32_t end =
+        WideColumnsEnd(offsets, channels == 4 ? width : width - 1, v_count, channels + 4);
     for (; j < end; ++j) {
       const int32_t* p = v + offsets[j];
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -378,15 +357,14 @@ void ResizeRowHBlended_SSE2(const int32_t* v, int32_t v_count,
     for (; j + 4 <= width; j += 4) {
       const int32_t* o = offsets + j;
       const __m128i a = _mm_setr_epi32(v[o[0]], v[o[1]], v[o[2]], v[o[3]]);
-      const __m128i b =
-          _mm_setr_epi32(v[o[0] + 1], v[o[1] + 1], v[o[2] + 1], v[o[3] + 1]);
+      const __m128i b = _mm_setr_epi32(v[o[0] + 1], v[o[1] + 1], v[o[2] + 1], v[o[3] + 1]);
       const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 2 * j));
       const int32_t four = PackBytes4(_mm_srl_epi32(WeighSplit(a, b, w), by));
       std::memcpy(dst + j, &four, sizeof four);
     }
   }
-  ResizeRowHBlended_C(v, v_count, offsets + j, weights + 2 * j, width - j,
-                      channels, shift, dst + static_cast<int64_t>(j) * channels);
+  ResizeRowHBlended_C(v, v_count, offsets + j, weights + 2 * j, width - j, channels, shift,
+                      dst + static_cast<int64_t>(j) * channels);
 }
 
 }  // namespace pixelprep::detail

@@ -30,8 +30,7 @@ void CopyPixel(uint8_t* to, const uint8_t* from, int32_t channels) {
 // Columns first .. dw - 1 of destination row i (blend b) sample by sample
 // with the four-product sum, through the coefficient pairs of s:
 // cy0, cy1, cx0, cx1.
-void DirectColumns(const Plan& p, const RowBlend& b, int32_t i, int32_t first,
-                   Scratch& s) {
+void DirectColumns(const Plan& p, const RowBlend& b, int32_t i, int32_t first, Scratch& s) {
   int16_t* pairs = s.pairs();
   pairs[0] = b.cy0;
   pairs[1] = b.cy1;
@@ -47,10 +46,9 @@ void DirectColumns(const Plan& p, const RowBlend& b, int32_t i, int32_t first,
     const int32_t w00 = pairs[2] * pairs[0], w01 = pairs[2] * pairs[1];
     const int32_t w10 = pairs[3] * pairs[0], w11 = pairs[3] * pairs[1];
     for (int32_t k = 0; k < p.ch; ++k) {
-      const int32_t sum = row0[x0 + k] * w00 + row1[x0 + k] * w01 +
-                          row0[x1 + k] * w10 + row1[x1 + k] * w11;
-      out[static_cast<int64_t>(j) * p.ch + k] =
-          static_cast<uint8_t>(sum >> kResizeShift);
+      const int32_t sum =
+          row0[x0 + k] * w00 + row1[x0 + k] * w01 + row0[x1 + k] * w10 + row1[x1 + k] * w11;
+      out[static_cast<int64_t>(j) * p.ch + k] = static_cast<uint8_t>(sum >> kResizeShift);
     }
   }
 }
@@ -81,20 +79,17 @@ void GatherColumns(const Plan& p, const Columns& c, const Span& t, int32_t r, ui
 // A gathered row blending rows b through the table: the leading columns
 // that read the source's own columns (scale 1) as one blend of the rows'
 // samples, the others by the gather row.
-void GatherBlend(const Plan& p, const Columns& c, const Span& t, const RowBlend& b,
-                 uint8_t* out) {
+void GatherBlend(const Plan& p, const Columns& c, const Span& t, const RowBlend& b, uint8_t* out) {
   const uint8_t* row0 = p.SrcRow(b.r0);
   const uint8_t* row1 = p.SrcRow(b.r1);
   const int32_t identity = std::clamp(c.identity - t.first, 0, t.n);
   const int64_t start = static_cast<int64_t>(t.first) * p.ch;
   p.kernels->v_source_bytes(row0 + start, row1 + start, b.cy0, b.cy1, identity * p.ch, out);
-  p.kernels->gather_v(row0, row1, p.sw * p.ch, t.offsets + identity, t.n - identity, p.ch,
-                      b.cy0, b.cy1, out + static_cast<int64_t>(identity) * p.ch);
+  p.kernels->gather_v(row0, row1, p.sw * p.ch, t.offsets + identity, t.n - identity, p.ch, b.cy0,
+                      b.cy1, out + static_cast<int64_t>(identity) * p.ch);
 }
 
-const HorizontalKernels<int32_t>& HorizontalOf(const ResizeKernels& k, int32_t*) {
-  return k.wide;
-}
+const HorizontalKernels<int32_t>& HorizontalOf(const ResizeKernels& k, int32_t*) { return k.wide; }
 const HorizontalKernels<int16_t>& HorizontalOf(const ResizeKernels& k, int16_t*) {
   return k.narrow;
 }
@@ -135,22 +130,20 @@ const Sample* HeldRow(const Plan& p, const Columns& c, Scratch& s, const Span& t
   for (int b = 0; b < 2; ++b) {
     if (s.held[b] == r) return s.row<Sample>(b);
   }
-  const int b = s.held[0] == keep   ? 1
-                : s.held[1] == keep ? 0
-                                    : (s.held[0] < s.held[1] ? 0 : 1);
+  const int b = s.held[0] == keep ? 1 : s.held[1] == keep ? 0 : (s.held[0] < s.held[1] ? 0 : 1);
   HorizontalRow(p, c, s, t, r, s.row<Sample>(b));
   s.held[b] = r;
   return s.row<Sample>(b);
 }
 
-void Blend(const Plan& p, const Columns&, const int32_t* h0, const int32_t* h1,
-           const RowBlend& b, int32_t count, uint8_t* out) {
+void Blend(const Plan& p, const Columns&, const int32_t* h0, const int32_t* h1, const RowBlend& b,
+           int32_t count, uint8_t* out) {
   p.kernels->v(h0, h1, b.cy0, b.cy1, count, out);
 }
 // Narrow rows whose row weights are multiples of 2^s with t + s >= 14 (both
 // weights of exact ratios such as 3:2 and 1:2) blend in 16-bit lanes.
-void Blend(const Plan& p, const Columns& c, const int16_t* h0, const int16_t* h1,
-           const RowBlend& b, int32_t count, uint8_t* out) {
+void Blend(const Plan& p, const Columns& c, const int16_t* h0, const int16_t* h1, const RowBlend& b,
+           int32_t count, uint8_t* out) {
   const int32_t s = __builtin_ctz(static_cast<uint32_t>(b.cy0 | b.cy1));
   if (kResizeShift - c.shift + s >= 14) {
     return p.kernels->v_narrow16(h0, h1, static_cast<int16_t>(b.cy0 >> s),
@@ -180,8 +173,7 @@ void HorizontalFirstRow(const Plan& p, const Columns& c, Scratch& s, const Span&
 // into the horizontal rows of s, then one horizontal pass to bytes through
 // the table's full weights, its offsets rebased to the blended samples in
 // the table of s. False, with nothing done, where those samples do not fit.
-bool VerticalFirstRow(const Plan& p, Scratch& s, const Span& t, const RowBlend& b,
-                      uint8_t* out) {
+bool VerticalFirstRow(const Plan& p, Scratch& s, const Span& t, const RowBlend& b, uint8_t* out) {
   const int32_t base = p.sw == 1 ? 0 : t.offsets[0];
   const int64_t samples = (p.sw == 1 ? 0 : t.offsets[t.n - 1] - base) + 2 * int64_t{p.ch};
   if (samples > s.rows_samples()) return false;
@@ -212,8 +204,7 @@ void DoubleVerticalFirstRow(const Plan& p, Scratch& s, const Span& t, const RowB
                             uint8_t* out) {
   const int32_t last = p.sw - 2;
   const int32_t lo = std::clamp(PatternFirstPixel(kDoubleColumns, t.first), 0, last);
-  const int32_t hi =
-      std::clamp(PatternFirstPixel(kDoubleColumns, t.first + t.n - 1) + 1, 0, last);
+  const int32_t hi = std::clamp(PatternFirstPixel(kDoubleColumns, t.first + t.n - 1) + 1, 0, last);
   const int64_t samples = static_cast<int64_t>(hi - lo + 1) * p.ch;
   int16_t* v = s.row<int16_t>(0);
   const int32_t shift = RowWeightShift(b);
@@ -230,9 +221,8 @@ void DoubleVerticalFirstRow(const Plan& p, Scratch& s, const Span& t, const RowB
 void DoubleRow(const Plan& p, const RowBlend& b, int32_t i) {
   const int32_t shift = RowWeightShift(b);
   p.kernels->double_row(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw, p.ch, 0, p.dw,
-                        static_cast<int16_t>(b.cy0 >> shift),
-                        static_cast<int16_t>(b.cy1 >> shift), kResizeShift - 9 - shift,
-                        p.DstRow(i));
+                        static_cast<int16_t>(b.cy0 >> shift), static_cast<int16_t>(b.cy1 >> shift),
+                        kResizeShift - 9 - shift, p.DstRow(i));
 }
 
 // Span t of destination row i by a step that reads the table, filled there.
@@ -248,16 +238,16 @@ void RunTableStep(const Plan& p, const Columns& c, Scratch& s, Step step, const 
       // The samples of a downscaling span may not fit: two wide rows.
       return HorizontalFirstRow<int32_t>(p, c, s, t, b, false, out);
     case Step::kFused:
-      return p.kernels->fused(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw * p.ch, t.offsets,
-                              t.weights, t.n, p.ch, b.cy0, b.cy1, out);
+      return p.kernels->fused(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw * p.ch, t.offsets, t.weights,
+                              t.n, p.ch, b.cy0, b.cy1, out);
     case Step::kDoubleVerticalFirst:
       return DoubleVerticalFirstRow(p, s, t, b, out);
     case Step::kThreeHalvesFused: {
       const int32_t shift = RowWeightShift(b);
       return p.three_halves_fused_h3(p.SrcRow(b.r0), p.SrcRow(b.r1), p.sw, p.ch, t.first, t.n,
                                      static_cast<int16_t>(b.cy0 >> shift),
-                                     static_cast<int16_t>(b.cy1 >> shift),
-                                     kResizeShift - 9 - shift, out);
+                                     static_cast<int16_t>(b.cy1 >> shift), kResizeShift - 9 - shift,
+                                     out);
     }
     case Step::kRows:
       if (c.narrow) return HorizontalFirstRow<int16_t>(p, c, s, t, b, keeps_rows, out);
@@ -278,8 +268,8 @@ void GatherBlendByStep(const Plan& p, const RowBlend& b, const Span& t, uint8_t*
   if (o.step == p.ch) {
     p.kernels->v_source_bytes(row0 + o.offset, row1 + o.offset, b.cy0, b.cy1, o.free * p.ch, out);
   } else {
-    p.kernels->gather_v_step(row0, row1, row_bytes, o.offset, o.step, o.free, p.ch, b.cy0,
-                             b.cy1, out);
+    p.kernels->gather_v_step(row0, row1, row_bytes, o.offset, o.step, o.free, p.ch, b.cy0, b.cy1,
+                             out);
   }
   p.kernels->gather_v_step(row0, row1, row_bytes, o.last, 0, t.n - o.free, p.ch, b.cy0, b.cy1,
                            out + static_cast<int64_t>(o.free) * p.ch);
@@ -340,8 +330,7 @@ void CopyScaleOneRow(const Plan& p, int32_t i) {
   CopyPixel(out + row_bytes - p.ch, row + row_bytes - 2 * p.ch, p.ch);
 }
 
-void IntegerRatioBoxRow(const Plan& p, const uint8_t* row0, const uint8_t* row1,
-                        uint8_t* out) {
+void IntegerRatioBoxRow(const Plan& p, const uint8_t* row0, const uint8_t* row1, uint8_t* out) {
   const int32_t k = p.sw / p.dw;
   if (k > 2) {
     const int32_t start = (k / 2 - 1) * p.ch;
@@ -370,8 +359,7 @@ bool DoubleRowPair(const Plan& p, const Columns& c, const RowBlend& b, int32_t i
   return true;
 }
 
-void RunStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBlend& b,
-             int32_t i) {
+void RunStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBlend& b, int32_t i) {
   switch (step) {
     case Step::kCopy:
       return CopyScaleOneRow(p, i);
@@ -382,8 +370,7 @@ void RunStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBl
     case Step::kDouble:
       return DoubleRow(p, b, i);
     default:
-      return RunTableStep(p, c, s, step, b, {0, p.dw, s.offsets(), s.weights()}, true,
-                          p.DstRow(i));
+      return RunTableStep(p, c, s, step, b, {0, p.dw, s.offsets(), s.weights()}, true, p.DstRow(i));
   }
 }
 

@@ -30,8 +30,8 @@ class Scratch {
       : row_bytes_(static_cast<size_t>(row_samples) * sizeof(int32_t)),
         table_bytes_(static_cast<size_t>(columns) * 2 * sizeof(int32_t)),
         widened_bytes_(columns > 0 && p.sw == 1 ? 2 * static_cast<size_t>(p.ch) : 0),
-        block_(static_cast<unsigned char*>(::operator new(
-            2 * row_bytes_ + table_bytes_ + widened_bytes_ + 4 * sizeof(int16_t)))) {}
+        block_(static_cast<unsigned char*>(::operator new(2 * row_bytes_ + table_bytes_ +
+                                                          widened_bytes_ + 4 * sizeof(int16_t)))) {}
 
   template <typename Sample>
   Sample* row(int b) {
@@ -83,8 +83,7 @@ void CopyScaleOneRow(const Plan& p, int32_t i);
 // its reads in the rows (pixels sw - 2, sw - 1) and its last step whole, and
 // the column is then overwritten. At even ratios k >= 4 no column reaches
 // sw - 2: the box row by steps of k pixels from pixel k / 2 - 1.
-void IntegerRatioBoxRow(const Plan& p, const uint8_t* row0, const uint8_t* row1,
-                        uint8_t* out);
+void IntegerRatioBoxRow(const Plan& p, const uint8_t* row0, const uint8_t* row1, uint8_t* out);
 
 // The rows of a call whose rows are all box rows (AllBoxRows). `obtain`
 // gives what each row holds while it is computed: nothing, or the row's own
@@ -109,8 +108,7 @@ bool DoubleRowPair(const Plan& p, const Columns& c, const RowBlend& b, int32_t i
 // Destination row i, whole, by the step, through the table of s where it
 // reads one: every row of ResizeBilinear, and those of ResizeBilinearParallel
 // whose step reads no table.
-void RunStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBlend& b,
-             int32_t i);
+void RunStep(const Plan& p, const Columns& c, Scratch& s, Step step, const RowBlend& b, int32_t i);
 
 // Fills the column table of the whole width into t (a table source's) and
 // returns its classes. The weights are narrow where the table is and the

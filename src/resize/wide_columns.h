@@ -10,8 +10,8 @@ namespace pixelprep::detail {
 // The number of leading columns (of the first `width`) whose load of
 // `reach` bytes from their offset stays inside a row of src_bytes. Offsets
 // grow with the column, so the rest is a tail.
-static inline int32_t WideColumnsEnd(const int32_t* offsets, int32_t width,
-                                     int32_t src_bytes, int32_t reach) {
+static inline int32_t WideColumnsEnd(const int32_t* offsets, int32_t width, int32_t src_bytes,
+                                     int32_t reach) {
   int32_t end = width < 0 ? 0 : width;
   while (end > 0 && offsets[end - 1] > src_bytes - reach) --end;
   return end;

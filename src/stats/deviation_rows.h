@@ -22,8 +22,7 @@ namespace pixelprep::detail {
 // green with red share a register. Each lane rounds as its scalar addition
 // does. Not biased (red's literal steps), the scalar row runs.
 template <class P>
-static void AddSquaresRowPairs(const uint8_t* data, int pixels,
-                               const SquareTables& t, bool biased,
+static void AddSquaresRowPairs(const uint8_t* data, int pixels, const SquareTables& t, bool biased,
                                SquareSums* sums) {
   if (!biased) {
     AddSquaresRow_C(data, pixels, t, biased, sums);

@@ -6,8 +6,8 @@ bool FitPiecewiseQuadratic(const int64_t twice[256], int max_cuts, PiecewiseQuad
   *p = PiecewiseQuadratic();
   // The quadratic through the first three entries (where its coefficients
   // are not whole, the check at x = 2 fails).
-  const __int128 second = static_cast<__int128>(twice[2]) - 2 * static_cast<__int128>(twice[1]) +
-                          twice[0];
+  const __int128 second =
+      static_cast<__int128>(twice[2]) - 2 * static_cast<__int128>(twice[1]) + twice[0];
   p->a = second / 2;
   p->c = twice[0];
   p->b = static_cast<__int128>(twice[1]) - p->a - p->c;
@@ -42,8 +42,8 @@ int CutAt(PiecewiseQuadratic* p, int at) {
   return k;
 }
 
-__int128 TwiceTotal(const PiecewiseQuadratic& p, uint64_t sum, uint64_t squares,
-                    uint64_t samples, const uint64_t cut_count[], const uint64_t cut_sum[]) {
+__int128 TwiceTotal(const PiecewiseQuadratic& p, uint64_t sum, uint64_t squares, uint64_t samples,
+                    const uint64_t cut_count[], const uint64_t cut_sum[]) {
   __int128 total = p.a * static_cast<__int128>(squares) + p.b * static_cast<__int128>(sum) +
                    p.c * static_cast<__int128>(samples);
   for (int k = 0; k < p.cuts; ++k) {

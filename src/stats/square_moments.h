@@ -39,8 +39,8 @@ int CutAt(PiecewiseQuadratic* p, int at);
 // Twice the total of f over samples with the given sums: sum of bytes,
 // of squares, their number, and per threshold k the count and sum of the
 // bytes at or above it (in the order of p's thresholds).
-__int128 TwiceTotal(const PiecewiseQuadratic& p, uint64_t sum, uint64_t squares,
-                    uint64_t samples, const uint64_t cut_count[], const uint64_t cut_sum[]);
+__int128 TwiceTotal(const PiecewiseQuadratic& p, uint64_t sum, uint64_t squares, uint64_t samples,
+                    const uint64_t cut_count[], const uint64_t cut_sum[]);
 
 }  // namespace pixelprep::detail
 

@@ -1,8 +1,8 @@
 #include "stats/square_steps.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 namespace pixelprep::detail {
@@ -47,9 +47,7 @@ bool BinadeExponent(double sum, int* e) {
   return true;
 }
 
-double StepOf(int accumulator, int e) {
-  return Pow2(e - (kSignificandBits[accumulator] - 1));
-}
+double StepOf(int accumulator, int e) { return Pow2(e - (kSignificandBits[accumulator] - 1)); }
 
 // The whole number of steps (step = 2^e_step, bottom = 2^e) that a
 // nonnegative addend a below the bottom adds: a rounded to the nearest
@@ -91,8 +89,7 @@ int64_t PixelsWithinBinade(double sum, int e, double step, double max_addend) {
   return pixels < 0x1p40 ? static_cast<int64_t>(pixels) : int64_t{1} << 40;
 }
 
-SquareStepPlanner::SquareStepPlanner(float mean_red, const SquareTables& squares,
-                                     bool moments)
+SquareStepPlanner::SquareStepPlanner(float mean_red, const SquareTables& squares, bool moments)
     : squares_(squares), moments_(moments) {
   for (int v = 0; v < 256; ++v) {
     const double d = static_cast<float>(v) - mean_red;
@@ -111,8 +108,10 @@ SquareStepPlanner::SquareStepPlanner(float mean_red, const SquareTables& squares
     // Each square is checked itself: std::max passes over a NaN (a NaN
     // centre), and t != 0.0 holds for one.
     if (t != 0.0) {
-      if (!(t >= Pow2(kLowestExponent) && t < Pow2(kHighestExponent))) gray_normal = false;
-      else gray_unit_ = std::min(gray_unit_, LowestBitExponent(t));
+      if (!(t >= Pow2(kLowestExponent) && t < Pow2(kHighestExponent)))
+        gray_normal = false;
+      else
+        gray_unit_ = std::min(gray_unit_, LowestBitExponent(t));
     }
     for (const double own :
          {squares.channel[0][v].own, squares.channel[1][v].own, red_squares_[v]}) {
@@ -143,8 +142,7 @@ void SquareStepPlanner::BuildOwn(int c, int e) {
       const double in_double = (red_squares_[v] + bottom) - bottom;
       tables_.channel[c][v][0] = StepsOf(in_double, Pow2(e + 29), step_exponent, &tie);
     } else {
-      tables_.channel[c][v][0] =
-          StepsOf(squares_.channel[c][v].own, bottom, step_exponent, &tie);
+      tables_.channel[c][v][0] = StepsOf(squares_.channel[c][v].own, bottom, step_exponent, &tie);
     }
   }
   marked_[c] = tie;
@@ -236,7 +234,7 @@ bool SquareStepPlanner::BuildGray(int e) {
 bool SquareStepPlanner::BuildGrayMoments(int e) {
   const int j = (e - 52) - gray_unit_;
   int64_t per_sample[256];  // twice the steps of each sample
-  int upper = 256;  // first byte of the upper residue class
+  int upper = 256;          // first byte of the upper residue class
   for (bool& tie : gray_tie_) tie = false;
   if (j <= 0) {
     for (int v = 0; v < 256; ++v) per_sample[v] = gray_units_[v] << (1 - j);
@@ -292,8 +290,8 @@ SquareStepPlanner::Run SquareStepPlanner::Plan(const SquareSums& sums, int64_t l
     if (!BinadeExponent(sum[a], &exponent[a])) return none;
     // Every addend below the bottom, as the rounding by the bottom needs.
     if (!(max_square_[a] < Pow2(exponent[a]))) return none;
-    pixels = std::min(pixels,
-                      PixelsWithinBinade(sum[a], exponent[a], StepOf(a, exponent[a]), max_square_[a]));
+    pixels = std::min(
+        pixels, PixelsWithinBinade(sum[a], exponent[a], StepOf(a, exponent[a]), max_square_[a]));
   }
   // The moment row's runs are checked to stay in their binades when they
   // are committed, so they may run on as far as the last run's rate of
@@ -354,8 +352,7 @@ SquareStepPlanner::Run SquareStepPlanner::Plan(const SquareSums& sums, int64_t l
   return run;
 }
 
-bool SquareStepPlanner::Commit(const int64_t steps[4], int64_t pixels,
-                               SquareSums* sums) {
+bool SquareStepPlanner::Commit(const int64_t steps[4], int64_t pixels, SquareSums* sums) {
   bool tie = false;
   for (int a = 0; a < 3; ++a) {
     if (steps[a] >= kTieMark) {
@@ -372,8 +369,7 @@ bool SquareStepPlanner::Commit(const int64_t steps[4], int64_t pixels,
   return true;
 }
 
-bool SquareStepPlanner::CommitMoments(const SquareMoments& m, int64_t pixels,
-                                      SquareSums* sums) {
+bool SquareStepPlanner::CommitMoments(const SquareMoments& m, int64_t pixels, SquareSums* sums) {
   // The row stopped before any pixel at a tie.
   if (pixels == 0) return true;
   const uint64_t n = static_cast<uint64_t>(pixels);

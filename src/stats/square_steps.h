@@ -81,7 +81,7 @@ class SquareStepPlanner {
 
   const SquareTables& squares_;
   double red_squares_[256];
-  double max_square_[4];  // largest addend of blue, green, red, gray
+  double max_square_[4];    // largest addend of blue, green, red, gray
   bool finite_ = true;      // every square finite
   bool gray_exact_ = true;  // a pixel's gray terms add exactly
   int gray_unit_ = 0;       // base-2 exponent of the gray squares' unit
@@ -91,7 +91,7 @@ class SquareStepPlanner {
   bool gray_built_ = false, gray_usable_ = false;
   bool marked_[3] = {false, false, false};   // some count carries kTieMark
   bool tie_met_[3] = {false, false, false};  // a run of this binade met one
-  int64_t gray_constant_ = 0;  // gray steps of every pixel beyond its bytes'
+  int64_t gray_constant_ = 0;                // gray steps of every pixel beyond its bytes'
   SquareStepTables tables_;
   // The moment forms: blue's and green's own steps, gray's per sample and
   // per pixel by its samples in the upper class (0-3).

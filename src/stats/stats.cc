@@ -14,8 +14,8 @@
 
 #include "dispatch.h"
 #include "nan_rule.h"
-#include "stats/stats_internal.h"
 #include "stats/square_steps.h"
+#include "stats/stats_internal.h"
 #include "stats/stats_kernels.h"
 
 namespace pixelprep::detail {
@@ -43,8 +43,8 @@ int64_t PixelsWithinShift(uint64_t sum, int shift) {
 
 // The blue, green and red single-precision sums of count pixels, as the
 // integers they hold.
-void SumPixels(const StatsKernels& kernels, const unsigned char* data,
-               int count, uint64_t sums[3]) {
+void SumPixels(const StatsKernels& kernels, const unsigned char* data, int count,
+               uint64_t sums[3]) {
   int i = 0;
   while (i < count) {
     int shift[3];
@@ -163,8 +163,7 @@ SquareSums PlannedSquareSums(const uint8_t* data, int count, const MeanStats& ce
   double tables_offset = 0.0;
   // The red difference is monotonic in the byte: its largest square is at
   // 0 or 255.
-  const double max_square =
-      std::max(tables.channel[2][0].own, tables.channel[2][255].own);
+  const double max_square = std::max(tables.channel[2][0].own, tables.channel[2][255].own);
   const Isa isa = ActiveIsa();
   const StatsKernels& kernels = StatsKernelsFor(isa);
   const StatsTuning& tuning = StatsTuningFor(isa);
@@ -231,8 +230,7 @@ SquareSums PlannedSquareSums(const uint8_t* data, int count, const MeanStats& ce
   return sums;
 }
 
-StdStats ComputeDeviations(const uint8_t* data, int count,
-                           const MeanStats& centre) {
+StdStats ComputeDeviations(const uint8_t* data, int count, const MeanStats& centre) {
   const SquareSums sums = SumSquares(data, count, centre);
   StdStats d;
   const float n = static_cast<float>(count);

@@ -16,8 +16,8 @@ PIXELPREP_API float PixelRGBToGray(float r, float g, float b) {
   return default_fp_environment.Result(pixelprep::detail::WeightedGray(r, g, b));
 }
 
-PIXELPREP_API void CalcMean(const unsigned char* data, int count, float& meanR,
-                            float& meanG, float& meanB, float& meanGray) {
+PIXELPREP_API void CalcMean(const unsigned char* data, int count, float& meanR, float& meanG,
+                            float& meanB, float& meanGray) {
   const pixelprep::detail::DefaultFpEnvironment default_fp_environment(count);
   const MeanStats m = ComputeMeans(data, count);
   meanR = m.r;
@@ -26,24 +26,21 @@ PIXELPREP_API void CalcMean(const unsigned char* data, int count, float& meanR,
   meanGray = m.gray;
 }
 
-PIXELPREP_API void CalcStd(const unsigned char* data, int count, float meanR,
-                           float meanG, float meanB, float meanGray,
-                           float& stdR, float& stdG, float& stdB,
+PIXELPREP_API void CalcStd(const unsigned char* data, int count, float meanR, float meanG,
+                           float meanB, float meanGray, float& stdR, float& stdG, float& stdB,
                            float& stdGray) {
-  const pixelprep::detail::DefaultFpEnvironment default_fp_environment(
-      count, meanR, meanG, meanB, meanGray);
-  const StdStats d =
-      ComputeDeviations(data, count, MeanStats{meanR, meanG, meanB, meanGray});
+  const pixelprep::detail::DefaultFpEnvironment default_fp_environment(count, meanR, meanG, meanB,
+                                                                       meanGray);
+  const StdStats d = ComputeDeviations(data, count, MeanStats{meanR, meanG, meanB, meanGray});
   stdR = d.r;
   stdG = d.g;
   stdB = d.b;
   stdGray = d.gray;
 }
 
-PIXELPREP_API void CalcMinMax(const unsigned char* data, int count,
-                              float& minR, float& maxR, float& minG,
-                              float& maxG, float& minB, float& maxB,
-                              float& minAll, float& maxAll) {
+PIXELPREP_API void CalcMinMax(const unsigned char* data, int count, float& minR, float& maxR,
+                              float& minG, float& maxG, float& minB, float& maxB, float& minAll,
+                              float& maxAll) {
   const MinMaxStats e = ComputeExtremes(data, count);
   minR = e.min_r;
   maxR = e.max_r;

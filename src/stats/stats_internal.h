@@ -36,8 +36,7 @@ MeanStats ComputeMeans(const uint8_t* data, int count);
 // Population deviations around the given centres (red's sum in single
 // precision, the others in double, pixel order), the gray one over all
 // three samples of every pixel from the gray centre.
-StdStats ComputeDeviations(const uint8_t* data, int count,
-                           const MeanStats& centre);
+StdStats ComputeDeviations(const uint8_t* data, int count, const MeanStats& centre);
 
 // The four sums of squares behind ComputeDeviations, as the literal loop
 // leaves them (red's in single precision; biased_red unused): below the

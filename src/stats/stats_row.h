@@ -19,12 +19,10 @@ constexpr int kChannels = 3;
 // representable values (0 while the sum stays at or below 2^24, 9 or more
 // once adding a byte can no longer change it), and the caller guarantees
 // that every exact intermediate sum stays below 2^(24 + shift[c]).
-using SumRowFn = void (*)(const uint8_t* data, int pixels, const int shift[3],
-                          uint64_t sums[3]);
+using SumRowFn = void (*)(const uint8_t* data, int pixels, const int shift[3], uint64_t sums[3]);
 
 // Smallest and largest byte of each channel over pixels >= 1 pixels.
-using MinMaxRowFn = void (*)(const uint8_t* data, int pixels, uint8_t lo[3],
-                             uint8_t hi[3]);
+using MinMaxRowFn = void (*)(const uint8_t* data, int pixels, uint8_t lo[3], uint8_t hi[3]);
 
 // The four accumulators of the deviations: red in single precision (carried
 // as red + red_bias while red_bias is not 0), green, blue and gray in
@@ -61,15 +59,14 @@ void FillRedSquares(float mean_red, double red_offset, SquareTables* t);
 // red_offset = 2^e of red's binade [2^e, 2^(e+1)), which the caller
 // guarantees red stays in, and each is added to biased_red in one double
 // addition. Its time is the four chains of dependent additions.
-using AddSquaresRowFn = void (*)(const uint8_t* data, int pixels,
-                                 const SquareTables& t, bool biased,
-                                 SquareSums* sums);
-void AddSquaresRow_C(const uint8_t* data, int pixels, const SquareTables& t,
-                     bool biased, SquareSums* sums);
-void AddSquaresRow_SSE2(const uint8_t* data, int pixels, const SquareTables& t,
-                        bool biased, SquareSums* sums);
-void AddSquaresRow_AVX2(const uint8_t* data, int pixels, const SquareTables& t,
-                        bool biased, SquareSums* sums);
+using AddSquaresRowFn = void (*)(const uint8_t* data, int pixels, const SquareTables& t,
+                                 bool biased, SquareSums* sums);
+void AddSquaresRow_C(const uint8_t* data, int pixels, const SquareTables& t, bool biased,
+                     SquareSums* sums);
+void AddSquaresRow_SSE2(const uint8_t* data, int pixels, const SquareTables& t, bool biased,
+                        SquareSums* sums);
+void AddSquaresRow_AVX2(const uint8_t* data, int pixels, const SquareTables& t, bool biased,
+                        SquareSums* sums);
 
 // Per byte value of each channel, the whole rounding steps a byte adds to
 // its channel's own sum and to the gray sum, within a run in which every
@@ -83,13 +80,12 @@ constexpr int64_t kTieMark = int64_t{1} << 53;
 
 // Adds the table entries of `pixels` pixels' bytes to steps: blue, green
 // and red own steps, then gray steps.
-using AddSquareStepsRowFn = void (*)(const uint8_t* data, int pixels,
-                                     const SquareStepTables& t,
+using AddSquareStepsRowFn = void (*)(const uint8_t* data, int pixels, const SquareStepTables& t,
                                      int64_t steps[4]);
-void AddSquareStepsRow_C(const uint8_t* data, int pixels,
-                         const SquareStepTables& t, int64_t steps[4]);
-void AddSquareStepsRow_SSE2(const uint8_t* data, int pixels,
-                            const SquareStepTables& t, int64_t steps[4]);
+void AddSquareStepsRow_C(const uint8_t* data, int pixels, const SquareStepTables& t,
+                         int64_t steps[4]);
+void AddSquareStepsRow_SSE2(const uint8_t* data, int pixels, const SquareStepTables& t,
+                            int64_t steps[4]);
 
 // The same whole steps as sums of the bytes' powers, without a table per
 // sample: where a channel's steps are a quadratic in the byte with linear
@@ -129,40 +125,30 @@ struct SquareMoments {
   uint64_t own_count[2][kMaxMomentCuts] = {{0, 0}, {0, 0}};
   uint64_t own_sum[2][kMaxMomentCuts] = {{0, 0}, {0, 0}};
   uint64_t two_above = 0, three_above = 0;  // pixels with 2 or 3 samples reaching it
-  int64_t red_steps = 0;                     // red's own table entries
+  int64_t red_steps = 0;                    // red's own table entries
 };
 
 // Adds the moments of the first of `pixels` pixels to m, up to the first
 // group with a tie; returns how many it added. Red's entries are below 2^47
 // where not marked.
-using AddSquareMomentsRowFn = int (*)(const uint8_t* data, int pixels,
-                                      const MomentCuts& cuts,
-                                      const SquareStepTables& t,
-                                      SquareMoments* m);
-int AddSquareMomentsRow_C(const uint8_t* data, int pixels,
-                          const MomentCuts& cuts, const SquareStepTables& t,
-                          SquareMoments* m);
-int AddSquareMomentsRow_AVX2(const uint8_t* data, int pixels,
-                             const MomentCuts& cuts, const SquareStepTables& t,
-                             SquareMoments* m);
+using AddSquareMomentsRowFn = int (*)(const uint8_t* data, int pixels, const MomentCuts& cuts,
+                                      const SquareStepTables& t, SquareMoments* m);
+int AddSquareMomentsRow_C(const uint8_t* data, int pixels, const MomentCuts& cuts,
+                          const SquareStepTables& t, SquareMoments* m);
+int AddSquareMomentsRow_AVX2(const uint8_t* data, int pixels, const MomentCuts& cuts,
+                             const SquareStepTables& t, SquareMoments* m);
 // The AVX2 row compiled for processors that also have AVX-512 VL and BW
 // (HasAvx512Registers()).
-int AddSquareMomentsRow_AVX2_EVEX(const uint8_t* data, int pixels,
-                                  const MomentCuts& cuts, const SquareStepTables& t,
-                                  SquareMoments* m);
+int AddSquareMomentsRow_AVX2_EVEX(const uint8_t* data, int pixels, const MomentCuts& cuts,
+                                  const SquareStepTables& t, SquareMoments* m);
 
-void SumRow_C(const uint8_t* data, int pixels, const int shift[3],
-              uint64_t sums[3]);
-void SumRow_SSE2(const uint8_t* data, int pixels, const int shift[3],
-                 uint64_t sums[3]);
-void SumRow_AVX2(const uint8_t* data, int pixels, const int shift[3],
-                 uint64_t sums[3]);
+void SumRow_C(const uint8_t* data, int pixels, const int shift[3], uint64_t sums[3]);
+void SumRow_SSE2(const uint8_t* data, int pixels, const int shift[3], uint64_t sums[3]);
+void SumRow_AVX2(const uint8_t* data, int pixels, const int shift[3], uint64_t sums[3]);
 
 void MinMaxRow_C(const uint8_t* data, int pixels, uint8_t lo[3], uint8_t hi[3]);
-void MinMaxRow_SSE2(const uint8_t* data, int pixels, uint8_t lo[3],
-                    uint8_t hi[3]);
-void MinMaxRow_AVX2(const uint8_t* data, int pixels, uint8_t lo[3],
-                    uint8_t hi[3]);
+void MinMaxRow_SSE2(const uint8_t* data, int pixels, uint8_t lo[3], uint8_t hi[3]);
+void MinMaxRow_AVX2(const uint8_t* data, int pixels, uint8_t lo[3], uint8_t hi[3]);
 
 }  // namespace pixelprep::detail
 

@@ -14,12 +14,8 @@ namespace {
 struct Avx2 {
   using Vec = __m256i;
   static constexpr int kWidth = 32;
-  static Vec Load(const void* p) {
-    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
-  }
-  static void Store(void* p, Vec v) {
-    _mm256_store_si256(static_cast<__m256i*>(p), v);
-  }
+  static Vec Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+  static void Store(void* p, Vec v) { _mm256_store_si256(static_cast<__m256i*>(p), v); }
   static Vec Min8(Vec a, Vec b) { return _mm256_min_epu8(a, b); }
   static Vec Max8(Vec a, Vec b) { return _mm256_max_epu8(a, b); }
 };
@@ -52,15 +48,13 @@ struct Deinterleave {
     __m256i v[3];
     for (int s = 0; s < 3; ++s) {
       const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * s));
-      const __m128i hi =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48 + 16 * s));
+      const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48 + 16 * s));
       v[s] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
     }
     for (int c = 0; c < 3; ++c) {
-      out[c] = _mm256_or_si256(
-          _mm256_or_si256(_mm256_shuffle_epi8(v[0], pick[c][0]),
-                          _mm256_shuffle_epi8(v[1], pick[c][1])),
-          _mm256_shuffle_epi8(v[2], pick[c][2]));
+      out[c] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(v[0], pick[c][0]),
+                                               _mm256_shuffle_epi8(v[1], pick[c][1])),
+                               _mm256_shuffle_epi8(v[2], pick[c][2]));
     }
   }
 };
@@ -76,13 +70,12 @@ struct Deinterleave {
 // samples after it by a carry: adding a bit just above each tie with R = 1
 // to the non-tie mask ripples through the run of non-ties that follows, up
 // to and including the next tie.
-__attribute__((target("pclmul"))) inline uint64_t TiesRoundedUp64(
-    uint64_t ties, uint64_t flips, uint64_t* parity) {
+__attribute__((target("pclmul"))) inline uint64_t TiesRoundedUp64(uint64_t ties, uint64_t flips,
+                                                                  uint64_t* parity) {
   // The prefix XOR is the carry-less product with all ones.
-  const __m128i product = _mm_clmulepi64_si128(
-      _mm_cvtsi64_si128(static_cast<int64_t>(flips)), _mm_set1_epi64x(-1), 0);
-  const uint64_t r =
-      static_cast<uint64_t>(_mm_cvtsi128_si64(product)) ^ (0 - *parity);
+  const __m128i product =
+      _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<int64_t>(flips)), _mm_set1_epi64x(-1), 0);
+  const uint64_t r = static_cast<uint64_t>(_mm_cvtsi128_si64(product)) ^ (0 - *parity);
   const uint64_t others = ~ties;
   const uint64_t last_tie = (others + ((ties & r) << 1)) ^ others;
   const uint64_t odd = r ^ last_tie;  // parity after (at a tie: before rounding)
@@ -98,8 +91,8 @@ __attribute__((target("pclmul"))) inline uint64_t TiesRoundedUp64(
 // Inlined into one caller per instruction set below, which compiles it.
 template <int kGray, int kOwn, bool kClasses>
 __attribute__((always_inline, target("popcnt"))) inline int64_t AddSquareMomentGroups(
-    const uint8_t* data, int64_t groups, const MomentCuts& cuts,
-    const SquareStepTables& t, SquareMoments* m) {
+    const uint8_t* data, int64_t groups, const MomentCuts& cuts, const SquareStepTables& t,
+    SquareMoments* m) {
   static_assert(kMomentGroup == 32, "one vector of each channel per group");
   static const Deinterleave deinterleave;
   constexpr int kBlock = 256;
@@ -153,8 +146,8 @@ __attribute__((always_inline, target("popcnt"))) inline int64_t AddSquareMomentG
         bool tie = false;
         for (int q = 0; q < 4; ++q) {
           if ((cuts.gray_ties >> q) & 1) {
-            tie = tie || _mm256_movemask_epi8(_mm256_cmpeq_epi8(reaching, _mm256_set1_epi8(
-                                                                   static_cast<char>(-q)))) != 0;
+            tie = tie || _mm256_movemask_epi8(_mm256_cmpeq_epi8(
+                             reaching, _mm256_set1_epi8(static_cast<char>(-q)))) != 0;
           }
         }
         for (int c = 0; c < 2; ++c) {
@@ -175,8 +168,8 @@ __attribute__((always_inline, target("popcnt"))) inline int64_t AddSquareMomentG
 #pragma GCC unroll 2
         for (int k = 0; k < kGray; ++k) {
           const __m256i reach = gray_reach[c][k];
-          gray_sum[k] = _mm256_add_epi64(gray_sum[k],
-                                         _mm256_sad_epu8(_mm256_and_si256(x, reach), zero));
+          gray_sum[k] =
+              _mm256_add_epi64(gray_sum[k], _mm256_sad_epu8(_mm256_and_si256(x, reach), zero));
           gray_count[k] += static_cast<uint64_t>(
               __builtin_popcount(static_cast<uint32_t>(_mm256_movemask_epi8(reach))));
         }
@@ -184,8 +177,8 @@ __attribute__((always_inline, target("popcnt"))) inline int64_t AddSquareMomentG
 #pragma GCC unroll 2
         for (int k = 0; k < kOwn; ++k) {
           const __m256i reach = _mm256_cmpgt_epi8(flipped[c], own_above[c][k]);
-          own_sum[c][k] = _mm256_add_epi64(own_sum[c][k],
-                                           _mm256_sad_epu8(_mm256_and_si256(x, reach), zero));
+          own_sum[c][k] =
+              _mm256_add_epi64(own_sum[c][k], _mm256_sad_epu8(_mm256_and_si256(x, reach), zero));
           own_count[c][k] += static_cast<uint64_t>(
               __builtin_popcount(static_cast<uint32_t>(_mm256_movemask_epi8(reach))));
         }
@@ -229,9 +222,11 @@ __attribute__((always_inline, target("popcnt"))) inline int64_t AddSquareMomentG
 }
 
 template <int kGray, int kOwn, bool kClasses>
-__attribute__((target("popcnt"))) int64_t AddSquareMomentGroupsAvx2(
-    const uint8_t* data, int64_t groups, const MomentCuts& cuts, const SquareStepTables& t,
-    SquareMoments* m) {
+__attribute__((target("popcnt"))) int64_t AddSquareMomentGroupsAvx2(const uint8_t* data,
+                                                                    int64_t groups,
+                                                                    const MomentCuts& cuts,
+                                                                    const SquareStepTables& t,
+                                                                    SquareMoments* m) {
   return AddSquareMomentGroups<kGray, kOwn, kClasses>(data, groups, cuts, t, m);
 }
 
@@ -246,7 +241,7 @@ __attribute__((target("popcnt,avx512f,avx512vl,avx512bw"))) int64_t AddSquareMom
 }
 
 using AddSquareMomentGroupsFn = int64_t (*)(const uint8_t*, int64_t, const MomentCuts&,
-                                         const SquareStepTables&, SquareMoments*);
+                                            const SquareStepTables&, SquareMoments*);
 using MomentGroupsTable = AddSquareMomentGroupsFn[kMaxMomentCuts + 1][kMaxMomentCuts + 1][2];
 
 // By gray thresholds, own thresholds, classes (which need a gray one).
@@ -275,14 +270,13 @@ struct EvexGroups {
 
 // Whole groups from `table`, the rest (fewer than a group) by the scalar row.
 int AddSquareMomentsRowWith(const MomentGroupsTable& table, const uint8_t* data, int pixels,
-                            const MomentCuts& cuts, const SquareStepTables& t,
-                            SquareMoments* m) {
+                            const MomentCuts& cuts, const SquareStepTables& t, SquareMoments* m) {
   const int64_t groups = pixels / kMomentGroup;
   const int64_t added = table[cuts.gray][cuts.own][cuts.classes ? 1 : 0](data, groups, cuts, t, m);
   if (added < groups) return static_cast<int>(kMomentGroup * added);
   const int done = static_cast<int>(kMomentGroup * groups);
-  return done + AddSquareMomentsRow_C(data + kChannels * static_cast<int64_t>(done),
-                                      pixels - done, cuts, t, m);
+  return done + AddSquareMomentsRow_C(data + kChannels * static_cast<int64_t>(done), pixels - done,
+                                      cuts, t, m);
 }
 
 }  // namespace
@@ -291,10 +285,8 @@ int AddSquareMomentsRowWith(const MomentGroupsTable& table, const uint8_t* data,
 // channel's spacing applies to whole vectors and its ties form one 64-bit
 // word. Every processor with AVX2 has POPCNT and PCLMULQDQ, which the tie
 // count uses.
-__attribute__((target("popcnt,pclmul"))) void SumRow_AVX2(const uint8_t* data,
-                                                   int pixels,
-                                                   const int shift[3],
-                                                   uint64_t sums[3]) {
+__attribute__((target("popcnt,pclmul"))) void SumRow_AVX2(const uint8_t* data, int pixels,
+                                                          const int shift[3], uint64_t sums[3]) {
   static const Deinterleave deinterleave;
   constexpr int kPrefetchAhead = 2048;  // bytes
   const __m256i zero = _mm256_setzero_si256();
@@ -329,7 +321,7 @@ __attribute__((target("popcnt,pclmul"))) void SumRow_AVX2(const uint8_t* data,
     for (int c = 0; c < 3; ++c) {
       const int k = shift[c];
       if (k >= 9) continue;  // every byte is below half a step
-      if (k == 0) {  // exact sums: the bytes themselves, no tie
+      if (k == 0) {          // exact sums: the bytes themselves, no tie
         for (int h = 0; h < 2; ++h) {
           pre_sum[c] = _mm256_add_epi64(pre_sum[c], _mm256_sad_epu8(ch[h][c], zero));
         }
@@ -340,19 +332,17 @@ __attribute__((target("popcnt,pclmul"))) void SumRow_AVX2(const uint8_t* data,
       for (int h = 0; h < 2; ++h) {
         const __m256i v = ch[h][c];
         const __m256i t = k >= 2 ? _mm256_avg_epu8(v, bias[c]) : v;
-        const __m256i pre =
-            _mm256_and_si256(_mm256_srl_epi16(t, pre_shift[c]), pre_mask[c]);
+        const __m256i pre = _mm256_and_si256(_mm256_srl_epi16(t, pre_shift[c]), pre_mask[c]);
         pre_both = _mm256_add_epi8(pre_both, pre);
         const __m256i tie = _mm256_cmpeq_epi8(_mm256_and_si256(v, low[c]), half[c]);
-        ties |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(tie)))
-                << (32 * h);
-        flips |= static_cast<uint64_t>(static_cast<uint32_t>(
-                     _mm256_movemask_epi8(_mm256_slli_epi16(pre, 7))))
+        ties |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(tie))) << (32 * h);
+        flips |= static_cast<uint64_t>(
+                     static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(pre, 7))))
                  << (32 * h);
       }
       pre_sum[c] = _mm256_add_epi64(pre_sum[c], _mm256_sad_epu8(pre_both, zero));
-      ups[c] += static_cast<uint64_t>(
-          __builtin_popcountll(TiesRoundedUp64(ties, flips, &parity[c])));
+      ups[c] +=
+          static_cast<uint64_t>(__builtin_popcountll(TiesRoundedUp64(ties, flips, &parity[c])));
     }
   }
   for (int c = 0; c < 3; ++c) {
@@ -363,25 +353,22 @@ __attribute__((target("popcnt,pclmul"))) void SumRow_AVX2(const uint8_t* data,
   }
 }
 
-void AddSquaresRow_AVX2(const uint8_t* data, int pixels, const SquareTables& t,
-                        bool biased, SquareSums* sums) {
+void AddSquaresRow_AVX2(const uint8_t* data, int pixels, const SquareTables& t, bool biased,
+                        SquareSums* sums) {
   AddSquaresRowPairs<Avx2Pairs>(data, pixels, t, biased, sums);
 }
 
-int AddSquareMomentsRow_AVX2(const uint8_t* data, int pixels,
-                             const MomentCuts& cuts, const SquareStepTables& t,
-                             SquareMoments* m) {
+int AddSquareMomentsRow_AVX2(const uint8_t* data, int pixels, const MomentCuts& cuts,
+                             const SquareStepTables& t, SquareMoments* m) {
   return AddSquareMomentsRowWith(MomentGroupsFor<Avx2Groups>::kTable, data, pixels, cuts, t, m);
 }
 
-int AddSquareMomentsRow_AVX2_EVEX(const uint8_t* data, int pixels,
-                                  const MomentCuts& cuts, const SquareStepTables& t,
-                                  SquareMoments* m) {
+int AddSquareMomentsRow_AVX2_EVEX(const uint8_t* data, int pixels, const MomentCuts& cuts,
+                                  const SquareStepTables& t, SquareMoments* m) {
   return AddSquareMomentsRowWith(MomentGroupsFor<EvexGroups>::kTable, data, pixels, cuts, t, m);
 }
 
-void MinMaxRow_AVX2(const uint8_t* data, int pixels, uint8_t lo[3],
-                    uint8_t hi[3]) {
+void MinMaxRow_AVX2(const uint8_t* data, int pixels, uint8_t lo[3], uint8_t hi[3]) {
   MinMaxRowVector<Avx2>(data, pixels, lo, hi);
 }
 

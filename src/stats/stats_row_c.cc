@@ -8,8 +8,7 @@ namespace pixelprep::detail {
 // sum of n steps gives n + floor(a / u) steps, plus one when the remainder
 // is above half a step; at exactly half a step the sum rounds to an even
 // count of steps. So the running sum is an integer count and one parity.
-void SumRow_C(const uint8_t* data, int pixels, const int shift[3],
-              uint64_t sums[3]) {
+void SumRow_C(const uint8_t* data, int pixels, const int shift[3], uint64_t sums[3]) {
   for (int c = 0; c < kChannels; ++c) {
     const int k = shift[c];
     if (k >= 9) continue;  // every byte is below half a step
@@ -52,8 +51,7 @@ void FillRedSquares(float mean_red, double red_offset, SquareTables* t) {
 namespace {
 
 template <bool kBiased>
-void AddSquares(const uint8_t* data, int pixels, const SquareTables& t,
-                SquareSums* sums) {
+void AddSquares(const uint8_t* data, int pixels, const SquareTables& t, SquareSums* sums) {
   SquareSums s = *sums;
   for (int64_t i = 0; i < pixels; ++i) {
     const uint8_t* p = data + kChannels * i;
@@ -74,8 +72,8 @@ void AddSquares(const uint8_t* data, int pixels, const SquareTables& t,
 
 }  // namespace
 
-void AddSquaresRow_C(const uint8_t* data, int pixels, const SquareTables& t,
-                     bool biased, SquareSums* sums) {
+void AddSquaresRow_C(const uint8_t* data, int pixels, const SquareTables& t, bool biased,
+                     SquareSums* sums) {
   if (biased) {
     AddSquares<true>(data, pixels, t, sums);
   } else {
@@ -83,8 +81,8 @@ void AddSquaresRow_C(const uint8_t* data, int pixels, const SquareTables& t,
   }
 }
 
-void AddSquareStepsRow_C(const uint8_t* data, int pixels,
-                         const SquareStepTables& t, int64_t steps[4]) {
+void AddSquareStepsRow_C(const uint8_t* data, int pixels, const SquareStepTables& t,
+                         int64_t steps[4]) {
   int64_t own[3] = {0, 0, 0}, gray = 0;
   for (int64_t i = 0; i < pixels; ++i) {
     for (int c = 0; c < kChannels; ++c) {
@@ -113,9 +111,8 @@ bool AtTie(const uint8_t* p, const MomentCuts& cuts, const SquareStepTables& t) 
 
 }  // namespace
 
-int AddSquareMomentsRow_C(const uint8_t* data, int pixels,
-                          const MomentCuts& cuts, const SquareStepTables& t,
-                          SquareMoments* m) {
+int AddSquareMomentsRow_C(const uint8_t* data, int pixels, const MomentCuts& cuts,
+                          const SquareStepTables& t, SquareMoments* m) {
   for (int64_t first = 0; first < pixels; first += kMomentGroup) {
     const int64_t end = first + kMomentGroup < pixels ? first + kMomentGroup : pixels;
     for (int64_t i = first; i < end; ++i) {
@@ -152,8 +149,7 @@ int AddSquareMomentsRow_C(const uint8_t* data, int pixels,
   return pixels;
 }
 
-void MinMaxRow_C(const uint8_t* data, int pixels, uint8_t lo[3],
-                 uint8_t hi[3]) {
+void MinMaxRow_C(const uint8_t* data, int pixels, uint8_t lo[3], uint8_t hi[3]) {
   for (int c = 0; c < kChannels; ++c) lo[c] = hi[c] = data[c];
   for (int64_t i = 1; i < pixels; ++i) {
     for (int c = 0; c < kChannels; ++c) {

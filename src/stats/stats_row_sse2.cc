@@ -14,12 +14,8 @@ namespace {
 struct Sse2 {
   using Vec = __m128i;
   static constexpr int kWidth = 16;
-  static Vec Load(const void* p) {
-    return _mm_loadu_si128(static_cast<const __m128i*>(p));
-  }
-  static void Store(void* p, Vec v) {
-    _mm_store_si128(static_cast<__m128i*>(p), v);
-  }
+  static Vec Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+  static void Store(void* p, Vec v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
   static Vec Zero() { return _mm_setzero_si128(); }
   static Vec Set16(int16_t x) { return _mm_set1_epi16(x); }
   static Vec And(Vec a, Vec b) { return _mm_and_si128(a, b); }
@@ -27,13 +23,15 @@ struct Sse2 {
   static Vec Add16(Vec a, Vec b) { return _mm_add_epi16(a, b); }
   static Vec MulHigh16(Vec a, Vec b) { return _mm_mulhi_epu16(a, b); }
   template <int n>
-  static Vec ShiftRight16(Vec a) { return _mm_srli_epi16(a, n); }
-  template <int n>
-  static Vec ShiftLeft16(Vec a) { return _mm_slli_epi16(a, n); }
-  static Vec Equal8(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
-  static uint64_t MoveMask(Vec a) {
-    return static_cast<uint32_t>(_mm_movemask_epi8(a));
+  static Vec ShiftRight16(Vec a) {
+    return _mm_srli_epi16(a, n);
   }
+  template <int n>
+  static Vec ShiftLeft16(Vec a) {
+    return _mm_slli_epi16(a, n);
+  }
+  static Vec Equal8(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
+  static uint64_t MoveMask(Vec a) { return static_cast<uint32_t>(_mm_movemask_epi8(a)); }
   static Vec Min8(Vec a, Vec b) { return _mm_min_epu8(a, b); }
   static Vec Max8(Vec a, Vec b) { return _mm_max_epu8(a, b); }
 };
@@ -45,13 +43,12 @@ struct Sse2Pairs {
 
 }  // namespace
 
-void SumRow_SSE2(const uint8_t* data, int pixels, const int shift[3],
-                 uint64_t sums[3]) {
+void SumRow_SSE2(const uint8_t* data, int pixels, const int shift[3], uint64_t sums[3]) {
   SumRowVector<Sse2>(data, pixels, shift, sums);
 }
 
-void AddSquaresRow_SSE2(const uint8_t* data, int pixels, const SquareTables& t,
-                        bool biased, SquareSums* sums) {
+void AddSquaresRow_SSE2(const uint8_t* data, int pixels, const SquareTables& t, bool biased,
+                        SquareSums* sums) {
   AddSquaresRowPairs<Sse2Pairs>(data, pixels, t, biased, sums);
 }
 
@@ -60,8 +57,8 @@ static inline __m128i StepEntry(const SquareStepTables& t, int c, uint64_t byte)
   return _mm_load_si128(reinterpret_cast<const __m128i*>(t.channel[c][byte]));
 }
 
-void AddSquareStepsRow_SSE2(const uint8_t* data, int pixels,
-                            const SquareStepTables& t, int64_t steps[4]) {
+void AddSquareStepsRow_SSE2(const uint8_t* data, int pixels, const SquareStepTables& t,
+                            int64_t steps[4]) {
   __m128i blue = _mm_setzero_si128(), green = blue, red = blue;
   // Eight pixels from three 8-byte loads, their bytes taken apart in
   // registers: a load per table entry and not one per byte as well.
@@ -91,8 +88,7 @@ void AddSquareStepsRow_SSE2(const uint8_t* data, int pixels,
   steps[3] += lanes[0][1] + lanes[1][1] + lanes[2][1];
 }
 
-void MinMaxRow_SSE2(const uint8_t* data, int pixels, uint8_t lo[3],
-                    uint8_t hi[3]) {
+void MinMaxRow_SSE2(const uint8_t* data, int pixels, uint8_t lo[3], uint8_t hi[3]) {
   MinMaxRowVector<Sse2>(data, pixels, lo, hi);
 }
 

@@ -29,10 +29,8 @@ struct StepConstants {
 static inline StepConstants StepConstantsFor(int shift) {
   if (shift == 0) return {1, 65535, 0, 1};
   if (shift >= 9) return {0, 0, 0, 1};
-  return {static_cast<uint16_t>((1u << (shift - 1)) - 1),
-          static_cast<uint16_t>(1u << (16 - shift)),
-          static_cast<uint8_t>((1u << shift) - 1),
-          static_cast<uint8_t>(1u << (shift - 1))};
+  return {static_cast<uint16_t>((1u << (shift - 1)) - 1), static_cast<uint16_t>(1u << (16 - shift)),
+          static_cast<uint8_t>((1u << shift) - 1), static_cast<uint8_t>(1u << (shift - 1))};
 }
 
 // The constants for every lane of a group of three vectors of kWidth bytes
@@ -65,8 +63,7 @@ struct SumLanes {
 // group, as stored from the accumulators) into the channel totals.
 template <int kWidth>
 static inline void AddLaneCounts(const uint16_t even[3][kWidth / 2],
-                                 const uint16_t odd[3][kWidth / 2],
-                                 uint64_t total[3]) {
+                                 const uint16_t odd[3][kWidth / 2], uint64_t total[3]) {
   for (int m = 0; m < 3; ++m) {
     for (int j = 0; j < kWidth / 2; ++j) {
       total[(kWidth * m + 2 * j) % 3] += even[m][j];
@@ -85,10 +82,9 @@ static inline void AddLaneCounts(const uint16_t even[3][kWidth / 2],
 // parity of the pre values since the channel's last tie (or since the start,
 // with the incoming parity). A segmented prefix XOR, stride 3 so that the
 // three channels run side by side, gives it for all 48 samples at once.
-static inline void ScanTies48(uint64_t ties, uint64_t flips, unsigned* parity,
-                              uint64_t ups[3]) {
+static inline void ScanTies48(uint64_t ties, uint64_t flips, unsigned* parity, uint64_t ups[3]) {
   constexpr uint64_t kChannel0 = 0x249249249249;  // bits 0, 3, ..., 45
-  uint64_t x = flips & ~ties;  // a tie leaves an even count: no carry
+  uint64_t x = flips & ~ties;                     // a tie leaves an even count: no carry
   uint64_t reset = ties;
   for (int d = 3; d < 48; d *= 2) {
     const uint64_t next = x ^ ((x << d) & ~reset);
@@ -122,8 +118,8 @@ static inline unsigned ParityOf(const int shift[3], const uint64_t sums[3]) {
 }
 
 // Adds the steps taken (pre values plus ties rounded up) to the sums.
-static inline void AddSteps(const int shift[3], const uint64_t pre[3],
-                            const uint64_t ups[3], uint64_t sums[3]) {
+static inline void AddSteps(const int shift[3], const uint64_t pre[3], const uint64_t ups[3],
+                            uint64_t sums[3]) {
   for (int c = 0; c < 3; ++c) {
     if (shift[c] < 9) sums[c] += (pre[c] + ups[c]) << shift[c];
   }

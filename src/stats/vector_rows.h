@@ -24,8 +24,7 @@ namespace pixelprep::detail {
 // Groups of kWidth pixels: three vectors, kWidth / 16 words of 48 tie and
 // parity bits. Each lane computes the steps of its own channel's spacing.
 template <class V>
-static void SumRowVector(const uint8_t* data, int pixels, const int shift[3],
-                  uint64_t sums[3]) {
+static void SumRowVector(const uint8_t* data, int pixels, const int shift[3], uint64_t sums[3]) {
   using Vec = typename V::Vec;
   constexpr int kWidth = V::kWidth;
   constexpr int kFlushGroups = 256;  // 16-bit counts hold 256 bytes' steps
@@ -60,8 +59,7 @@ static void SumRowVector(const uint8_t* data, int pixels, const int shift[3],
         acc_o[m] = V::Add16(acc_o[m], po);
         const Vec tie = V::Equal8(V::And(v, tie_m[m]), tie_v[m]);
         // The parity of pre to bit 7 of its byte.
-        const Vec flip = V::Or(V::template ShiftLeft16<7>(pe),
-                               V::template ShiftLeft16<15>(po));
+        const Vec flip = V::Or(V::template ShiftLeft16<7>(pe), V::template ShiftLeft16<15>(po));
         ties[m] = V::MoveMask(tie);
         flips[m] = V::MoveMask(flip);
       }
@@ -70,10 +68,9 @@ static void SumRowVector(const uint8_t* data, int pixels, const int shift[3],
                    flips[0] | flips[1] << 16 | flips[2] << 32, &parity, ups);
       } else {
         constexpr uint64_t kLow48 = (uint64_t{1} << 48) - 1;
-        ScanTies48((ties[0] | ties[1] << 32) & kLow48,
-                   (flips[0] | flips[1] << 32) & kLow48, &parity, ups);
-        ScanTies48(ties[1] >> 16 | ties[2] << 16,
-                   flips[1] >> 16 | flips[2] << 16, &parity, ups);
+        ScanTies48((ties[0] | ties[1] << 32) & kLow48, (flips[0] | flips[1] << 32) & kLow48,
+                   &parity, ups);
+        ScanTies48(ties[1] >> 16 | ties[2] << 16, flips[1] >> 16 | flips[2] << 16, &parity, ups);
       }
     }
     alignas(32) uint16_t even[3][kWidth / 2], odd[3][kWidth / 2];
@@ -91,9 +88,8 @@ static void SumRowVector(const uint8_t* data, int pixels, const int shift[3],
 // j % 3) and then the `tail` pixels at rest into lo and hi.
 // (No std::min or std::max: their out-of-line copies would be weak symbols
 // shared with objects built for other instruction sets.)
-static inline void MergeExtremes(const uint8_t* mins, const uint8_t* maxs,
-                                 int positions, const uint8_t* rest, int tail,
-                                 uint8_t lo[3], uint8_t hi[3]) {
+static inline void MergeExtremes(const uint8_t* mins, const uint8_t* maxs, int positions,
+                                 const uint8_t* rest, int tail, uint8_t lo[3], uint8_t hi[3]) {
   const auto take = [lo, hi](int c, uint8_t low, uint8_t high) {
     if (low < lo[c]) lo[c] = low;
     if (high > hi[c]) hi[c] = high;
@@ -106,8 +102,7 @@ static inline void MergeExtremes(const uint8_t* mins, const uint8_t* maxs,
 // Byte minima and maxima per byte position of groups of 3 * kWidth bytes;
 // position j of vector m is channel (kWidth m + j) % 3.
 template <class V>
-static void MinMaxRowVector(const uint8_t* data, int pixels, uint8_t lo[3],
-                     uint8_t hi[3]) {
+static void MinMaxRowVector(const uint8_t* data, int pixels, uint8_t lo[3], uint8_t hi[3]) {
   using Vec = typename V::Vec;
   constexpr int kWidth = V::kWidth;
   const int groups = pixels / kWidth;

@@ -59,19 +59,18 @@ void AddFillCases(std::vector<GoldenCase>* cases) {
     const uint8_t value[5] = {114, 115, 116, 0, 255};
     std::ostringstream name;
     name << "fill/" << s.width << "x" << s.height << "x" << s.channels;
-    cases->push_back(
-        {name.str(),
-         [s, value] {
-           const std::vector<uint8_t> out =
-               reference::ModelFill(s.width, s.height, s.channels, value);
-           return StatusAndBytes(PIXELPREP_OK, out.data(), out.size());
-         },
-         {[s, value] {
-           OwnedImage canvas = Blank(s.width, s.height, s.channels);
-           ImageBuffer buffer = canvas.Buffer();
-           const int status = FillWithPadValue(&buffer, value);
-           return StatusAndBytes(status, canvas.pixels.data(), canvas.pixels.size());
-         }}});
+    cases->push_back({name.str(),
+                      [s, value] {
+                        const std::vector<uint8_t> out =
+                            reference::ModelFill(s.width, s.height, s.channels, value);
+                        return StatusAndBytes(PIXELPREP_OK, out.data(), out.size());
+                      },
+                      {[s, value] {
+                        OwnedImage canvas = Blank(s.width, s.height, s.channels);
+                        ImageBuffer buffer = canvas.Buffer();
+                        const int status = FillWithPadValue(&buffer, value);
+                        return StatusAndBytes(status, canvas.pixels.data(), canvas.pixels.size());
+                      }}});
   }
 }
 
@@ -114,7 +113,7 @@ void AddStatisticsCases(const char* photo_name, const test::Photo& photo,
   cases->push_back({prefix + "/minmax",
                     [=] {
                       const reference::Extremes e = reference::ModelMinMax(data, count);
-                      const float r[8] = {e.min_r, e.max_r, e.min_g, e.max_g,
+                      const float r[8] = {e.min_r, e.max_r, e.min_g,   e.max_g,
                                           e.min_b, e.max_b, e.min_all, e.max_all};
                       return StatusAndBytes(PIXELPREP_OK, r, 8);
                     },
@@ -133,26 +132,26 @@ void AddRegionCases(const test::Photo& coffee, const test::Photo& chelsea,
   };
   // A rectangle inside, one on the right and bottom edges, the whole image.
   const int w = coffee.width, h = coffee.height;
-  for (const Crop c : {Crop{3, {100, 50, 224, 160}}, Crop{3, {w - 37, h - 21, 37, 21}},
-                       Crop{3, {0, 0, w, h}}, Crop{1, {31, 7, 101, 99}},
-                       Crop{4, {0, 1, w, h - 1}}}) {
+  for (const Crop c :
+       {Crop{3, {100, 50, 224, 160}}, Crop{3, {w - 37, h - 21, 37, 21}}, Crop{3, {0, 0, w, h}},
+        Crop{1, {31, 7, 101, 99}}, Crop{4, {0, 1, w, h - 1}}}) {
     std::ostringstream name;
     name << "crop/coffee/c" << c.channels << "/" << c.rect.x << "," << c.rect.y << ","
          << c.rect.width << "x" << c.rect.height;
     auto large = std::make_shared<const OwnedImage>(WithChannels(coffee, c.channels));
-    cases->push_back(
-        {name.str(),
-         [large, c] {
-           const std::vector<uint8_t> out = reference::ModelCrop(large->Buffer(), c.rect);
-           return StatusAndBytes(PIXELPREP_OK, out.data(), out.size());
-         },
-         {[large, c] {
-           OwnedImage small = Blank(c.rect.width, c.rect.height, c.channels);
-           const ImageBuffer src = large->Buffer();
-           ImageBuffer dst = small.Buffer();
-           const int status = CropRect(&src, &c.rect, &dst);
-           return StatusAndBytes(status, small.pixels.data(), small.pixels.size());
-         }}});
+    cases->push_back({name.str(),
+                      [large, c] {
+                        const std::vector<uint8_t> out =
+                            reference::ModelCrop(large->Buffer(), c.rect);
+                        return StatusAndBytes(PIXELPREP_OK, out.data(), out.size());
+                      },
+                      {[large, c] {
+                        OwnedImage small = Blank(c.rect.width, c.rect.height, c.channels);
+                        const ImageBuffer src = large->Buffer();
+                        ImageBuffer dst = small.Buffer();
+                        const int status = CropRect(&src, &c.rect, &dst);
+                        return StatusAndBytes(status, small.pixels.data(), small.pixels.size());
+                      }}});
   }
   // The letterbox placement: the photo centred on a padded square canvas,
   // and pasted over the whole of a canvas of its own size.
@@ -161,32 +160,31 @@ void AddRegionCases(const test::Photo& coffee, const test::Photo& chelsea,
     ImageRect rect;
   };
   const int cw = chelsea.width, ch = chelsea.height;
-  for (const Paste p : {Paste{640, 640, {(640 - cw) / 2, (640 - ch) / 2, cw, ch}},
-                        Paste{cw, ch, {0, 0, cw, ch}}}) {
+  for (const Paste p :
+       {Paste{640, 640, {(640 - cw) / 2, (640 - ch) / 2, cw, ch}}, Paste{cw, ch, {0, 0, cw, ch}}}) {
     std::ostringstream name;
-    name << "paste/chelsea/" << p.canvas_width << "x" << p.canvas_height << "/" << p.rect.x
-         << "," << p.rect.y;
+    name << "paste/chelsea/" << p.canvas_width << "x" << p.canvas_height << "/" << p.rect.x << ","
+         << p.rect.y;
     auto small = std::make_shared<const OwnedImage>(WithChannels(chelsea, 3));
     auto canvas = [p] {
       OwnedImage c = Blank(p.canvas_width, p.canvas_height, 3);
       for (size_t i = 0; i < c.pixels.size(); ++i) c.pixels[i] = static_cast<uint8_t>(114 + i % 3);
       return c;
     };
-    cases->push_back(
-        {name.str(),
-         [small, p, canvas] {
-           const OwnedImage large = canvas();
-           const std::vector<uint8_t> out =
-               reference::ModelPaste(large.Buffer(), p.rect, small->Buffer());
-           return StatusAndBytes(PIXELPREP_OK, out.data(), out.size());
-         },
-         {[small, p, canvas] {
-           OwnedImage large = canvas();
-           const ImageBuffer src = small->Buffer();
-           ImageBuffer dst = large.Buffer();
-           const int status = PasteRect(&src, &p.rect, &dst);
-           return StatusAndBytes(status, large.pixels.data(), large.pixels.size());
-         }}});
+    cases->push_back({name.str(),
+                      [small, p, canvas] {
+                        const OwnedImage large = canvas();
+                        const std::vector<uint8_t> out =
+                            reference::ModelPaste(large.Buffer(), p.rect, small->Buffer());
+                        return StatusAndBytes(PIXELPREP_OK, out.data(), out.size());
+                      },
+                      {[small, p, canvas] {
+                        OwnedImage large = canvas();
+                        const ImageBuffer src = small->Buffer();
+                        ImageBuffer dst = large.Buffer();
+                        const int status = PasteRect(&src, &p.rect, &dst);
+                        return StatusAndBytes(status, large.pixels.data(), large.pixels.size());
+                      }}});
   }
 }
 
@@ -198,12 +196,9 @@ void AddResizeCases(const char* photo_name, const test::Photo& photo,
   struct Size {
     int width, height;
   };
-  const Size sizes[] = {{224, 224},
-                        {640, 640},
-                        {photo.width / 2, photo.height / 2},
-                        {photo.width, photo.height},
-                        {333, 187},
-                        {1000, 17}};
+  const Size sizes[] = {
+      {224, 224}, {640, 640}, {photo.width / 2, photo.height / 2}, {photo.width, photo.height},
+      {333, 187}, {1000, 17}};
   for (int channels : {1, 2, 3, 4, 5}) {
     auto src = std::make_shared<const OwnedImage>(WithChannels(photo, channels));
     const bool general = channels == 2 || channels == 5;
@@ -219,10 +214,10 @@ void AddResizeCases(const char* photo_name, const test::Photo& photo,
         const int status = resize(&s, &d);
         return StatusAndBytes(status, out.pixels.data(), out.pixels.size());
       };
-      cases->push_back({name.str(),
-                        [run] { return run(reference::ModelResizeBilinear); },
-                        {[run] { return run(ResizeBilinear); },
-                         [run] { return run(ResizeBilinearParallel); }}});
+      cases->push_back(
+          {name.str(),
+           [run] { return run(reference::ModelResizeBilinear); },
+           {[run] { return run(ResizeBilinear); }, [run] { return run(ResizeBilinearParallel); }}});
     }
   }
 }
@@ -247,7 +242,8 @@ void AddExtractionCase(std::string name, std::shared_ptr<const OwnedImage> src,
     const int status = extract(&s, out.data(), &params);
     return StatusAndBytes(status, out.data(), out.size());
   };
-  cases->push_back({std::move(name), [run, model = kind.model] { return run(model); },
+  cases->push_back({std::move(name),
+                    [run, model = kind.model] { return run(model); },
                     {[run, library = kind.library] { return run(library); }}});
 }
 
@@ -263,12 +259,14 @@ void AddExtractionCases(const char* photo_name, const test::Photo& photo,
         for (int32_t range_mode = RangeNone; range_mode <= RangePerChannel; ++range_mode)
           for (int32_t layout = LayoutPlanar; layout <= LayoutInterleaved; ++layout)
             for (uint8_t keep = 0; keep <= 1; ++keep) {
-              const ExtractParams params{mean_mode, {123.675f, 116.28f, 103.53f}, std_mode,
-                                         {58.395f, 57.12f, 57.375f}, range_mode, keep, layout};
+              const ExtractParams params{mean_mode,  {123.675f, 116.28f, 103.53f},
+                                         std_mode,   {58.395f, 57.12f, 57.375f},
+                                         range_mode, keep,
+                                         layout};
               std::ostringstream name;
-              name << "extract/" << photo_name << "/" << kind.name << "/mean" << mean_mode
-                   << "_std" << std_mode << "_range" << range_mode << "_layout" << layout
-                   << "_keep" << int{keep};
+              name << "extract/" << photo_name << "/" << kind.name << "/mean" << mean_mode << "_std"
+                   << std_mode << "_range" << range_mode << "_layout" << layout << "_keep"
+                   << int{keep};
               AddExtractionCase(name.str(), src, params, kind, cases);
             }
   }
@@ -305,11 +303,13 @@ void AddNanCases(const test::Photo& photo, std::vector<GoldenCase>* cases) {
     int count;
     reference::Means m;
   };
-  for (const Centres& c : {Centres{"nan/stats/no_pixels/std", 0, {1.0f, 2.0f, 3.0f, 2.0f}},
-                           Centres{"nan/stats/chelsea/std_nan_and_infinite_centres", count,
-                                   {payload, inf, 103.53f, -inf}},
-                           Centres{"nan/stats/chelsea/std_infinite_red_nan_gray", count,
-                                   {-inf, 116.28f, signalling, payload}}}) {
+  for (const Centres& c :
+       {Centres{"nan/stats/no_pixels/std", 0, {1.0f, 2.0f, 3.0f, 2.0f}},
+        Centres{
+            "nan/stats/chelsea/std_nan_and_infinite_centres", count, {payload, inf, 103.53f, -inf}},
+        Centres{"nan/stats/chelsea/std_infinite_red_nan_gray",
+                count,
+                {-inf, 116.28f, signalling, payload}}}) {
     cases->push_back({c.name,
                       [=] {
                         const reference::Deviations d =
@@ -340,9 +340,10 @@ void AddNanCases(const test::Photo& photo, std::vector<GoldenCase>* cases) {
     for (const ExtractionKind& kind : kExtractionKinds)
       for (int32_t range_mode : {RangeNone, RangePerChannel})
         for (int32_t layout : {LayoutPlanar, LayoutInterleaved}) {
-          const ExtractParams params{StatGiven, {g.mean[0], g.mean[1], g.mean[2]}, StatGiven,
-                                     {g.std_dev[0], g.std_dev[1], g.std_dev[2]}, range_mode,
-                                     1, layout};
+          const ExtractParams params{StatGiven,  {g.mean[0], g.mean[1], g.mean[2]},
+                                     StatGiven,  {g.std_dev[0], g.std_dev[1], g.std_dev[2]},
+                                     range_mode, 1,
+                                     layout};
           std::ostringstream name;
           name << "nan/extract/chelsea/" << kind.name << "/" << g.name << "_range" << range_mode
                << "_layout" << layout;
@@ -352,8 +353,8 @@ void AddNanCases(const test::Photo& photo, std::vector<GoldenCase>* cases) {
   // A constant image's range is 0: its one value gives 0 / 0.
   auto constant = std::make_shared<OwnedImage>(Blank(19, 7, 3));
   std::fill(constant->pixels.begin(), constant->pixels.end(), uint8_t{77});
-  const ExtractParams range_only{StatNone, {0, 0, 0}, StatNone, {1, 1, 1}, RangePerChannel,
-                                 1, LayoutInterleaved};
+  const ExtractParams range_only{StatNone,        {0, 0, 0}, StatNone,         {1, 1, 1},
+                                 RangePerChannel, 1,         LayoutInterleaved};
   for (const ExtractionKind& kind : kExtractionKinds) {
     AddExtractionCase(std::string("nan/extract/constant/") + kind.name + "/range2", constant,
                       range_only, kind, cases);

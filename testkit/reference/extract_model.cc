@@ -40,24 +40,21 @@ Resolved Resolve(const ImageBuffer* src, const ExtractParams* p) {
     r.grayMean = PixelRGBToGray(r.mean[0], r.mean[1], r.mean[2]);
   }
   if (p->stdMode == 2 || p->stdMode == 3) {
-    CalcStd(src->data, n, r.mean[0], r.mean[1], r.mean[2], r.grayMean,
-            r.stdDev[0], r.stdDev[1], r.stdDev[2], r.grayStd);
+    CalcStd(src->data, n, r.mean[0], r.mean[1], r.mean[2], r.grayMean, r.stdDev[0], r.stdDev[1],
+            r.stdDev[2], r.grayStd);
   } else {
     r.grayStd = PixelRGBToGray(r.stdDev[0], r.stdDev[1], r.stdDev[2]);
   }
-  r.minR = r.maxR = r.minG = r.maxG = r.minB = r.maxB = r.minAll = r.maxAll =
-      0.0f;
+  r.minR = r.maxR = r.minG = r.maxG = r.minB = r.maxB = r.minAll = r.maxAll = 0.0f;
   if (p->rangeMode != 0) {
-    CalcMinMax(src->data, n, r.minR, r.maxR, r.minG, r.maxG, r.minB, r.maxB,
-               r.minAll, r.maxAll);
+    CalcMinMax(src->data, n, r.minR, r.maxR, r.minG, r.maxG, r.minB, r.maxB, r.minAll, r.maxAll);
   }
   return r;
 }
 
 }  // namespace
 
-int ModelExtractGray(const ImageBuffer* src, float* out,
-                     const ExtractParams* params) {
+int ModelExtractGray(const ImageBuffer* src, float* out, const ExtractParams* params) {
   if (const int status = Validate(src, params)) return status;
   const Resolved r = Resolve(src, params);
   float lower = 0.0f, upper = 0.0f;
@@ -89,8 +86,7 @@ int ModelExtractGray(const ImageBuffer* src, float* out,
   return 0;
 }
 
-int ModelExtractColor(const ImageBuffer* src, float* out,
-                      const ExtractParams* params) {
+int ModelExtractColor(const ImageBuffer* src, float* out, const ExtractParams* params) {
   if (const int status = Validate(src, params)) return status;
   Resolved r = Resolve(src, params);
   if (params->rangeMode != 0) {

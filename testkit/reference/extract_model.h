@@ -9,10 +9,8 @@
 
 namespace pixelprep::reference {
 
-int ModelExtractGray(const ImageBuffer* src, float* out,
-                     const ExtractParams* params);
-int ModelExtractColor(const ImageBuffer* src, float* out,
-                      const ExtractParams* params);
+int ModelExtractGray(const ImageBuffer* src, float* out, const ExtractParams* params);
+int ModelExtractColor(const ImageBuffer* src, float* out, const ExtractParams* params);
 
 }  // namespace pixelprep::reference
 

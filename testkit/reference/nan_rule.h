@@ -30,8 +30,7 @@ inline float RuleNan(float result, float a, float b) {
   return RuleResult<float, uint32_t>(result, a, b, 0x00400000u, 0xFFC00000u);
 }
 inline double RuleNan(double result, double a, double b) {
-  return RuleResult<double, uint64_t>(result, a, b, uint64_t{1} << 51,
-                                      0xFFF8000000000000u);
+  return RuleResult<double, uint64_t>(result, a, b, uint64_t{1} << 51, 0xFFF8000000000000u);
 }
 
 inline float Add(float a, float b) { return RuleNan(a + b, a, b); }

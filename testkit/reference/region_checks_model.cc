@@ -4,8 +4,7 @@
 
 namespace pixelprep::reference {
 
-int ModelRegionStatus(const ImageBuffer& large, const ImageRect& rect,
-                      const ImageBuffer& small) {
+int ModelRegionStatus(const ImageBuffer& large, const ImageRect& rect, const ImageBuffer& small) {
   // A negative channel count would make every copy length negative.
   if (large.channels != small.channels || large.channels < 0) return PIXELPREP_ERR_CHANNELS;
   if (rect.x < 0 || rect.x >= large.width) return PIXELPREP_ERR_RECT_X;

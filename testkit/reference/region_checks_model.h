@@ -11,8 +11,7 @@ namespace pixelprep::reference {
 // The status for the larger image large, the rectangle rect in its
 // coordinates and the smaller image small (the source of PasteRect, the
 // destination of CropRect).
-int ModelRegionStatus(const ImageBuffer& large, const ImageRect& rect,
-                      const ImageBuffer& small);
+int ModelRegionStatus(const ImageBuffer& large, const ImageRect& rect, const ImageBuffer& small);
 
 }  // namespace pixelprep::reference
 

@@ -18,8 +18,7 @@ size_t ByteCount(const ImageBuffer& image) {
 
 }  // namespace
 
-std::vector<uint8_t> ModelFill(int width, int height, int channels,
-                               const uint8_t* value) {
+std::vector<uint8_t> ModelFill(int width, int height, int channels, const uint8_t* value) {
   std::vector<uint8_t> out(static_cast<size_t>(width) * height * channels);
   for (size_t p = 0; p < static_cast<size_t>(width) * height; ++p) {
     for (int k = 0; k < channels; ++k) out[p * channels + k] = value[k];
@@ -27,8 +26,7 @@ std::vector<uint8_t> ModelFill(int width, int height, int channels,
   return out;
 }
 
-std::vector<uint8_t> ModelCrop(const ImageBuffer& large,
-                               const ImageRect& rect) {
+std::vector<uint8_t> ModelCrop(const ImageBuffer& large, const ImageRect& rect) {
   const ImageBuffer shape{rect.width, rect.height, large.channels, nullptr};
   std::vector<uint8_t> out(ByteCount(shape));
   for (int y = 0; y < rect.height; ++y) {

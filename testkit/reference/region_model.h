@@ -13,8 +13,7 @@ namespace pixelprep::reference {
 
 // The bytes of a width x height x channels image after the fill: value[k] at
 // byte p * channels + k for every pixel index p in increasing order.
-std::vector<uint8_t> ModelFill(int width, int height, int channels,
-                               const uint8_t* value);
+std::vector<uint8_t> ModelFill(int width, int height, int channels, const uint8_t* value);
 
 // The rect.width x rect.height image cropped out of large, whose rectangle
 // the caller has validated.

@@ -45,12 +45,10 @@ int ModelResizeBilinear(const ImageBuffer* src, ImageBuffer* dst) {
       const int16_t cx0 = static_cast<int16_t>(static_cast<int>(2048.0f * (1.0f - fx)));
       const int16_t cx1 = static_cast<int16_t>(2048 - cx0);
       for (int k = 0; k < ch; ++k) {
-        const int32_t value =
-            (P(sy, sx, k) * cx0 * cy0 + P(sy + 1, sx, k) * cx0 * cy1 +
-             P(sy, sx + 1, k) * cx1 * cy0 + P(sy + 1, sx + 1, k) * cx1 * cy1) >>
-            22;
-        dst->data[(static_cast<int64_t>(i) * dw + j) * ch + k] =
-            static_cast<uint8_t>(value);
+        const int32_t value = (P(sy, sx, k) * cx0 * cy0 + P(sy + 1, sx, k) * cx0 * cy1 +
+                               P(sy, sx + 1, k) * cx1 * cy0 + P(sy + 1, sx + 1, k) * cx1 * cy1) >>
+                              22;
+        dst->data[(static_cast<int64_t>(i) * dw + j) * ch + k] = static_cast<uint8_t>(value);
       }
     }
   }

@@ -31,8 +31,8 @@ Means ModelMean(const unsigned char* data, int count) {
   return m;
 }
 
-Deviations ModelStd(const unsigned char* data, int count, float mean_r,
-                    float mean_g, float mean_b, float mean_gray) {
+Deviations ModelStd(const unsigned char* data, int count, float mean_r, float mean_g, float mean_b,
+                    float mean_gray) {
   float red = 0.0f;
   double green = 0.0, blue = 0.0, gray = 0.0;
   for (int i = 0; i < count; ++i) {

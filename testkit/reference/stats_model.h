@@ -19,8 +19,8 @@ struct Extremes {
 
 float ModelGray(float r, float g, float b);
 Means ModelMean(const unsigned char* data, int count);
-Deviations ModelStd(const unsigned char* data, int count, float mean_r,
-                    float mean_g, float mean_b, float mean_gray);
+Deviations ModelStd(const unsigned char* data, int count, float mean_r, float mean_g, float mean_b,
+                    float mean_gray);
 // A count of 0 or less reads nothing and gives NaN in all eight.
 Extremes ModelMinMax(const unsigned char* data, int count);
 

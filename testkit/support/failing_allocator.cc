@@ -18,9 +18,7 @@ thread_local AllocationFailure failure_kind = AllocationFailure::kBadAlloc;
 // Thrown for AllocationFailure::kOtherException. It holds no string, so
 // throwing it allocates nothing through operator new.
 struct InjectedFailure : std::exception {
-  const char* what() const noexcept override {
-    return "allocation failure injected by a test";
-  }
+  const char* what() const noexcept override { return "allocation failure injected by a test"; }
 };
 
 void* Allocate(std::size_t size, std::size_t align = alignof(std::max_align_t)) {
@@ -57,9 +55,7 @@ long FailingAllocatorScope::allocations() const { return allocation_count; }
 }  // namespace pixelprep::test
 
 void* operator new(std::size_t size) { return pixelprep::test::Allocate(size); }
-void* operator new[](std::size_t size) {
-  return pixelprep::test::Allocate(size);
-}
+void* operator new[](std::size_t size) { return pixelprep::test::Allocate(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   try {
     return pixelprep::test::Allocate(size);
@@ -86,9 +82,5 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }

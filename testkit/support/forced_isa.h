@@ -2,9 +2,9 @@
 #ifndef PIXELPREP_TESTKIT_SUPPORT_FORCED_ISA_H_
 #define PIXELPREP_TESTKIT_SUPPORT_FORCED_ISA_H_
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "dispatch.h"
 #include "support/kernel_sets.h"
@@ -43,15 +43,13 @@ class KernelSetTest : public ::testing::TestWithParam<detail::Isa> {
 }  // namespace pixelprep::test
 
 // Instantiates a ForcedIsaTest-derived fixture for every kernel set.
-#define PIXELPREP_INSTANTIATE_FOR_EVERY_ISA(fixture)                              \
-  INSTANTIATE_TEST_SUITE_P(EveryIsa, fixture,                                     \
-                           ::testing::ValuesIn(::pixelprep::test::kEveryIsa),    \
+#define PIXELPREP_INSTANTIATE_FOR_EVERY_ISA(fixture)                                             \
+  INSTANTIATE_TEST_SUITE_P(EveryIsa, fixture, ::testing::ValuesIn(::pixelprep::test::kEveryIsa), \
                            ::pixelprep::test::IsaTestName)
 
 // Instantiates a KernelSetTest-derived fixture for the vector kernel sets.
-#define PIXELPREP_INSTANTIATE_FOR_VECTOR_ISAS(fixture)                            \
-  INSTANTIATE_TEST_SUITE_P(EveryIsa, fixture,                                     \
-                           ::testing::ValuesIn(::pixelprep::test::kVectorIsas),  \
+#define PIXELPREP_INSTANTIATE_FOR_VECTOR_ISAS(fixture)                                             \
+  INSTANTIATE_TEST_SUITE_P(EveryIsa, fixture, ::testing::ValuesIn(::pixelprep::test::kVectorIsas), \
                            ::pixelprep::test::IsaTestName)
 
 #endif  // PIXELPREP_TESTKIT_SUPPORT_FORCED_ISA_H_

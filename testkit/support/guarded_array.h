@@ -18,8 +18,7 @@ template <typename T>
 class GuardedArray {
  public:
   // count elements, every byte set to poison.
-  explicit GuardedArray(std::size_t count, uint8_t poison = 0xA5)
-      : count_(count), poison_(poison) {
+  explicit GuardedArray(std::size_t count, uint8_t poison = 0xA5) : count_(count), poison_(poison) {
     Map(0);
     std::memset(mapping_, poison, data_pages_);
   }
@@ -30,9 +29,7 @@ class GuardedArray {
   // as long as it reads or writes little of it. The poison is 0; Untouched()
   // would read every page and is not for these.
   struct Sparse {};
-  GuardedArray(std::size_t count, Sparse) : count_(count), poison_(0) {
-    Map(MAP_NORESERVE);
-  }
+  GuardedArray(std::size_t count, Sparse) : count_(count), poison_(0) { Map(MAP_NORESERVE); }
 
   ~GuardedArray() { munmap(mapping_, mapping_bytes_); }
   GuardedArray(const GuardedArray&) = delete;

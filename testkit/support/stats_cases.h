@@ -3,14 +3,14 @@
 #ifndef PIXELPREP_TESTKIT_SUPPORT_STATS_CASES_H_
 #define PIXELPREP_TESTKIT_SUPPORT_STATS_CASES_H_
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/float_bits.h"
 #include "support/random_bytes.h"
@@ -31,8 +31,8 @@ template <typename Record>
   for (int i = 0; i < kFields; ++i) {
     same = same && Bits(w[i]) == Bits(g[i]);
     char line[96];
-    std::snprintf(line, sizeof line, "\n  [%d] want %.9g (%08x) got %.9g (%08x)",
-                  i, w[i], Bits(w[i]), g[i], Bits(g[i]));
+    std::snprintf(line, sizeof line, "\n  [%d] want %.9g (%08x) got %.9g (%08x)", i, w[i],
+                  Bits(w[i]), g[i], Bits(g[i]));
     text += line;
   }
   if (same) return ::testing::AssertionSuccess();
@@ -40,14 +40,13 @@ template <typename Record>
 }
 
 // count three-byte pixels with every byte drawn from low .. high.
-inline std::vector<unsigned char> RandomPixels(int count, std::mt19937* rng,
-                                               int low = 0, int high = 255) {
+inline std::vector<unsigned char> RandomPixels(int count, std::mt19937* rng, int low = 0,
+                                               int high = 255) {
   return RandomBytesFrom(*rng, static_cast<size_t>(count) * 3, low, high);
 }
 
 // count copies of the pixel with bytes b, g, r.
-inline std::vector<unsigned char> RepeatedPixel(int count, unsigned char b,
-                                                unsigned char g,
+inline std::vector<unsigned char> RepeatedPixel(int count, unsigned char b, unsigned char g,
                                                 unsigned char r) {
   std::vector<unsigned char> v(static_cast<size_t>(count) * 3);
   for (int i = 0; i < count; ++i) {

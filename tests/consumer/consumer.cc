@@ -26,8 +26,8 @@ int main() {
   // Built through find_package: the package and the header must agree.
   const std::string header_version = STRINGIFY(PIXELPREP_VERSION_MAJOR) "." STRINGIFY(
       PIXELPREP_VERSION_MINOR) "." STRINGIFY(PIXELPREP_VERSION_PATCH);
-  ok &= Check(header_version == PACKAGE_VERSION_STRING,
-              "package version differs from the header's");
+  ok &=
+      Check(header_version == PACKAGE_VERSION_STRING, "package version differs from the header's");
 #endif
 
   // A 4 x 2 photo of one colour (blue 10, green 20, red 30) upscaled to
@@ -46,12 +46,11 @@ int main() {
   ImageBuffer canvas_image = {8, 8, 3, canvas.data()};
   const uint8_t pad[3] = {114, 114, 114};
   const ImageRect middle = {0, 2, 8, 4};
-  ok &= Check(ResizeBilinear(&photo_image, &resized_image) == PIXELPREP_OK,
-              "ResizeBilinear failed");
-  ok &= Check(FillWithPadValue(&canvas_image, pad) == PIXELPREP_OK,
-              "FillWithPadValue failed");
-  ok &= Check(PasteRect(&resized_image, &middle, &canvas_image) == PIXELPREP_OK,
-              "PasteRect failed");
+  ok &=
+      Check(ResizeBilinear(&photo_image, &resized_image) == PIXELPREP_OK, "ResizeBilinear failed");
+  ok &= Check(FillWithPadValue(&canvas_image, pad) == PIXELPREP_OK, "FillWithPadValue failed");
+  ok &=
+      Check(PasteRect(&resized_image, &middle, &canvas_image) == PIXELPREP_OK, "PasteRect failed");
 
   ExtractParams params;
   std::memset(&params, 0, sizeof params);
@@ -59,8 +58,7 @@ int main() {
   params.stdDev[0] = params.stdDev[1] = params.stdDev[2] = 255.0f;
   params.layout = LayoutPlanar;
   std::vector<float> tensor(3 * 8 * 8);
-  ok &= Check(ExtractRGB24AsColor(&canvas_image, tensor.data(), &params) ==
-                  PIXELPREP_OK,
+  ok &= Check(ExtractRGB24AsColor(&canvas_image, tensor.data(), &params) == PIXELPREP_OK,
               "ExtractRGB24AsColor failed");
   // Plane 0 is red: pad in row 0, the photo's red in row 2.
   ok &= Check(tensor[0] == 114.0f / 255.0f, "pad value wrong");
@@ -69,8 +67,7 @@ int main() {
 
   // A status comes back for a bad call, and nothing is written.
   const ImageRect outside = {8, 0, 1, 1};
-  ok &= Check(CropRect(&canvas_image, &outside, &resized_image) ==
-                  PIXELPREP_ERR_RECT_X,
+  ok &= Check(CropRect(&canvas_image, &outside, &resized_image) == PIXELPREP_ERR_RECT_X,
               "CropRect outside the image did not return PIXELPREP_ERR_RECT_X");
 
   // The C++ statistics: the canvas rows 2 to 5 are the photo's colour.

@@ -2,7 +2,6 @@
  * does: a photo's placement and tensor with the program's defaults. Prints
  * one line and exits 0 when every check holds. */
 #include <pixelprep/pipeline.h>
-
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -23,12 +22,11 @@ int main(void) {
   const size_t bytes = PixelprepTensorBytes(&placement, &options);
   float* tensor = malloc(bytes);
   if (tensor == NULL) return 1;
-  const int status = PixelprepTensor(&image, &options, &placement, tensor, bytes, error,
-                                     sizeof error);
+  const int status =
+      PixelprepTensor(&image, &options, &placement, tensor, bytes, error, sizeof error);
   /* 60 x 40 fits 640 x 427 at row 106; the top-left canvas pixel is pad. */
-  const int ok = status == 0 && placement.resized_width == 640 &&
-                 placement.resized_height == 427 && placement.offset_y == 106 &&
-                 tensor[0] == 114.0f / 255.0f;
+  const int ok = status == 0 && placement.resized_width == 640 && placement.resized_height == 427 &&
+                 placement.offset_y == 106 && tensor[0] == 114.0f / 255.0f;
   free(tensor);
   if (!ok) {
     fprintf(stderr, "pipeline consumer: status %d (%s)\n", status, error);

@@ -1,9 +1,9 @@
 #include "cli.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace pixelprep::letterbox {
 namespace {
@@ -11,9 +11,8 @@ namespace {
 TEST(ParseArguments, ReadsEveryOption) {
   Config config;
   std::string error;
-  ASSERT_EQ(ParseArguments({"a.png", "-s", "320", "--pad=0,128,255",
-                            "--mean", "0.485,0.456,0.406", "--std=0.229,0.224,0.225",
-                            "--gray", "--interleaved", "-o", "out/batch",
+  ASSERT_EQ(ParseArguments({"a.png", "-s", "320", "--pad=0,128,255", "--mean", "0.485,0.456,0.406",
+                            "--std=0.229,0.224,0.225", "--gray", "--interleaved", "-o", "out/batch",
                             "--jobs", "3", "photos", "--", "-odd.png"},
                            &config, &error),
             Parsed::kRun)
@@ -38,11 +37,11 @@ TEST(ParseArguments, ReadsEveryOption) {
 TEST(ParseArguments, ReadsTheCanvasSampleAndOutputOptions) {
   Config config;
   std::string error;
-  ASSERT_EQ(ParseArguments({"a.png", "--size=640x384", "--fit", "crop",
-                            "--align", "top-left", "--no-upscale", "--bgr",
-                            "--dtype", "float16", "--shard-size", "1000", "-q"},
-                           &config, &error),
-            Parsed::kRun)
+  ASSERT_EQ(
+      ParseArguments({"a.png", "--size=640x384", "--fit", "crop", "--align", "top-left",
+                      "--no-upscale", "--bgr", "--dtype", "float16", "--shard-size", "1000", "-q"},
+                     &config, &error),
+      Parsed::kRun)
       << error;
   const Options& o = config.options;
   EXPECT_EQ(o.width, 640);
@@ -55,8 +54,7 @@ TEST(ParseArguments, ReadsTheCanvasSampleAndOutputOptions) {
   EXPECT_EQ(config.shard_size, 1000);
   EXPECT_TRUE(config.quiet);
   config = Config();
-  ASSERT_EQ(ParseArguments({"a.png", "--minimal", "--stride", "64", "--preview"},
-                           &config, &error),
+  ASSERT_EQ(ParseArguments({"a.png", "--minimal", "--stride", "64", "--preview"}, &config, &error),
             Parsed::kRun)
       << error;
   EXPECT_TRUE(config.options.minimal);
@@ -67,11 +65,11 @@ TEST(ParseArguments, ReadsTheCanvasSampleAndOutputOptions) {
 TEST(ParseArguments, ReadsThePhotoAndFolderOptions) {
   Config config;
   std::string error;
-  ASSERT_EQ(ParseArguments({"--ignore-orientation", "--alpha", "pad", "--pad",
-                            "1,2,3", "--allow-damaged", "--max-pixels=1000",
-                            "-r", "--hidden", "--files-from", "-"},
-                           &config, &error),
-            Parsed::kRun)
+  ASSERT_EQ(
+      ParseArguments({"--ignore-orientation", "--alpha", "pad", "--pad", "1,2,3", "--allow-damaged",
+                      "--max-pixels=1000", "-r", "--hidden", "--files-from", "-"},
+                     &config, &error),
+      Parsed::kRun)
       << error;
   EXPECT_FALSE(config.read.apply_orientation);
   EXPECT_EQ(config.read.alpha, io::Alpha::kPad);
@@ -131,9 +129,12 @@ TEST(ParseArguments, RefusesBadValuesWithTheReason) {
       {{"a.png", "--stride", "32"}, "--stride is for --minimal"},
       {{"a.png", "--minimal", "--fit", "crop"}, "--minimal is for --fit letterbox"},
       {{"a.png", "--dtype", "int8"}, "--dtype must be float32, float16 or uint8"},
-      {{"a.png", "--dtype", "uint8", "--gray"}, "--dtype uint8 gives the canvas bytes, which have no gray"},
-      {{"a.png", "--dtype", "uint8", "--mean", "0.5,0.5,0.5"}, "--dtype uint8 gives the canvas bytes, without"},
-      {{"a.png", "--dtype", "uint8", "--std", "0.5,0.5,0.5"}, "--dtype uint8 gives the canvas bytes, without"},
+      {{"a.png", "--dtype", "uint8", "--gray"},
+       "--dtype uint8 gives the canvas bytes, which have no gray"},
+      {{"a.png", "--dtype", "uint8", "--mean", "0.5,0.5,0.5"},
+       "--dtype uint8 gives the canvas bytes, without"},
+      {{"a.png", "--dtype", "uint8", "--std", "0.5,0.5,0.5"},
+       "--dtype uint8 gives the canvas bytes, without"},
       {{"a.png", "--shard-size", "0"}, "--shard-size must be a whole number from 1 to 2147483647"},
       {{"a.png", "--size", "-5"}, "--size must be"},
       {{"a.png", "--size", "16385"}, "--size must be"},
@@ -171,8 +172,7 @@ TEST(ParseArguments, RefusesBadValuesWithTheReason) {
   for (const Case& c : cases) {
     Config config;
     std::string error;
-    EXPECT_EQ(ParseArguments(c.arguments, &config, &error), Parsed::kError)
-        << c.reason;
+    EXPECT_EQ(ParseArguments(c.arguments, &config, &error), Parsed::kError) << c.reason;
     EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
   }
 }
@@ -190,8 +190,7 @@ TEST(ParseArguments, TakesTheUsualForms) {
   // after inputs.
   Config config;
   std::string error;
-  ASSERT_EQ(ParseArguments({"a.png", "-s320", "-rj", "2", "--inter", "b.png",
-                            "--max-p=9", "-oout"},
+  ASSERT_EQ(ParseArguments({"a.png", "-s320", "-rj", "2", "--inter", "b.png", "--max-p=9", "-oout"},
                            &config, &error),
             Parsed::kRun)
       << error;
@@ -208,10 +207,8 @@ TEST(ParseArguments, TakesTheUsualForms) {
 TEST(ParseArguments, HelpIsAnsweredWhenReachedBeforeAnError) {
   Config config;
   std::string error;
-  EXPECT_EQ(ParseArguments({"--size", "0", "-h"}, &config, &error),
-            Parsed::kError);
-  EXPECT_EQ(ParseArguments({"--help", "--size", "0"}, &config, &error),
-            Parsed::kHelp);
+  EXPECT_EQ(ParseArguments({"--size", "0", "-h"}, &config, &error), Parsed::kError);
+  EXPECT_EQ(ParseArguments({"--help", "--size", "0"}, &config, &error), Parsed::kHelp);
 }
 
 }  // namespace

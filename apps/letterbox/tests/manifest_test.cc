@@ -1,8 +1,8 @@
 #include "manifest.h"
 
-#include <nlohmann/json.hpp>
-
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 namespace pixelprep::letterbox {
 namespace {
@@ -33,10 +33,8 @@ Manifest TwoImages() {
   damaged.stored_height = 4;
   damaged.damaged = true;
   damaged.damage = "Premature end of JPEG file";
-  m.images.push_back({"wide.png", Place(16, 8, Canvas8()), "ab12", turned, 0, 0,
-                      std::nullopt});
-  m.images.push_back({"tall.png", Place(2, 4, Canvas8()), "cd34", damaged, 0, 1,
-                      std::nullopt});
+  m.images.push_back({"wide.png", Place(16, 8, Canvas8()), "ab12", turned, 0, 0, std::nullopt});
+  m.images.push_back({"tall.png", Place(2, 4, Canvas8()), "cd34", damaged, 0, 1, std::nullopt});
   m.skipped.push_back({"bad.png", "not a PNG, JPEG, WebP, TIFF, BMP, AVIF or HEIC file"});
   return m;
 }

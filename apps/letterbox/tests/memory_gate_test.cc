@@ -1,5 +1,6 @@
 #include "memory_gate.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -7,8 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 namespace pixelprep::letterbox {
 namespace {
@@ -40,8 +39,8 @@ TEST(BytesInLimit, ReadsMemoryMax) {
     const char* memory_max;
     int64_t bytes;
   };
-  const Case cases[] = {{"max", 0},     {"1073741824\n", 1073741824}, {"", 0},
-                        {"garbage", 0}, {"0", 0},                    {"-5", 0}};
+  const Case cases[] = {{"max", 0}, {"1073741824\n", 1073741824}, {"", 0}, {"garbage", 0}, {"0", 0},
+                        {"-5", 0}};
   for (const Case& c : cases) EXPECT_EQ(BytesInLimit(c.memory_max), c.bytes) << c.memory_max;
 }
 

@@ -1,5 +1,6 @@
 #include "npy_writer.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -7,8 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace pixelprep::letterbox {
 namespace {
@@ -19,8 +18,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::string TempPath(const std::string& name) {
-  return testing::TempDir() + "/npy_writer_test_" + std::to_string(getpid()) +
-         "_" + name;
+  return testing::TempDir() + "/npy_writer_test_" + std::to_string(getpid()) + "_" + name;
 }
 
 TEST(NpyHeader, IsAlignedAndNamesTheShapeAsAPythonTuple) {
@@ -32,15 +30,12 @@ TEST(NpyHeader, IsAlignedAndNamesTheShapeAsAPythonTuple) {
     const std::string header = NpyHeader(Dtype::kFloat32, c.shape, 128);
     ASSERT_EQ(header.size(), 128u);
     EXPECT_EQ(header.compare(0, 8, std::string("\x93NUMPY\x01\x00", 8)), 0);
-    const size_t length = static_cast<unsigned char>(header[8]) |
-                          static_cast<unsigned char>(header[9]) << 8;
+    const size_t length =
+        static_cast<unsigned char>(header[8]) | static_cast<unsigned char>(header[9]) << 8;
     EXPECT_EQ(length, 128u - 10u);
     EXPECT_EQ(header.back(), '\n');
-    EXPECT_NE(header.find(std::string("'shape': ") + c.tuple + ", }"),
-              std::string::npos)
-        << header;
-    EXPECT_NE(header.find("'descr': '<f4', 'fortran_order': False"),
-              std::string::npos);
+    EXPECT_NE(header.find(std::string("'shape': ") + c.tuple + ", }"), std::string::npos) << header;
+    EXPECT_NE(header.find("'descr': '<f4', 'fortran_order': False"), std::string::npos);
   }
 }
 
@@ -79,11 +74,10 @@ TEST(NpyWriter, NamesEachSampleTypeAndSizesItsItemsByIt) {
     const char* descr;
     size_t item_bytes;
   };
-  for (const Case& c : {Case{Dtype::kFloat32, "'<f4'", 24},
-                        Case{Dtype::kFloat16, "'<f2'", 12},
+  for (const Case& c : {Case{Dtype::kFloat32, "'<f4'", 24}, Case{Dtype::kFloat16, "'<f2'", 12},
                         Case{Dtype::kUint8, "'|u1'", 6}}) {
     const std::string path = TempPath(std::string(DtypeName(c.dtype)) + ".npy");
-    const uint8_t item[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+    const uint8_t item[24] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
                               13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
     std::string error;
     {
@@ -98,10 +92,10 @@ TEST(NpyWriter, NamesEachSampleTypeAndSizesItsItemsByIt) {
     const std::string bytes = ReadFile(path);
     EXPECT_NE(bytes.find(std::string("{'descr': ") + c.descr +
                          ", 'fortran_order': False, 'shape': (1, 2, 3), }"),
-              std::string::npos) << bytes;
+              std::string::npos)
+        << bytes;
     ASSERT_EQ(bytes.size() % 64, c.item_bytes);
-    EXPECT_EQ(std::memcmp(bytes.data() + bytes.size() - c.item_bytes, item,
-                          c.item_bytes), 0);
+    EXPECT_EQ(std::memcmp(bytes.data() + bytes.size() - c.item_bytes, item, c.item_bytes), 0);
     std::remove(path.c_str());
   }
 }

@@ -1,11 +1,11 @@
 #include "option_table.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "cli.h"
 
@@ -32,7 +32,7 @@ TEST(OptionTable, GetoptTablesHoldEveryRecordOnce) {
     EXPECT_EQ(o.has_arg,
               records[i].kind == PixelprepOptionSwitch ? no_argument : required_argument);
     EXPECT_EQ(o.val, records[i].short_name != 0 ? records[i].short_name
-                                                 : OptionTable::kFirstLongOnly + int(i));
+                                                : OptionTable::kFirstLongOnly + int(i));
     ASSERT_NE(table.Find(o.val), nullptr);
     EXPECT_STREQ(table.Find(o.val)->name, records[i].name);
   }
@@ -74,11 +74,10 @@ TEST(OptionTable, ProgramTakesEveryOption) {
     }
     arguments.push_back("--" + name);
     if (record.kind != PixelprepOptionSwitch) {
-      arguments.push_back(record.default_text != nullptr ? record.default_text
-                          : record.example != nullptr    ? record.example
-                          : record.kind == PixelprepOptionPath
-                              ? "p"
-                              : std::to_string(record.low));
+      arguments.push_back(record.default_text != nullptr       ? record.default_text
+                          : record.example != nullptr          ? record.example
+                          : record.kind == PixelprepOptionPath ? "p"
+                                                               : std::to_string(record.low));
     }
     Config config;
     std::string error;

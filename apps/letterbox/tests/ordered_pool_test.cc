@@ -1,5 +1,7 @@
 #include "ordered_pool.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -8,8 +10,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace pixelprep::letterbox {
 namespace {
@@ -106,15 +106,16 @@ TEST_P(RunOrderedTest, StopsWhenDeliveryRefuses) {
   EXPECT_LE(started.load(), stop_at + 1 + c.budget + c.window + c.jobs);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, RunOrderedTest,
-    testing::Values(PoolCase{0, 4, 8, 8}, PoolCase{1, 1, 2, 1}, PoolCase{100, 4, 8, 0},
-                    PoolCase{100, 4, 8, 20}, PoolCase{50, 8, 1, 5}, PoolCase{3, 8, 16, 100}),
-    [](const testing::TestParamInfo<PoolCase>& info) {
-      const PoolCase& c = info.param;
-      return "Count" + std::to_string(c.count) + "Jobs" + std::to_string(c.jobs) +
-             "Window" + std::to_string(c.window) + "Budget" + std::to_string(c.budget);
-    });
+INSTANTIATE_TEST_SUITE_P(Shapes, RunOrderedTest,
+                         testing::Values(PoolCase{0, 4, 8, 8}, PoolCase{1, 1, 2, 1},
+                                         PoolCase{100, 4, 8, 0}, PoolCase{100, 4, 8, 20},
+                                         PoolCase{50, 8, 1, 5}, PoolCase{3, 8, 16, 100}),
+                         [](const testing::TestParamInfo<PoolCase>& info) {
+                           const PoolCase& c = info.param;
+                           return "Count" + std::to_string(c.count) + "Jobs" +
+                                  std::to_string(c.jobs) + "Window" + std::to_string(c.window) +
+                                  "Budget" + std::to_string(c.budget);
+                         });
 
 }  // namespace
 }  // namespace pixelprep::letterbox

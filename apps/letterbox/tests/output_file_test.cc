@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +10,6 @@
 #include <iterator>
 #include <set>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "interruption.h"
 
@@ -34,8 +33,7 @@ class OutputFileTest : public testing::TestWithParam<Temporary> {
   void SetUp() override {
     std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : test) c = c == '/' ? '_' : c;
-    dir_ = fs::path(testing::TempDir()) /
-           ("output_file_" + std::to_string(getpid()) + "_" + test);
+    dir_ = fs::path(testing::TempDir()) / ("output_file_" + std::to_string(getpid()) + "_" + test);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -67,8 +65,7 @@ std::string KindName(const testing::TestParamInfo<Temporary>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OutputFileTest,
-                         testing::Values(Temporary::kAnonymous, Temporary::kNamed),
-                         KindName);
+                         testing::Values(Temporary::kAnonymous, Temporary::kNamed), KindName);
 
 TEST_P(OutputFileTest, AppearsOnlyOnCommitWithTheUsualPermissions) {
   const mode_t old_umask = umask(027);

@@ -1,12 +1,11 @@
 #include "output_guard.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 namespace pixelprep::letterbox {
 namespace {
@@ -14,8 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(FindOutputThatIsAnInput, SeesThroughSymlinksAndHardLinks) {
-  const fs::path dir = fs::path(testing::TempDir()) /
-                       ("output_guard_" + std::to_string(getpid()));
+  const fs::path dir = fs::path(testing::TempDir()) / ("output_guard_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string photo = dir / "photo.png";
   const std::string other = dir / "other.png";
@@ -38,8 +36,8 @@ TEST(FindOutputThatIsAnInput, SeesThroughSymlinksAndHardLinks) {
   for (const Case& c : cases) {
     std::string output;
     std::string input;
-    EXPECT_EQ(FindOutputThatIsAnInput({dir / "x.npy", c.output},
-                                      {other + ".jpg", photo}, &output, &input),
+    EXPECT_EQ(FindOutputThatIsAnInput({dir / "x.npy", c.output}, {other + ".jpg", photo}, &output,
+                                      &input),
               c.clash)
         << c.output;
     if (c.clash) {

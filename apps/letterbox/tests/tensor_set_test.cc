@@ -1,5 +1,6 @@
 #include "tensor_set.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,8 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "digest.h"
 
@@ -21,8 +20,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::string TempStem(const std::string& name) {
-  return testing::TempDir() + "/tensor_set_test_" + std::to_string(getpid()) +
-         "_" + name;
+  return testing::TempDir() + "/tensor_set_test_" + std::to_string(getpid()) + "_" + name;
 }
 
 TEST(ShardPath, NumbersShardsInAtLeastFiveDigits) {
@@ -34,8 +32,8 @@ TEST(ShardPath, NumbersShardsInAtLeastFiveDigits) {
 // Five items of 2 x 3 bytes into shards of two: 2, 2 and 1 items, each a
 // whole .npy with its own count, and the digest asked for of each file.
 TEST(TensorSet, FillsShardsOfTheSizeInOrderAndHashesEachWholeFile) {
-  for (const digest::Algorithm algorithm : {digest::Algorithm::kXxh3_128,
-                                            digest::Algorithm::kSha256}) {
+  for (const digest::Algorithm algorithm :
+       {digest::Algorithm::kXxh3_128, digest::Algorithm::kSha256}) {
     SCOPED_TRACE(digest::AlgorithmName(algorithm));
     const std::string stem = TempStem("five");
     std::string error;
