@@ -1,6 +1,6 @@
 """pixelprep-letterbox as a user runs it: outputs, errors, batches.
 
-Run by ctest with LETTERBOX (the program) and PHOTOS (examples/data) set.
+Run by ctest with LETTERBOX (the program) and PHOTOS (testdata/photos) set.
 """
 import ast
 import array
@@ -19,7 +19,7 @@ except ImportError:
     numpy = None
 
 LETTERBOX = os.environ.get("LETTERBOX", "pixelprep-letterbox")
-PHOTOS = os.environ.get("PHOTOS", "examples/data")
+PHOTOS = os.environ.get("PHOTOS", "testdata/photos")
 PROGRAM = "pixelprep-letterbox: "
 
 

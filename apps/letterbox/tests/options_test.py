@@ -3,7 +3,7 @@
 Each option is checked on the shape and the bytes of what the program
 writes: against a model of its geometry, against NumPy's own conversions,
 and against another run of the program that must give the same pixels.
-Run by ctest with LETTERBOX (the program) and PHOTOS (examples/data) set.
+Run by ctest with LETTERBOX (the program) and PHOTOS (testdata/photos) set.
 """
 import hashlib
 import json
@@ -23,7 +23,7 @@ except ImportError:
     numpy = None
 
 LETTERBOX = os.environ.get("LETTERBOX", "pixelprep-letterbox")
-PHOTOS = os.environ.get("PHOTOS", "examples/data")
+PHOTOS = os.environ.get("PHOTOS", "testdata/photos")
 COFFEE = os.path.join(PHOTOS, "coffee.png")    # 600 x 400
 CHELSEA = os.path.join(PHOTOS, "chelsea.png")  # 451 x 300
 ROCKET = os.path.join(PHOTOS, "rocket.jpg")

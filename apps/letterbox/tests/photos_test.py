@@ -2,7 +2,7 @@
 orientation, alpha, gamma, 16-bit samples, CMYK, damaged and oversized files,
 folder listing.
 
-Run by ctest with LETTERBOX (the program) and PHOTOS (examples/data) set.
+Run by ctest with LETTERBOX (the program) and PHOTOS (testdata/photos) set.
 Fixtures are made here with Pillow and numpy, or written byte by byte where
 Pillow cannot (16-bit colour, gAMA, a header that lies about the size).
 """
@@ -22,7 +22,7 @@ import numpy
 from PIL import Image, ImageOps
 
 LETTERBOX = os.environ.get("LETTERBOX", "pixelprep-letterbox")
-PHOTOS = os.environ.get("PHOTOS", "examples/data")
+PHOTOS = os.environ.get("PHOTOS", "testdata/photos")
 PROGRAM = "pixelprep-letterbox: "
 CRAFTED = os.path.join(PHOTOS, "..", "crafted")
 ORIENTATION = 0x0112

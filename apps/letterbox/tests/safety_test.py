@@ -3,7 +3,7 @@ an output that is an input, planted temporary names, stops, runs at once on
 one output and what killed runs left, failures between the outputs, file names that are not UTF-8, full disks, and the CPUs the
 process may use.
 
-Run by ctest with LETTERBOX (the program) and PHOTOS (examples/data) set.
+Run by ctest with LETTERBOX (the program) and PHOTOS (testdata/photos) set.
 """
 import json
 import os
@@ -22,7 +22,7 @@ import zlib
 import options_test  # the manifest's digests
 
 LETTERBOX = os.environ.get("LETTERBOX", "pixelprep-letterbox")
-PHOTOS = os.environ.get("PHOTOS", "examples/data")
+PHOTOS = os.environ.get("PHOTOS", "testdata/photos")
 PROGRAM = "pixelprep-letterbox: "
 
 

@@ -1,7 +1,7 @@
 """pixelprep-letterbox --webdataset: tar shards of samples, read back with
 Python's tarfile and held to the .npy set of the same images.
 
-Run by ctest with LETTERBOX (the program) and PHOTOS (examples/data) set.
+Run by ctest with LETTERBOX (the program) and PHOTOS (testdata/photos) set.
 """
 import xxhash
 import io
@@ -16,7 +16,7 @@ import unittest
 import numpy
 
 LETTERBOX = os.environ.get("LETTERBOX", "pixelprep-letterbox")
-PHOTOS = os.environ.get("PHOTOS", "examples/data")
+PHOTOS = os.environ.get("PHOTOS", "testdata/photos")
 PHOTO_NAMES = ["chelsea.png", "coffee.png", "rocket.jpg"]
 
 
