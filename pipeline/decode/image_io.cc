@@ -144,6 +144,13 @@ bool Finish(const std::string& name, DecodeCall decode, Bgr8Image* out, ReadInfo
     const bool decoded = decode(info);
     OneLine(decoded ? &info->damage : error);
     if (!decoded) return false;
+    // A file whose decoder gave no pixels (libheif does, for some broken
+    // grids) is no photo: refused, whatever its format.
+    if (out->width < 1 || out->height < 1) {
+      *error = name + ": damaged: the decoder gave an image of no pixels";
+      *out = Bgr8Image();
+      return false;
+    }
     if (info->stored_width == 0) {  // a reader that shrank or turned gave it itself
       info->stored_width = out->width;
       info->stored_height = out->height;
