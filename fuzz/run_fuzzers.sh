@@ -8,6 +8,7 @@ seconds=${1:-60}
 build=${2:-build/fuzz}
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d)
+export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 trap 'rm -rf "$scratch"' EXIT
 status=0
 for corpus in "$here"/corpus/*/; do

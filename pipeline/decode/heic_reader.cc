@@ -88,6 +88,14 @@ bool ReadHeic(const Encoded& file, const ReadOptions& options, Bgr8Image* out, R
     *error = file.path + ": " + TooManyPixels(stored_width, stored_height, options.max_pixels);
     return false;
   }
+  // A grid's tiles, an alpha plane and thumbnails declare pixels of their
+  // own, which libheif decodes too: together they may take a few times the
+  // image (coded sizes round up), never more.
+  if (IsoMediaImagePixels(file.data, file.size) > 4 * options.max_pixels + (1 << 16)) {
+    *error = file.path + ": unsupported HEIC: its image items hold more than 4 times the " +
+             "limit of " + std::to_string(options.max_pixels) + " pixels";
+    return false;
+  }
   const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
   const bool pad =
       heif_image_handle_has_alpha_channel(handle.get()) && options.alpha == Alpha::kPad;
@@ -120,10 +128,13 @@ bool ReadHeic(const Encoded& file, const ReadOptions& options, Bgr8Image* out, R
   }
   heif_error warning;
   if (heif_image_get_decoding_warnings(image.get(), 0, &warning, 1) > 0) {
+    // The warning's message text is not the image's to keep (libheif 1.15
+    // may have freed it): its numbers name it instead.
     info->damaged = true;
-    info->damage = warning.message;
+    info->damage = "libheif decoding warning " + std::to_string(warning.code) + "." +
+                   std::to_string(warning.subcode);
     if (!options.allow_damaged) {
-      *error = file.path + ": damaged HEIC: " + warning.message;
+      *error = file.path + ": damaged HEIC: " + info->damage;
       return false;
     }
   }

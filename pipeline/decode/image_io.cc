@@ -135,8 +135,8 @@ void OneLine(std::string* message) {
 
 // Decodes with decode, then turns the image upright, as both entry points do.
 template <typename DecodeCall>
-bool Finish(const std::string& name, DecodeCall decode, Bgr8Image* out, ReadInfo* info,
-            std::string* error) {
+bool Finish(const std::string& name, int64_t max_pixels, DecodeCall decode, Bgr8Image* out,
+            ReadInfo* info, std::string* error) {
   ReadInfo scratch;
   if (info == nullptr) info = &scratch;
   *info = ReadInfo();
@@ -148,6 +148,13 @@ bool Finish(const std::string& name, DecodeCall decode, Bgr8Image* out, ReadInfo
     // grids) is no photo: refused, whatever its format.
     if (out->width < 1 || out->height < 1) {
       *error = name + ": damaged: the decoder gave an image of no pixels";
+      *out = Bgr8Image();
+      return false;
+    }
+    // Nor may it give more pixels than its header promised (libheif's
+    // grids can): the limit holds for what is decoded too.
+    if (int64_t{out->width} * out->height > max_pixels) {
+      *error = name + ": " + TooManyPixels(out->width, out->height, max_pixels);
       *out = Bgr8Image();
       return false;
     }
@@ -179,14 +186,14 @@ void BeforePixels(const ReadOptions& options, int width, int height, int64_t byt
 bool ReadImage(const std::string& path, const ReadOptions& options, Bgr8Image* out, ReadInfo* info,
                std::string* error) {
   return Finish(
-      path, [&](ReadInfo* found) { return Decode(path, options, out, found, error); }, out, info,
-      error);
+      path, options.max_pixels,
+      [&](ReadInfo* found) { return Decode(path, options, out, found, error); }, out, info, error);
 }
 
 bool DecodeImage(const uint8_t* data, size_t size, const std::string& name,
                  const ReadOptions& options, Bgr8Image* out, ReadInfo* info, std::string* error) {
   return Finish(
-      name,
+      name, options.max_pixels,
       [&](ReadInfo* found) { return DecodeMemory(data, size, name, options, out, found, error); },
       out, info, error);
 }

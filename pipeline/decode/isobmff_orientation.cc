@@ -1,5 +1,6 @@
 #include "isobmff_orientation.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "sample_rules.h"
@@ -145,6 +146,28 @@ int IsoMediaFileOrientation(const uint8_t* data, size_t size) {
   // A mirror then a turn is the opposite turn then the mirror.
   const int turns = angle < 0 ? 0 : mirror_first ? (4 - angle) & 3 : angle;
   return IsoMediaOrientation(turns, mirror);
+}
+
+int64_t IsoMediaImagePixels(const uint8_t* data, size_t size) {
+  if (data == nullptr) return -1;
+  Box meta, iprp, ipco;
+  if (!FindBox(Cursor{data, data + size}, Type("meta"), &meta)) return -1;
+  meta.body.Take(4);  // version and flags
+  if (!FindBox(meta.body, Type("iprp"), &iprp) || !FindBox(iprp.body, Type("ipco"), &ipco)) {
+    return -1;
+  }
+  int64_t total = 0;
+  Box property;
+  while (NextBox(&ipco.body, &property)) {
+    if (property.type != Type("ispe")) continue;
+    property.body.Take(4);  // version and flags
+    const uint64_t width = property.body.Take(4);
+    const uint64_t height = property.body.Take(4);
+    if (!property.body.ok) return -1;
+    // Each factor below 2^32: the sum stays far below 2^63 for any file.
+    total += static_cast<int64_t>(std::min<uint64_t>(width * height, uint64_t{1} << 62) >> 2);
+  }
+  return ipco.body.ok ? total * 4 : -1;
 }
 
 }  // namespace pixelprep::io

@@ -18,6 +18,13 @@ namespace pixelprep::io {
 // property is associated twice (which libheif refuses).
 int IsoMediaFileOrientation(const uint8_t* data, size_t size);
 
+// About the pixels all image items of the file declare together (each ispe
+// property's width times height, to a multiple of 4: the primary image, a
+// grid's tiles, an alpha plane, thumbnails), 0 for none, -1 when meta, iprp
+// or ipco is absent or a length runs past its box or the file. libheif
+// takes the memory of every one of them.
+int64_t IsoMediaImagePixels(const uint8_t* data, size_t size);
+
 }  // namespace pixelprep::io
 
 #endif  // PIXELPREP_PIPELINE_DECODE_ISOBMFF_ORIENTATION_H_

@@ -115,6 +115,11 @@ std::string ReadLayout(TIFF* tiff, Layout* layout) {
     return "unsupported TIFF: photometric interpretation " + std::to_string(photometric);
   }
   if (layout->samples < colours) return "damaged TIFF: fewer samples than colours";
+  // Colours and one alpha at most: a page's memory is then bounded by its
+  // pixels, which the limit checks.
+  if (layout->samples > 4) {
+    return "unsupported TIFF: " + std::to_string(layout->samples) + " samples per pixel";
+  }
   uint16_t extra_count = 0;
   uint16_t* extra = nullptr;
   TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
@@ -125,10 +130,18 @@ std::string ReadLayout(TIFF* tiff, Layout* layout) {
   return "";
 }
 
+// No single buffer beyond what the largest image's samples take: libtiff's
+// own limit, and the strip or tile buffer's.
+tmsize_t LargestBuffer(int64_t max_pixels) {
+  return static_cast<tmsize_t>(max_pixels) * 8 + (1 << 20);
+}
+
 // Reads every strip or tile of the page into samples (one byte per sample,
 // 16-bit ones scaled, layout.samples per pixel, rows packed). Returns false
-// when libtiff cannot decode one.
-bool ReadSamples(TIFF* tiff, const Layout& layout, std::vector<uint8_t>* samples) {
+// when libtiff cannot decode one, or a strip or tile would be larger than
+// largest bytes.
+bool ReadSamples(TIFF* tiff, const Layout& layout, tmsize_t largest,
+                 std::vector<uint8_t>* samples) {
   const bool tiled = TIFFIsTiled(tiff);
   uint32_t chunk_width = layout.width;
   uint32_t chunk_height = layout.height;
@@ -145,7 +158,10 @@ bool ReadSamples(TIFF* tiff, const Layout& layout, std::vector<uint8_t>* samples
   const size_t sample_bytes = layout.bits / 8;
   const size_t chunk_row = static_cast<size_t>(chunk_width) * per_pixel * sample_bytes;
   const tmsize_t chunk_bytes = tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
-  if (chunk_bytes <= 0 || static_cast<size_t>(chunk_bytes) < chunk_row) return false;
+  if (chunk_bytes <= 0 || static_cast<size_t>(chunk_bytes) < chunk_row ||
+      chunk_bytes > largest) {
+    return false;
+  }
   std::vector<uint8_t> chunk;
   if (!TryResize(&chunk, static_cast<size_t>(chunk_bytes))) throw std::bad_alloc();
   for (int plane = 0; plane < planes; ++plane) {
@@ -230,9 +246,7 @@ bool ReadTiff(const Encoded& file, const ReadOptions& options, Bgr8Image* out, R
   if (!open) throw std::bad_alloc();
   TIFFOpenOptionsSetErrorHandlerExtR(open.get(), OnError, &source);
   TIFFOpenOptionsSetWarningHandlerExtR(open.get(), OnWarning, &source);
-  // No single buffer beyond what the largest image's samples take.
-  TIFFOpenOptionsSetMaxSingleMemAlloc(open.get(),
-                                      static_cast<tmsize_t>(options.max_pixels) * 8 + (1 << 20));
+  TIFFOpenOptionsSetMaxSingleMemAlloc(open.get(), LargestBuffer(options.max_pixels));
   std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt(file.path.c_str(), "rm", &source,
                                                            ReadBytes, WriteBytes, Seek, Close, Size,
                                                            Map, Unmap, open.get()));
@@ -264,7 +278,9 @@ bool ReadTiff(const Encoded& file, const ReadOptions& options, Bgr8Image* out, R
     *error = file.path + ": out of memory";
     return false;
   }
-  if (!ReadSamples(tiff.get(), layout, &samples)) return damaged("undecodable image data");
+  if (!ReadSamples(tiff.get(), layout, LargestBuffer(options.max_pixels), &samples)) {
+    return damaged("undecodable image data");
+  }
   out->width = static_cast<int>(layout.width);
   out->height = static_cast<int>(layout.height);
   const int channels = ToBgr(layout, options, samples, out);
